@@ -1,0 +1,77 @@
+// Moravin: one program for four modes, picked by the first argument: /S the saver, /P <id> a
+// preview inside another window, /C (or nothing) the configuration, /A <id> the password
+// change. The process ends with exit code 0 on every path.
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/guarded_application.h"
+#include "app/main_window.h"
+#include "app/startup_checks.h"
+#include "platform/linux/linux_platform.h"
+
+namespace {
+
+std::string executableDir(const char* argv0) {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) exe = std::filesystem::absolute(argv0, ec);
+    return exe.parent_path().string();
+}
+
+// Qt aborts when it cannot reach the display; the program ends quietly instead.
+bool displayReachable() {
+    if (const char* qpa = std::getenv("QT_QPA_PLATFORM"); qpa && std::strncmp(qpa, "xcb", 3) != 0) return true;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const bool ok = c && !xcb_connection_has_error(c);
+    if (c) xcb_disconnect(c);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace moravin;
+    if (!displayReachable()) return 0;
+
+    GuardedApplication app(argc, argv);
+    app.setApplicationName("moravin");
+    app.setApplicationDisplayName(kApplicationTitle);
+    app.setQuitOnLastWindowClosed(true);
+
+    LinuxPlatform platform(executableDir(argv[0]));
+    app.setDialogs(&platform.dialogs());
+
+    SettingsStore store(platform.registry());
+    StartupValues startup;
+    Settings settings;
+    RunFlags flags;
+    RandomGenerator random;
+    ProcessContext ctx{platform, store, startup, settings, flags, random};
+    StartupContext startupCtx{platform, store, startup, random};
+
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    try {
+        if (!RunStartupChecks(startupCtx, arguments)) return 0;
+        if (startup.RunMode == ModePassword) {
+            RunPasswordChange(ctx);
+            return 0;
+        }
+        if (!CreateMainWindow(ctx)) return 0;
+    } catch (const std::exception& error) {
+        // A settings error before the message loop runs: shown, then the process ends.
+        platform.dialogs().messageBox(error.what(), kApplicationTitle, MessageButtons::Ok, MessageIcon::Error);
+        return 0;
+    }
+    app.exec();
+    return 0;
+}

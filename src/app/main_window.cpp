@@ -1,0 +1,25 @@
+#include "app/main_window.h"
+
+#include "config/configunit.h"
+#include "saver/scrform.h"
+#include "saver/ssaver.h"
+
+namespace moravin {
+
+QWidget* CreateMainWindow(ProcessContext& ctx) {
+    switch (ctx.startup.RunMode) {
+    case ModeConfigure: return new TConfig(ctx);
+    case ModeSaver: return new TLumoSaverForm(ctx);
+    case ModePreview: return new TLumoScrForm(ctx);
+    default: return nullptr;
+    }
+}
+
+bool RunPasswordChange(ProcessContext& ctx) {
+    const PwdChangePasswordFn change = ctx.platform.passwordLibraries().loadPwdChangePassword();
+    if (!change) return false;
+    change("SCRSAVE", ctx.startup.ParentWindow, 0, 0);
+    return true;
+}
+
+}  // namespace moravin

@@ -1,0 +1,19 @@
+#pragma once
+// Creates the one main window of the run mode, or runs the password change; returns false
+// when the process is to end at once.
+
+#include <QWidget>
+
+#include <memory>
+
+#include "settings/process_context.h"
+
+namespace moravin {
+
+// nullptr when there is no window to show (password mode, or a mode without one).
+QWidget* CreateMainWindow(ProcessContext& ctx);
+// The password change of "/A": calls "PwdChangePasswordA" of "mpr.dll" with "SCRSAVE" when the
+// library provides it. Returns whether the function was found.
+bool RunPasswordChange(ProcessContext& ctx);
+
+}  // namespace moravin

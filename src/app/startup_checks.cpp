@@ -1,0 +1,139 @@
+#include "app/startup_checks.h"
+
+#include <chrono>
+#include <filesystem>
+
+#include "settings/conversions.h"
+#include "settings/settings_catalogue.h"
+
+namespace moravin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isExistingFolder(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    return fs::is_directory(fs::absolute(path, ec), ec);
+}
+
+bool isExistingFile(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+int NormaliseColorDepth(int bits) {
+    if (bits > 14) return 24;
+    if (bits >= 9) return 8;
+    if (bits >= 5 && bits <= 7) return 4;
+    return bits;
+}
+
+std::string CommandSwitch(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return "/C";
+    return UpperAscii(arguments.front().substr(0, 2));
+}
+
+bool ParseWindowHandle(const std::string& text, WindowHandle& handle) {
+    const auto value = ParseInteger(text);
+    if (!value) return false;
+    // A handle is a 32-bit quantity; negative text wraps as the platform's conversion did.
+    handle = static_cast<WindowHandle>(static_cast<std::uint32_t>(*value));
+    return true;
+}
+
+void ReadOsVersion(StartupContext& ctx) {
+    const OsVersionInfo info = ctx.platform.systemVersion().version();
+    ctx.values.OsPlatform = info.platformId;
+    ctx.values.OsVersion = info.major * 100 + info.minor;
+}
+
+bool IsSaverOnSecureDesktop(StartupContext& ctx) {
+    ReadOsVersion(ctx);
+    if (ctx.values.OsPlatform != 2) return false;
+    return ctx.platform.systemVersion().openSaverDesktop() == DesktopOpenResult::AccessDenied;
+}
+
+void MeasureColorDepth(StartupContext& ctx) {
+    Screens& screens = ctx.platform.screens();
+    ctx.values.DisplayColorBits = NormaliseColorDepth(screens.bitsPerPixel() * screens.colorPlanes());
+}
+
+void ChooseQueueFile(StartupContext& ctx) {
+    const std::string fallback = ctx.values.InstallFolder + "/untitled.qu3";
+    std::string name = ctx.store.ReadSetting(setting::QueueName, "");
+    if (name.empty()) name = fallback;
+    if (!isExistingFile(name)) name = fallback;
+    if (name.size() < 3 || UpperAscii(name.substr(name.size() - 3)) != "QU3") name = fallback;
+    ctx.store.WriteSetting(setting::QueueName, name);
+    ctx.values.QueueFileName = name;
+}
+
+bool RunStartupChecks(StartupContext& ctx, const std::vector<std::string>& arguments) {
+    StartupValues& v = ctx.values;
+    Platform& platform = ctx.platform;
+
+    if (IsSaverOnSecureDesktop(ctx)) return false;
+
+    if (platform.processPriority().priorityClass() > NormalPriorityClass)
+        platform.processPriority().setPriorityClass(NormalPriorityClass);
+
+    if (platform.windows().windowExists(kSaverClass, kSaverTitle)) return false;
+
+    v.InstallFolder = ctx.store.ReadRegistryValue(RegistryRoot::LocalMachine, kProgramSettingsKey,
+                                                  setting::FilePath, "");
+    MeasureColorDepth(ctx);
+
+    v.FolderFileList.clear();
+    v.ImageFileMask = kImageFileMask;
+
+    const std::string systemTemp = platform.tempFolder().systemTempFolder();
+    v.TempFolder = ctx.store.ReadSetting(setting::TempDirectory, systemTemp);
+    if (!isExistingFolder(v.TempFolder)) v.TempFolder = v.InstallFolder;
+
+    const std::string commandSwitch = CommandSwitch(arguments);
+
+    if (!isExistingFolder(v.InstallFolder)) {
+        if (commandSwitch != "/P")
+            platform.dialogs().messageBox(kMissingInstallMessage, kApplicationTitle);
+        return false;
+    }
+
+    if (commandSwitch == "/C") {
+        if (platform.windows().windowExists(kConfigClass, kApplicationTitle)) return false;
+        v.RunMode = ModeConfigure;
+    } else if (commandSwitch == "/S") {
+        v.RunMode = ModeSaver;
+    } else if (commandSwitch == "/P") {
+        v.RunMode = ModePreview;
+        if (arguments.size() < 2 || !ParseWindowHandle(arguments[1], v.ParentWindow)) return false;
+        v.ParentWindowSet = true;
+    } else if (commandSwitch == "/A") {
+        v.RunMode = ModePassword;
+        if (arguments.size() < 2 || !ParseWindowHandle(arguments[1], v.ParentWindow))
+            v.ParentWindow = platform.windows().desktopWindow();
+        v.ParentWindowSet = true;
+    } else {
+        return false;
+    }
+
+    ChooseQueueFile(ctx);
+
+    if (v.OsVersion < 400) {
+        if (v.RunMode == ModeConfigure) platform.dialogs().messageBox(kOldSystemMessage, kApplicationTitle);
+        return false;
+    }
+
+    v.WallpaperBitmapPath = v.TempFolder + "/moravin.bmp";
+
+    if (v.RunMode != ModePassword)
+        ctx.random.seed(static_cast<RandomGenerator::result_type>(
+            std::chrono::system_clock::now().time_since_epoch().count()));
+    return true;
+}
+
+}  // namespace moravin

@@ -1,0 +1,49 @@
+#pragma once
+// The start-up checks: decide the run mode from the command line, refuse pointless second
+// starts, and set the process-wide start-up values.
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "settings/process_state.h"
+#include "settings/settings_store.h"
+
+namespace moravin {
+
+struct StartupContext {
+    Platform& platform;
+    SettingsStore& store;
+    StartupValues& values;
+    RandomGenerator& random;
+};
+
+inline constexpr const char* kMissingInstallMessage =
+    "Moravin cannot find the path where its support files are installed.  You will need to rerun the "
+    "program setup.  The screen saver cannot run until you do.";
+inline constexpr const char* kOldSystemMessage =
+    "This program requires Win95, Win98 or WinNT 4.0 or greater.  Program cannot run.";
+
+inline constexpr const char* kSaverClass = "TLumoSaverForm";
+inline constexpr const char* kSaverTitle = "LumoSaverForm";
+inline constexpr const char* kSaverClosingTitle = "Lumo SaverForm";
+inline constexpr const char* kConfigClass = "TConfig";
+inline constexpr const char* kPreviewClass = "TLumoScrForm";
+inline constexpr const char* kPreviewTitle = "LumoScrForm";
+
+// arguments excludes the program name. True when the program goes on in values.RunMode.
+bool RunStartupChecks(StartupContext& ctx, const std::vector<std::string>& arguments);
+
+bool IsSaverOnSecureDesktop(StartupContext& ctx);
+void ReadOsVersion(StartupContext& ctx);
+void MeasureColorDepth(StartupContext& ctx);
+void ChooseQueueFile(StartupContext& ctx);
+
+// 15 and more give 24, 9 to 14 give 8, 5 to 7 give 4; 1 to 4 and 8 stay.
+int NormaliseColorDepth(int bits);
+// The first two characters of the first argument, upper-cased; "/C" without arguments.
+std::string CommandSwitch(const std::vector<std::string>& arguments);
+// A window handle in decimal, or false.
+bool ParseWindowHandle(const std::string& text, WindowHandle& handle);
+
+}  // namespace moravin

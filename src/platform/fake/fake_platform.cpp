@@ -1,0 +1,117 @@
+#include "platform/fake/fake_platform.h"
+
+#include <algorithm>
+
+namespace moravin {
+
+bool FakeRegistry::keyExists(RegistryRoot root, std::string_view path) {
+    return hive(root).findKey(fullKeyPath(root, path)) != nullptr;
+}
+
+std::optional<RegValue> FakeRegistry::readValue(RegistryRoot root, std::string_view path, std::string_view name) {
+    if (const HiveValue* v = hive(root).findValue(fullKeyPath(root, path), name)) return v->value;
+    return std::nullopt;
+}
+
+bool FakeRegistry::createKey(RegistryRoot root, std::string_view path) {
+    const std::string full = fullKeyPath(root, path);
+    if (hive(root).findKey(full)) return true;
+    if (failWrites) return false;
+    hive(root).ensureKey(full);
+    return true;
+}
+
+void FakeRegistry::writeValue(RegistryRoot root, std::string_view path, std::string_view name,
+                              const RegValue& value) {
+    if (failWrites) throw RegistryWriteError("Failed to set data for '" + std::string(name) + "'");
+    ++writeCount;
+    hive(root).setValue(fullKeyPath(root, path), name, value);
+}
+
+void FakeWindows::setWindowClass(QWindow& window, const std::string& className) {
+    tagged_.push_back(Tagged{QPointer<QWindow>(&window), className});
+}
+
+void FakeWindows::hideFromTaskbar(QWindow& window) { noTaskbar_.emplace_back(&window); }
+
+bool FakeWindows::isHiddenFromTaskbar(const QWindow& window) const {
+    return std::any_of(noTaskbar_.begin(), noTaskbar_.end(), [&](const QPointer<QWindow>& w) { return w == &window; });
+}
+
+void FakeWindows::addForeignWindow(std::string className, std::string title) {
+    foreign_.emplace_back(std::move(className), std::move(title));
+}
+
+bool FakeWindows::windowExists(std::string_view className, std::string_view title) {
+    for (const auto& [cls, t] : foreign_)
+        if (cls == className && t == title) return true;
+    for (const auto& tag : tagged_)
+        if (tag.window && tag.className == className && tag.window->title().toStdString() == title) return true;
+    return false;
+}
+
+MessageResult FakeDialogs::messageBox(const std::string& text, const std::string& caption, MessageButtons buttons,
+                                      MessageIcon icon) {
+    messages.push_back(RecordedMessage{text, caption, buttons, icon});
+    if (!answers.empty()) {
+        const MessageResult answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    switch (buttons) {
+    case MessageButtons::Ok:
+    case MessageButtons::OkCancel: return MessageResult::Ok;
+    case MessageButtons::YesNo:
+    case MessageButtons::YesNoCancel: return MessageResult::Yes;
+    }
+    return MessageResult::Ok;
+}
+
+std::vector<std::string> FakeDialogs::texts() const {
+    std::vector<std::string> out;
+    for (const auto& m : messages) out.push_back(m.text);
+    return out;
+}
+
+void FakeEventPump::scriptAt(int call, std::function<void()> event) { timed_.emplace_back(call, std::move(event)); }
+
+void FakeEventPump::processMessages() {
+    ++processCalls;
+    for (auto it = timed_.begin(); it != timed_.end();) {
+        if (it->first == processCalls) {
+            auto event = std::move(it->second);
+            it = timed_.erase(it);
+            event();
+        } else {
+            ++it;
+        }
+    }
+    if (!events_.empty()) {
+        auto event = std::move(events_.front());
+        events_.pop_front();
+        event();
+    }
+}
+
+void FakeEventPump::sleep(int milliseconds) {
+    sleeps.push_back(milliseconds);
+    sleptMilliseconds += milliseconds;
+}
+
+PwdChangePasswordFn FakePasswordLibraries::loadPwdChangePassword() {
+    if (!hasMpr) return {};
+    return [this](const std::string& keyName, WindowHandle owner, std::uint32_t r1, std::uint32_t r2) {
+        changeCalls.push_back(ChangeCall{keyName, owner, r1, r2});
+        return 0;
+    };
+}
+
+VerifyScreenSavePwdFn FakePasswordLibraries::loadVerifyScreenSavePwd() {
+    if (!hasPasswordCpl) return {};
+    return [this](WindowHandle owner) {
+        verifyCalls.push_back(owner);
+        return passwordAccepted;
+    };
+}
+
+}  // namespace moravin

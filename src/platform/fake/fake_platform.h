@@ -1,0 +1,167 @@
+#pragma once
+// The in-memory desktop for tests: hives, a screen, top-level windows, dialogs that record
+// their texts and answer as a test says, an event pump that runs scripted events, and the
+// password libraries of the platform the program was designed for. Every part is a working
+// model: what is written can be read back, windows keep their titles, and so on.
+
+#include <QPointer>
+#include <QWindow>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/hive.h"
+#include "platform/platform.h"
+
+namespace moravin {
+
+class FakeRegistry : public Registry {
+public:
+    bool keyExists(RegistryRoot root, std::string_view path) override;
+    std::optional<RegValue> readValue(RegistryRoot root, std::string_view path, std::string_view name) override;
+    bool createKey(RegistryRoot root, std::string_view path) override;
+    void writeValue(RegistryRoot root, std::string_view path, std::string_view name,
+                    const RegValue& value) override;
+
+    Hive& hive(RegistryRoot root) { return root == RegistryRoot::CurrentUser ? user_ : machine_; }
+    bool failWrites = false;  // every write then raises a write error, as a read-only store would
+    int writeCount = 0;
+
+private:
+    Hive user_;
+    Hive machine_;
+};
+
+class FakeScreens : public Screens {
+public:
+    ScreenSize primarySize() override { return size; }
+    int bitsPerPixel() override { return bits; }
+    int colorPlanes() override { return planes; }
+    ScreenSize size{1024, 768};
+    int bits = 32;
+    int planes = 1;
+};
+
+class FakeWindows : public Windows {
+public:
+    void setWindowClass(QWindow& window, const std::string& className) override;
+    void hideFromTaskbar(QWindow& window) override;
+    bool windowExists(std::string_view className, std::string_view title) override;
+    WindowHandle desktopWindow() override { return desktop; }
+    WindowHandle desktop = 0x1e1;
+
+    // A window of another process.
+    void addForeignWindow(std::string className, std::string title);
+    bool isHiddenFromTaskbar(const QWindow& window) const;
+
+private:
+    struct Tagged {
+        QPointer<QWindow> window;
+        std::string className;
+    };
+    std::vector<Tagged> tagged_;
+    std::vector<std::pair<std::string, std::string>> foreign_;
+    std::vector<QPointer<QWindow>> noTaskbar_;
+};
+
+class FakeTempFolder : public TempFolderService {
+public:
+    std::string systemTempFolder() override { return folder; }
+    std::string folder;
+};
+
+struct RecordedMessage {
+    std::string text;
+    std::string caption;
+    MessageButtons buttons;
+    MessageIcon icon;
+};
+
+class FakeDialogs : public Dialogs {
+public:
+    MessageResult messageBox(const std::string& text, const std::string& caption, MessageButtons buttons,
+                             MessageIcon icon) override;
+    std::vector<RecordedMessage> messages;
+    // Answers in order; when none is left a box is answered with its first button.
+    std::deque<MessageResult> answers;
+    std::vector<std::string> texts() const;
+};
+
+class FakeEventPump : public EventPump {
+public:
+    void processMessages() override;
+    void sleep(int milliseconds) override;
+    // Runs at the next processMessages() call, one event per call.
+    void script(std::function<void()> event) { events_.push_back(std::move(event)); }
+    // Runs at the processMessages() call with this number (1-based).
+    void scriptAt(int call, std::function<void()> event);
+    int processCalls = 0;
+    long long sleptMilliseconds = 0;
+    std::vector<int> sleeps;
+
+private:
+    std::deque<std::function<void()>> events_;
+    std::vector<std::pair<int, std::function<void()>>> timed_;
+};
+
+class FakeProcessPriority : public ProcessPriority {
+public:
+    unsigned priorityClass() override { return current; }
+    void setPriorityClass(unsigned value) override {
+        current = value;
+        ++setCalls;
+    }
+    unsigned current = NormalPriorityClass;
+    int setCalls = 0;
+};
+
+class FakePasswordLibraries : public PasswordLibraries {
+public:
+    PwdChangePasswordFn loadPwdChangePassword() override;
+    VerifyScreenSavePwdFn loadVerifyScreenSavePwd() override;
+    bool hasMpr = true;
+    bool hasPasswordCpl = true;
+    bool passwordAccepted = true;
+    struct ChangeCall {
+        std::string keyName;
+        WindowHandle owner;
+        std::uint32_t reserved1, reserved2;
+    };
+    std::vector<ChangeCall> changeCalls;
+    std::vector<WindowHandle> verifyCalls;
+};
+
+class FakeSystemVersion : public SystemVersion {
+public:
+    OsVersionInfo version() override { return info; }
+    DesktopOpenResult openSaverDesktop() override { return saverDesktop; }
+    OsVersionInfo info{2, 4, 0};
+    DesktopOpenResult saverDesktop = DesktopOpenResult::NotFound;
+};
+
+class FakePlatform : public Platform {
+public:
+    Registry& registry() override { return fakeRegistry; }
+    Screens& screens() override { return fakeScreens; }
+    Windows& windows() override { return fakeWindows; }
+    TempFolderService& tempFolder() override { return fakeTempFolder; }
+    Dialogs& dialogs() override { return fakeDialogs; }
+    EventPump& eventPump() override { return fakeEventPump; }
+    ProcessPriority& processPriority() override { return fakePriority; }
+    PasswordLibraries& passwordLibraries() override { return fakePasswords; }
+    SystemVersion& systemVersion() override { return fakeVersion; }
+
+    FakeRegistry fakeRegistry;
+    FakeScreens fakeScreens;
+    FakeWindows fakeWindows;
+    FakeTempFolder fakeTempFolder;
+    FakeDialogs fakeDialogs;
+    FakeEventPump fakeEventPump;
+    FakeProcessPriority fakePriority;
+    FakePasswordLibraries fakePasswords;
+    FakeSystemVersion fakeVersion;
+};
+
+}  // namespace moravin

@@ -1,0 +1,293 @@
+#include "platform/hive_format.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace moravin {
+
+namespace {
+
+constexpr std::string_view kHeader5 = "Windows Registry Editor Version 5.00";
+constexpr std::string_view kHeader4 = "REGEDIT4";
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Reads a quoted text at the front of s (with \\ and \" escapes); advances s past it.
+std::optional<std::string> takeQuoted(std::string_view& s) {
+    if (s.empty() || s.front() != '"') return std::nullopt;
+    std::string out;
+    for (std::size_t i = 1; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '\\') {
+            if (i + 1 >= s.size()) return std::nullopt;
+            out += s[++i];
+        } else if (c == '"') {
+            s.remove_prefix(i + 1);
+            return out;
+        } else {
+            out += c;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::uint8_t>> parseHexBytes(std::string_view s) {
+    std::vector<std::uint8_t> bytes;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+        if (i >= s.size()) break;
+        if (i + 1 >= s.size()) return std::nullopt;
+        const int hi = hexDigit(s[i]), lo = hexDigit(s[i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        bytes.push_back(std::uint8_t(hi * 16 + lo));
+        i += 2;
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+        if (i < s.size()) {
+            if (s[i] != ',') return std::nullopt;
+            ++i;
+        }
+    }
+    return bytes;
+}
+
+void appendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+// UTF-16LE up to the first NUL, as expandable text is stored.
+std::string utf16leToUtf8(const std::vector<std::uint8_t>& bytes) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        std::uint32_t unit = bytes[i] | (bytes[i + 1] << 8);
+        if (unit == 0) break;
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < bytes.size()) {
+            const std::uint32_t low = bytes[i + 2] | (bytes[i + 3] << 8);
+            if (low >= 0xDC00 && low < 0xE000) {
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        appendUtf8(out, unit);
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> utf8ToUtf16le(std::string_view s) {
+    std::vector<std::uint8_t> out;
+    auto put = [&](std::uint32_t unit) {
+        out.push_back(std::uint8_t(unit & 0xFF));
+        out.push_back(std::uint8_t(unit >> 8));
+    };
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = std::uint8_t(s[i]);
+        std::uint32_t cp = 0xFFFD;
+        std::size_t len = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c >> 5) == 0x6 && i + 1 < s.size()) {
+            cp = ((c & 0x1F) << 6) | (std::uint8_t(s[i + 1]) & 0x3F);
+            len = 2;
+        } else if ((c >> 4) == 0xE && i + 2 < s.size()) {
+            cp = ((c & 0x0F) << 12) | ((std::uint8_t(s[i + 1]) & 0x3F) << 6) |
+                 (std::uint8_t(s[i + 2]) & 0x3F);
+            len = 3;
+        } else if ((c >> 3) == 0x1E && i + 3 < s.size()) {
+            cp = ((c & 0x07) << 18) | ((std::uint8_t(s[i + 1]) & 0x3F) << 12) |
+                 ((std::uint8_t(s[i + 2]) & 0x3F) << 6) | (std::uint8_t(s[i + 3]) & 0x3F);
+            len = 4;
+        }
+        i += len;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            put(0xD800 + (cp >> 10));
+            put(0xDC00 + (cp & 0x3FF));
+        } else {
+            put(cp);
+        }
+    }
+    put(0);
+    return out;
+}
+
+std::string quoted(std::string_view s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string hexList(std::string_view prefix, const std::vector<std::uint8_t>& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out(prefix);
+    std::size_t column = out.size();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 15];
+        column += 2;
+        if (i + 1 < bytes.size()) {
+            out += ',';
+            ++column;
+            if (column > 76) {
+                out += "\\\n  ";
+                column = 2;
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::variant<Hive, HiveParseError> parseHive(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    Hive hive;
+    HiveKey* current = nullptr;
+    bool sawHeader = false;
+    std::size_t lineNo = 0;
+    auto fail = [&](std::string reason) { return HiveParseError{lineNo, std::move(reason)}; };
+
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        ++lineNo;
+        std::string_view body = trim(line);
+        if (body.empty() || body.front() == ';') continue;
+        if (!sawHeader) {
+            if (body != kHeader5 && body != kHeader4) return fail("not a registry file (missing header)");
+            sawHeader = true;
+            continue;
+        }
+        if (body.front() == '[') {
+            if (body.back() != ']' || body.size() < 3) return fail("key line without closing ']'");
+            if (body[1] == '-') return fail("key deletion is not supported in a settings file");
+            current = &hive.ensureKey(body.substr(1, body.size() - 2));
+            continue;
+        }
+        if (!current) return fail("value outside of any key");
+
+        // Hex values may go on over several lines, each but the last ending in '\'.
+        std::string joined(body);
+        std::string moreLines;
+        while (!joined.empty() && joined.back() == '\\' && joined.find("=hex") != std::string::npos) {
+            if (text.empty()) return fail("value continues past the end of the file");
+            const std::size_t next = text.find('\n');
+            std::string_view more = text.substr(0, next);
+            text.remove_prefix(next == std::string_view::npos ? text.size() : next + 1);
+            ++lineNo;
+            joined.pop_back();
+            joined += trim(more);
+            moreLines += '\n';
+            moreLines += more.substr(0, more.size() - (more.ends_with('\r') ? 1 : 0));
+        }
+
+        std::string_view rest = joined;
+        std::string name;
+        if (rest.front() == '@') {
+            rest.remove_prefix(1);
+        } else {
+            auto n = takeQuoted(rest);
+            if (!n) return fail("value name is not a quoted text");
+            name = std::move(*n);
+        }
+        rest = trim(rest);
+        if (rest.empty() || rest.front() != '=') return fail("expected '=' after the value name");
+        rest = trim(rest.substr(1));
+
+        RegValue value;
+        if (!rest.empty() && rest.front() == '"') {
+            auto t = takeQuoted(rest);
+            if (!t || !trim(rest).empty()) return fail("text value is not closed properly");
+            value = RegValue::string(std::move(*t));
+        } else if (rest.starts_with("dword:")) {
+            const std::string_view digits = rest.substr(6);
+            if (digits.empty() || digits.size() > 8) return fail("dword value needs 1 to 8 hex digits");
+            std::uint32_t v = 0;
+            for (char c : digits) {
+                const int d = hexDigit(c);
+                if (d < 0) return fail("dword value needs 1 to 8 hex digits");
+                v = v * 16 + std::uint32_t(d);
+            }
+            value = RegValue::number(v);
+        } else if (rest.starts_with("hex(2):")) {
+            auto bytes = parseHexBytes(rest.substr(7));
+            if (!bytes) return fail("malformed hex bytes");
+            value = RegValue{RegType::ExpandString, utf16leToUtf8(*bytes), 0, {}};
+        } else if (rest.starts_with("hex")) {
+            const std::size_t colon = rest.find(':');
+            if (colon == std::string_view::npos || !parseHexBytes(rest.substr(colon + 1)))
+                return fail("malformed hex bytes");
+            // Kept as the lines stood, from the type on.
+            const std::size_t offset = joined.size() - rest.size();
+            value = RegValue{RegType::Other, {}, 0, std::string(body.substr(offset)) + moreLines};
+        } else if (rest == "-") {
+            return fail("value deletion is not supported in a settings file");
+        } else {
+            return fail("unknown value type");
+        }
+        current->values.push_back(HiveValue{std::move(name), std::move(value)});
+    }
+    if (!sawHeader && !hive.keys().empty()) return HiveParseError{1, "not a registry file (missing header)"};
+    return hive;
+}
+
+std::string serializeHive(const Hive& hive) {
+    std::string out(kHeader5);
+    out += "\n\n";
+    for (const auto& key : hive.keys()) {
+        out += '[';
+        out += key.path;
+        out += "]\n";
+        for (const auto& v : key.values) {
+            out += v.name.empty() ? std::string("@") : quoted(v.name);
+            out += '=';
+            switch (v.value.type) {
+            case RegType::String: out += quoted(v.value.text); break;
+            case RegType::Dword: {
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "dword:%08x", v.value.dword);
+                out += buf;
+                break;
+            }
+            case RegType::ExpandString: out += hexList("hex(2):", utf8ToUtf16le(v.value.text)); break;
+            case RegType::Other: out += v.value.raw; break;
+            }
+            out += '\n';
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace moravin

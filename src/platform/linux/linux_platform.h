@@ -1,0 +1,41 @@
+#pragma once
+// The real platform: hive files, X11 through xcb, Qt for screens, dialogs and events.
+
+#include <memory>
+#include <string>
+
+#include "platform/linux/file_registry.h"
+#include "platform/linux/linux_services.h"
+#include "platform/linux/x11_windows.h"
+#include "platform/platform.h"
+
+namespace moravin {
+
+class LinuxPlatform : public Platform {
+public:
+    // executableDir locates the machine hive of the installation.
+    explicit LinuxPlatform(const std::string& executableDir);
+
+    Registry& registry() override { return *registry_; }
+    Screens& screens() override { return screens_; }
+    Windows& windows() override { return windows_; }
+    TempFolderService& tempFolder() override { return tempFolder_; }
+    Dialogs& dialogs() override { return dialogs_; }
+    EventPump& eventPump() override { return eventPump_; }
+    ProcessPriority& processPriority() override { return priority_; }
+    PasswordLibraries& passwordLibraries() override { return passwords_; }
+    SystemVersion& systemVersion() override { return version_; }
+
+private:
+    QtDialogs dialogs_;
+    std::unique_ptr<FileRegistry> registry_;
+    QtScreens screens_;
+    X11Windows windows_;
+    PrivateTempFolder tempFolder_;
+    QtEventPump eventPump_;
+    NiceProcessPriority priority_;
+    AbsentPasswordLibraries passwords_;
+    LinuxSystemVersion version_;
+};
+
+}  // namespace moravin

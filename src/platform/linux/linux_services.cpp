@@ -1,0 +1,108 @@
+#include "platform/linux/linux_services.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QThread>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace moravin {
+
+ScreenSize QtScreens::primarySize() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return {};
+    const QSize size = screen->geometry().size() * screen->devicePixelRatio();
+    return {size.width(), size.height()};
+}
+
+int QtScreens::bitsPerPixel() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->depth() : 0;
+}
+
+MessageResult QtDialogs::messageBox(const std::string& text, const std::string& caption, MessageButtons buttons,
+                                    MessageIcon icon) {
+    QMessageBox box;
+    box.setWindowTitle(QString::fromStdString(caption));
+    box.setText(QString::fromStdString(text));
+    switch (icon) {
+    case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+    }
+    switch (buttons) {
+    case MessageButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case MessageButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case MessageButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case MessageButtons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return MessageResult::Yes;
+    case QMessageBox::No: return MessageResult::No;
+    case QMessageBox::Cancel: return MessageResult::Cancel;
+    default: return buttons == MessageButtons::YesNo ? MessageResult::No : MessageResult::Ok;
+    }
+}
+
+void QtEventPump::processMessages() { QCoreApplication::processEvents(); }
+
+void QtEventPump::sleep(int milliseconds) {
+    if (milliseconds > 0) QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
+
+unsigned NiceProcessPriority::priorityClass() {
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, 0);
+    if (errno != 0) return NormalPriorityClass;
+    if (nice >= 10) return IdlePriorityClass;
+    if (nice > 0) return BelowNormalPriorityClass;
+    if (nice <= -10) return HighPriorityClass;
+    if (nice < 0) return AboveNormalPriorityClass;
+    return NormalPriorityClass;
+}
+
+void NiceProcessPriority::setPriorityClass(unsigned priorityClass) {
+    int nice = 0;
+    switch (priorityClass) {
+    case IdlePriorityClass: nice = 19; break;
+    case BelowNormalPriorityClass: nice = 5; break;
+    case AboveNormalPriorityClass: nice = -5; break;
+    case HighPriorityClass: nice = -10; break;
+    case RealtimePriorityClass: nice = -20; break;
+    default: nice = 0; break;
+    }
+    // Raising priority needs privileges an ordinary user lacks; then the priority stays.
+    ::setpriority(PRIO_PROCESS, 0, nice);
+}
+
+std::string privateTempFolder() {
+    std::string folder;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
+        folder = std::string(runtime) + "/moravin";
+    } else {
+        const char* tmp = std::getenv("TMPDIR");
+        folder = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/moravin-" + std::to_string(::getuid());
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) return {};
+    // Someone else's folder or a link planted in a shared folder is never used.
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) return {};
+    return folder;
+}
+
+std::string PrivateTempFolder::systemTempFolder() { return privateTempFolder(); }
+
+}  // namespace moravin

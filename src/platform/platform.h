@@ -1,0 +1,31 @@
+#pragma once
+// The platform layer as one object: every service the shared code may use. main owns the
+// Linux one; a test builds a fake one. Later services are added here in the same pattern.
+
+#include "platform/dialogs.h"
+#include "platform/event_pump.h"
+#include "platform/password_libraries.h"
+#include "platform/process_priority.h"
+#include "platform/registry.h"
+#include "platform/screens.h"
+#include "platform/system_version.h"
+#include "platform/temp_folder.h"
+#include "platform/windows.h"
+
+namespace moravin {
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+    virtual Registry& registry() = 0;
+    virtual Screens& screens() = 0;
+    virtual Windows& windows() = 0;
+    virtual TempFolderService& tempFolder() = 0;
+    virtual Dialogs& dialogs() = 0;
+    virtual EventPump& eventPump() = 0;
+    virtual ProcessPriority& processPriority() = 0;
+    virtual PasswordLibraries& passwordLibraries() = 0;
+    virtual SystemVersion& systemVersion() = 0;
+};
+
+}  // namespace moravin

@@ -1,0 +1,21 @@
+#pragma once
+// The conversion rules of stored setting texts.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace moravin {
+
+// True for "TRUE" or "YES" in any letter case, and for exactly "1" or "-1".
+bool TruthRule(std::string_view text);
+// A decimal integer (leading blanks and a sign allowed), or nothing.
+std::optional<int> ParseInteger(std::string_view text);
+// The number rule: the integer, or the default when the text is none.
+int NumberRule(std::string_view text, int defaultValue);
+// A decimal fraction with '.' or ',' as the decimal separator, or nothing.
+std::optional<double> ParseFraction(std::string_view text);
+std::string UpperAscii(std::string_view text);
+std::string TrimBlanks(std::string_view text);
+
+}  // namespace moravin

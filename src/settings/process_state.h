@@ -1,0 +1,56 @@
+#pragma once
+// Process-wide values: the start-up values set once by the start-up checks, and the run-time
+// flags of the user-interface thread. main owns one of each; logic receives references.
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/password_libraries.h"
+
+namespace moravin {
+
+enum RunModeValue : int {
+    ModeUndecided = 0,
+    ModeConfigure = 1,
+    ModeSaver = 2,
+    ModePassword = 3,
+    ModePreview = 4,
+};
+
+inline constexpr const char* kApplicationTitle = "Moravin Image Screen Saver";
+inline constexpr const char* kImageFileMask = "*.jpg;*.gif;*.bmp;*.pcx;*.png;*.rle;*.tif;*.tga;*.jpeg;*.jpe";
+
+struct StartupValues {
+    int RunMode = ModeUndecided;
+    WindowHandle ParentWindow = 0;
+    bool ParentWindowSet = false;
+    std::string InstallFolder;
+    std::string TempFolder;
+    std::string WallpaperBitmapPath;
+    std::string ImageFileMask;
+    std::vector<std::string> FolderFileList;
+    int DisplayColorBits = 0;
+    int OsPlatform = 0;
+    int OsVersion = 0;
+    std::string QueueFileName;
+};
+
+// The process's pseudo-random generator (random picture order, effect choice); seeded from
+// the clock at start-up except in password mode.
+using RandomGenerator = std::mt19937;
+
+struct RunFlags {
+    bool Closing = false;
+    bool LoadingControls = false;
+    bool SaverActive = false;
+    bool PasswordPromptOpen = false;
+    bool StopShow = false;
+    bool ChoosingPicture = false;
+    bool Presenting = false;
+    bool TransitionRunning = false;
+    bool ListFilling = false;
+    bool ListFilled = false;
+};
+
+}  // namespace moravin

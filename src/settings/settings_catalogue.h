@@ -1,0 +1,91 @@
+#pragma once
+// The in-memory settings and the two routines that load them from the settings store.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/screens.h"
+#include "settings/process_state.h"
+#include "settings/settings_store.h"
+
+namespace moravin {
+
+// The system's desktop colour, resolved when painting; any other value is an RGB colour.
+inline constexpr std::uint32_t kDesktopColor = 0xFF000001u;
+inline constexpr std::uint32_t kBlack = 0x000000u;
+
+struct EffectList {
+    int count = 0;                 // 0 to 15
+    std::array<int, 15> numbers{};  // numbers[0 .. count-1]; not range-checked
+};
+
+struct Settings {
+    // LoadSaverSettings
+    int PictureSeconds = 20;
+    bool FixedImage = false;
+    int DesktopBackground = 1;
+    std::uint32_t BackgroundColor = kDesktopColor;
+    EffectList AllowedEffects;
+    int EffectDelay = 4;
+    int MouseSensitivity = 6;
+    bool PasswordProtected = false;
+    bool MakeWallpaper = false;
+    // LoadAllSettings
+    std::int16_t ScreenWidth = 0;
+    std::int16_t ScreenHeight = 0;
+    double GammaValue = 1.0;
+    bool UseGreenTime = false;
+    int GreenTime = 60;
+    bool FileNameOnly = false;
+    bool AutoPreview = false;
+    bool AnimatePreview = true;
+    std::string SoundFolder;
+};
+
+// Value names of the program's key.
+namespace setting {
+inline constexpr const char* SCTime = "SCTime";
+inline constexpr const char* EnterTimer = "EnterTimer";
+inline constexpr const char* Background = "Background";
+inline constexpr const char* ChangeEffect = "ChangeEffect";
+inline constexpr const char* EffectDelay = "EffectDelay";
+inline constexpr const char* MouseSensitivity = "MouseSensitivity";
+inline constexpr const char* SetWallpaper = "SetWallpaper";
+inline constexpr const char* UseGreenTime = "UseGreenTime";
+inline constexpr const char* GreenTime = "GreenTime";
+inline constexpr const char* GammaCorrection = "GammaCorrection";
+inline constexpr const char* TruncateFileName = "TruncateFileName";
+inline constexpr const char* AutoPreview = "AutoPreview";
+inline constexpr const char* ShowPreview = "ShowPreview";
+inline constexpr const char* SoundPath = "SoundPath";
+inline constexpr const char* QueueName = "QueueName";
+inline constexpr const char* TempDirectory = "TempDirectory";
+inline constexpr const char* SCPropertyPage = "SCPropertyPage";
+inline constexpr const char* DialogStyle = "DialogStyle";
+inline constexpr const char* LastLoadedPath = "lastloadedpath";
+inline constexpr const char* ScreenSaveUsePassword = "ScreenSaveUsePassword";
+inline constexpr const char* TileWallpaper = "tilewallpaper";
+inline constexpr const char* FilePath = "FilePath";
+}  // namespace setting
+
+inline constexpr const char* kAllEffects = "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15";
+inline constexpr const char* kEffectsWithoutDissolve = "1 2 3 4 5 6 7 9 10 11 12 13 14 15";
+
+// The effect-list rule: numbers separated by blanks, at most 15; parsing stops at the first
+// item that is not a number, and the fifteenth item is the whole remaining text.
+EffectList ParseEffectList(const std::string& stored);
+
+// The page-number rule of "SCPropertyPage": failure and values outside 0..3 give 1.
+int PropertyPageRule(const std::string& stored);
+
+// Shows the configuration window's "File Name Only" (true) or "Full Path and File Name"
+// check mark; set only in configuration mode.
+using FileNameMenuCheck = std::function<void(bool fileNameOnly)>;
+
+void LoadAllSettings(Settings& settings, SettingsStore& store, const StartupValues& startup, Screens& screens,
+                     const FileNameMenuCheck& menuCheck = {});
+void LoadSaverSettings(Settings& settings, SettingsStore& store, const StartupValues& startup);
+
+}  // namespace moravin
