@@ -173,7 +173,9 @@ void FileRegistry::update(RegistryRoot root, const std::function<bool(Hive&)>& c
     }
     if (!change(hive)) return;
 
-    const std::string temp = path + ".tmp." + std::to_string(::getpid());
+    // Only the lock holder writes it, so a fixed name is safe and a killed writer's leftover
+    // is simply replaced.
+    const std::string temp = path + ".tmp";
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) throw RegistryWriteError(failureText);
     const bool written = writeAll(fd, serializeHive(hive)) && ::fsync(fd) == 0;

@@ -1,0 +1,198 @@
+// The registry on hive files: nothing cached, damaged files reported once and never
+// overwritten, concurrent writers lose nothing, a killed writer leaves a whole file.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+#include <variant>
+
+#include "platform/hive_format.h"
+#include "platform/linux/file_registry.h"
+
+using namespace moravin;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kKey = "Software\\VB and VBA Program Settings\\Tavrin\\Moravin";
+
+class FileRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("moravin-hive-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string user() const { return (dir_ / "user.reg").string(); }
+    std::string machine() const { return (dir_ / "machine.reg").string(); }
+    FileRegistry make() {
+        return FileRegistry(user(), machine(), [this](const std::string& m) { reports_.push_back(m); });
+    }
+    static std::string slurp(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static void spit(const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    fs::path dir_;
+    std::vector<std::string> reports_;
+};
+
+}  // namespace
+
+TEST_F(FileRegistryTest, WritesAreSeenByTheNextReadAndByAnotherInstance) {
+    FileRegistry a = make();
+    FileRegistry b = make();
+    EXPECT_FALSE(a.readValue(RegistryRoot::CurrentUser, kKey, "SCTime"));
+    a.writeValue(RegistryRoot::CurrentUser, kKey, "SCTime", RegValue::string("30"));
+    EXPECT_EQ(a.readValue(RegistryRoot::CurrentUser, kKey, "sctime")->text, "30");
+    // Nothing is cached: a change made by someone else is read at once.
+    b.writeValue(RegistryRoot::CurrentUser, kKey, "SCTIME", RegValue::string("45"));
+    EXPECT_EQ(a.readValue(RegistryRoot::CurrentUser, kKey, "SCTime")->text, "45");
+    // The roots are separate files.
+    EXPECT_FALSE(a.readValue(RegistryRoot::LocalMachine, kKey, "SCTime"));
+    EXPECT_FALSE(fs::exists(machine()));
+    // Not readable by others: settings may name private folders.
+    struct stat st {};
+    ASSERT_EQ(::stat(user().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+TEST_F(FileRegistryTest, ValuesOfOtherTypesSurviveAWrite) {
+    spit(user(),
+         "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"
+         "\"UserPreferencesMask\"=hex:9e,1e,07,80,12,00,00,00\n\"ScreenSaveUsePassword\"=dword:00000001\n");
+    FileRegistry r = make();
+    r.writeValue(RegistryRoot::CurrentUser, "Control Panel\\Desktop", "tilewallpaper", RegValue::string("1"));
+    const std::string text = slurp(user());
+    EXPECT_NE(text.find("\"UserPreferencesMask\"=hex:9e,1e,07,80,12,00,00,00\n"), std::string::npos) << text;
+    EXPECT_EQ(r.readValue(RegistryRoot::CurrentUser, "Control Panel\\Desktop", "ScreenSaveUsePassword")->dword, 1u);
+    EXPECT_EQ(r.readValue(RegistryRoot::CurrentUser, "Control Panel\\Desktop", "TileWallpaper")->text, "1");
+}
+
+TEST_F(FileRegistryTest, DamagedHiveIsReportedOnceReadAsEmptyAndNeverOverwritten) {
+    const std::string damaged = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"SCTime\"=\"20\n";
+    spit(user(), damaged);
+    FileRegistry r = make();
+    EXPECT_FALSE(r.readValue(RegistryRoot::CurrentUser, "A", "SCTime"));
+    EXPECT_FALSE(r.keyExists(RegistryRoot::CurrentUser, "A"));
+    EXPECT_FALSE(r.createKey(RegistryRoot::CurrentUser, "B"));
+    EXPECT_THROW(r.writeValue(RegistryRoot::CurrentUser, "A", "SCTime", RegValue::string("5")), RegistryWriteError);
+    try {
+        r.writeValue(RegistryRoot::CurrentUser, "A", "GreenTime", RegValue::string("5"));
+    } catch (const RegistryWriteError& e) {
+        EXPECT_NE(std::string(e.what()).find("GreenTime"), std::string::npos);
+    }
+    EXPECT_EQ(slurp(user()), damaged);
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_NE(reports_[0].find(user()), std::string::npos);
+    EXPECT_NE(reports_[0].find("line 4"), std::string::npos) << reports_[0];
+}
+
+TEST_F(FileRegistryTest, UnwritableFolderRaisesAWriteErrorNamingTheValue) {
+    if (::geteuid() == 0) {
+        // root writes anywhere; a hive below a regular file cannot be created by anyone.
+        spit((dir_ / "file").string(), "x");
+        FileRegistry r((dir_ / "file" / "user.reg").string(), machine(), {});
+        EXPECT_THROW(r.writeValue(RegistryRoot::CurrentUser, kKey, "SCTime", RegValue::string("1")),
+                     RegistryWriteError);
+        return;
+    }
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    FileRegistry r = make();
+    try {
+        r.writeValue(RegistryRoot::CurrentUser, kKey, "SCTime", RegValue::string("1"));
+        ADD_FAILURE() << "no error";
+    } catch (const RegistryWriteError& e) {
+        EXPECT_EQ(std::string(e.what()), "Failed to set data for 'SCTime'");
+    }
+    fs::permissions(dir_, fs::perms::owner_all);
+}
+
+TEST_F(FileRegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
+    constexpr int kPerWriter = 500;
+    pid_t children[2];
+    for (int w = 0; w < 2; ++w) {
+        children[w] = ::fork();
+        ASSERT_GE(children[w], 0);
+        if (children[w] == 0) {
+            FileRegistry r(user(), machine(), {});
+            for (int i = 0; i < kPerWriter; ++i)
+                r.writeValue(RegistryRoot::CurrentUser, kKey, "W" + std::to_string(w) + "_" + std::to_string(i),
+                             RegValue::string(std::to_string(i)));
+            ::_exit(0);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    FileRegistry r = make();
+    int found = 0;
+    for (int w = 0; w < 2; ++w)
+        for (int i = 0; i < kPerWriter; ++i) {
+            auto v = r.readValue(RegistryRoot::CurrentUser, kKey, "w" + std::to_string(w) + "_" + std::to_string(i));
+            if (v && v->text == std::to_string(i)) ++found;
+        }
+    EXPECT_EQ(found, 2 * kPerWriter);
+    EXPECT_TRUE(reports_.empty());
+}
+
+TEST_F(FileRegistryTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewValue) {
+    {
+        FileRegistry r = make();
+        for (int i = 0; i < 200; ++i)  // a hive of some size, so a write takes a while
+            r.writeValue(RegistryRoot::CurrentUser, kKey, "Filler" + std::to_string(i), RegValue::string(std::string(64, 'f')));
+        r.writeValue(RegistryRoot::CurrentUser, kKey, "Value", RegValue::string("old"));
+    }
+    std::mt19937 random(12345);
+    for (int round = 0; round < 40; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            FileRegistry r(user(), machine(), {});
+            for (int i = 0;; ++i)
+                r.writeValue(RegistryRoot::CurrentUser, kKey, "Value", RegValue::string(i % 2 ? "old" : "new"));
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        auto parsed = parseHive(slurp(user()));
+        ASSERT_TRUE(std::holds_alternative<Hive>(parsed)) << "round " << round;
+        const HiveValue* v = std::get<Hive>(parsed).findValue(std::string("HKEY_CURRENT_USER\\") + kKey, "Value");
+        ASSERT_NE(v, nullptr);
+        EXPECT_TRUE(v->value.text == "old" || v->value.text == "new") << v->value.text;
+        EXPECT_NE(std::get<Hive>(parsed).findValue(std::string("HKEY_CURRENT_USER\\") + kKey, "Filler199"), nullptr);
+    }
+}
+
+TEST(HivePaths, EnvironmentOverridesAndInstallationRelativeMachineHive) {
+    ::setenv("MORAVIN_HIVES", "/srv/hives", 1);
+    HivePaths p = defaultHivePaths("/opt/moravin/bin");
+    EXPECT_EQ(p.user, "/srv/hives/user.reg");
+    EXPECT_EQ(p.machine, "/srv/hives/machine.reg");
+    ::unsetenv("MORAVIN_HIVES");
+    ::setenv("XDG_CONFIG_HOME", "/home/u/.cfg", 1);
+    p = defaultHivePaths("/opt/moravin/bin");
+    EXPECT_EQ(p.user, "/home/u/.cfg/moravin/user.reg");
+    EXPECT_EQ(p.machine, "/opt/moravin/etc/moravin/machine.reg");
+}
