@@ -1,0 +1,104 @@
+// The main windows on the offscreen platform: class names and titles that the
+// running-instance checks find, no task-bar entry, settings loaded on creation, errors that
+// escape an event handler shown as a message box.
+
+#include <QCloseEvent>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <stdexcept>
+
+#include "app/guarded_application.h"
+#include "app/main_window.h"
+#include "app/startup_checks.h"
+#include "platform/fake/fake_platform.h"
+
+using namespace moravin;
+
+namespace {
+
+struct Process {
+    FakePlatform platform;
+    SettingsStore store{platform.registry()};
+    StartupValues startup;
+    Settings settings;
+    RunFlags flags;
+    RandomGenerator random;
+    ProcessContext ctx{platform, store, startup, settings, flags, random};
+};
+
+class Thrower : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) throw RegistryWriteError("Failed to set data for 'SCTime'");
+        return QObject::event(e);
+    }
+};
+
+}  // namespace
+
+class MainWindowsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void eachModeCreatesItsWindowWithClassAndTitle_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("configuration") << int(ModeConfigure) << "TConfig" << "Moravin Image Screen Saver";
+        QTest::newRow("saver") << int(ModeSaver) << "TLumoSaverForm" << "LumoSaverForm";
+        QTest::newRow("preview") << int(ModePreview) << "TLumoScrForm" << "LumoScrForm";
+    }
+    void eachModeCreatesItsWindowWithClassAndTitle() {
+        QFETCH(int, mode);
+        QFETCH(QString, className);
+        QFETCH(QString, title);
+        Process p;
+        p.startup.RunMode = mode;
+        p.store.WriteSetting("SCTime", "33");
+        QPointer<QWidget> window = CreateMainWindow(p.ctx);
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QVERIFY(p.platform.fakeWindows.windowExists(className.toStdString(), title.toStdString()));
+        QCOMPARE(p.settings.PictureSeconds, 33);  // the saver settings are loaded on creation
+        if (mode != ModePreview) QVERIFY(p.platform.fakeWindows.isHiddenFromTaskbar(*window->windowHandle()));
+        window->close();
+        QTRY_VERIFY(!window);  // closing frees the window, which ends the process's loop
+        QVERIFY(!p.platform.fakeWindows.windowExists(className.toStdString(), title.toStdString()));
+    }
+
+    void closingSaverNoLongerCountsAsRunning() {
+        Process p;
+        p.startup.RunMode = ModeSaver;
+        QPointer<QWidget> window = CreateMainWindow(p.ctx);
+        QVERIFY(p.platform.fakeWindows.windowExists(kSaverClass, kSaverTitle));
+        QTest::keyClick(window, Qt::Key_Space);
+        QVERIFY(p.flags.Closing);
+        if (window) {
+            QVERIFY(p.platform.fakeWindows.windowExists(kSaverClass, kSaverClosingTitle));
+            QVERIFY(!p.platform.fakeWindows.windowExists(kSaverClass, kSaverTitle));
+        }
+        QTRY_VERIFY(!window);
+    }
+
+    void errorsEscapingAnEventHandlerAreShown() {
+        auto* app = static_cast<GuardedApplication*>(QCoreApplication::instance());
+        FakeDialogs dialogs;
+        app->setDialogs(&dialogs);
+        Thrower thrower;
+        QEvent event(QEvent::User);
+        QCOMPARE(QCoreApplication::sendEvent(&thrower, &event), false);
+        app->setDialogs(nullptr);
+        QCOMPARE(dialogs.messages.size(), std::size_t(1));
+        QCOMPARE(dialogs.messages[0].text, std::string("Failed to set data for 'SCTime'"));
+        QCOMPARE(dialogs.messages[0].caption, std::string("Moravin Image Screen Saver"));
+    }
+};
+
+int main(int argc, char** argv) {
+    GuardedApplication app(argc, argv);
+    MainWindowsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "main_windows_test.moc"
