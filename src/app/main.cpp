@@ -16,6 +16,7 @@
 
 #include "app/guarded_application.h"
 #include "app/main_window.h"
+#include "app/signal_bridge.h"
 #include "app/startup_checks.h"
 #include "platform/linux/linux_platform.h"
 
@@ -72,6 +73,11 @@ int main(int argc, char** argv) {
         platform.dialogs().messageBox(error.what(), kApplicationTitle, MessageButtons::Ok, MessageIcon::Error);
         return 0;
     }
+    // A signal is a close request: the long operations stop at their next test of Closing.
+    SignalBridge signalBridge([&flags] {
+        flags.Closing = true;
+        QCoreApplication::exit(0);
+    });
     app.exec();
     return 0;
 }

@@ -1,0 +1,141 @@
+"""Drives the real moravin binary under the X server named by DISPLAY, with hives and
+folders of its own, and looks at the X windows it makes with xdotool and xprop."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+BINARY = os.environ.get("MORAVIN_BINARY", "")
+REG_HEADER = "Windows Registry Editor Version 5.00\n\n"
+PROGRAM_KEY = "Software\\VB and VBA Program Settings\\Tavrin\\Moravin"
+
+
+def reg_text(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+class Sandbox:
+    """A private home for one test: the two hives, an installation folder, a runtime folder."""
+
+    def __init__(self, file_path=True):
+        self.root = tempfile.mkdtemp(prefix="moravin-e2e-")
+        self.install = os.path.join(self.root, "share")
+        self.runtime = os.path.join(self.root, "run")
+        os.makedirs(self.install)
+        os.makedirs(self.runtime, mode=0o700)
+        machine = REG_HEADER + "[HKEY_LOCAL_MACHINE\\" + PROGRAM_KEY + "]\n"
+        if file_path:
+            machine += '"FilePath"=' + reg_text(self.install) + "\n"
+        self.write("machine.reg", machine)
+        self.processes = []
+
+    def write(self, name, text):
+        path = os.path.join(self.root, name)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        return path
+
+    def set_user_values(self, values):
+        lines = [REG_HEADER, "[HKEY_CURRENT_USER\\" + PROGRAM_KEY + "]\n"]
+        lines += ['"%s"=%s\n' % (k, reg_text(v)) for k, v in values.items()]
+        self.write("user.reg", "".join(lines))
+
+    def user_hive(self):
+        path = os.path.join(self.root, "user.reg")
+        if not os.path.exists(path):
+            return ""
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+
+    def env(self):
+        env = dict(os.environ)
+        env["MORAVIN_HIVES"] = self.root
+        env["XDG_RUNTIME_DIR"] = self.runtime
+        env.pop("QT_QPA_PLATFORM", None)
+        return env
+
+    def start(self, *args):
+        p = subprocess.Popen([BINARY, *args], env=self.env(), stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.processes.append(p)
+        return p
+
+    def run(self, *args, timeout=5):
+        """Runs to its end; returns (exit code, seconds taken)."""
+        started = time.monotonic()
+        p = self.start(*args)
+        try:
+            p.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+            raise AssertionError("moravin %s did not end within %s s" % (" ".join(args), timeout))
+        return p.returncode, time.monotonic() - started
+
+    def close(self):
+        for p in self.processes:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def windows_named(title, pid=None):
+    """Ids of mapped windows whose title is exactly title."""
+    cmd = ["xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"]
+    if pid is not None:
+        cmd = ["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "^" + title + "$"]
+    out = subprocess.run(cmd, capture_output=True, text=True).stdout
+    return [int(w) for w in out.split()]
+
+
+def wait_window(title, timeout=5.0, pid=None):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        found = windows_named(title, pid)
+        if found:
+            return found[0]
+        time.sleep(0.05)
+    raise AssertionError("no window titled %r within %s s" % (title, timeout))
+
+
+def window_class(window):
+    """The class name our windows carry for the running-instance checks, or None."""
+    out = subprocess.run(["xprop", "-id", str(window), "_MORAVIN_WINDOW_CLASS"], capture_output=True,
+                         text=True).stdout
+    if "=" not in out:
+        return None
+    return out.split("=", 1)[1].strip().strip('"')
+
+
+def key(keysym, window=None):
+    """A real key press through the XTEST extension, into window when given (focused first)."""
+    if window is not None:
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], check=True)
+    subprocess.run(["xdotool", "key", keysym], check=True)
+
+
+class E2ETest(unittest.TestCase):
+    def setUp(self):
+        if not BINARY or not os.environ.get("DISPLAY"):
+            self.fail("MORAVIN_BINARY and DISPLAY must be set (scripts/test sets both)")
+        self.sandboxes = []
+
+    def tearDown(self):
+        for s in self.sandboxes:
+            s.close()
+
+    def sandbox(self, **kw):
+        s = Sandbox(**kw)
+        self.sandboxes.append(s)
+        return s
+
+
+def main():
+    global BINARY
+    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
+        BINARY = sys.argv.pop(1)
+    unittest.main(verbosity=2)
