@@ -1,0 +1,216 @@
+// The effect runner on the fake platform: pixels end as the Frame, pauses follow the mode and
+// EffectDelay, a close request ends an effect at its next step, and the Dissolve's bytes.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <random>
+
+#include "imaging/dissolve.h"
+#include "imaging/effect_choice.h"
+#include "imaging/effect_runner.h"
+#include "platform/fake/fake_platform.h"
+
+namespace moravin {
+namespace {
+
+// A picture in which every pixel differs from its neighbours, so a misplaced copy shows.
+QImage Pattern(int w, int h, unsigned seed) {
+    QImage image(w, h, QImage::Format_RGB32);
+    std::mt19937 random(seed);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) image.setPixel(x, y, 0xFF000000u | (random() & 0xFFFFFFu));
+    return image;
+}
+
+struct Rig {
+    FakePlatform platform;
+    RunFlags flags;
+    EffectEnvironment environment(int mode, int delay) {
+        return EffectEnvironment{platform.fakeEventPump, flags, mode, delay, 1024, 1024, 768};
+    }
+};
+
+TEST(EffectRunner, EveryEffectEndsWithTheFrameWithoutPausesAtDelayZero) {
+    struct Size {
+        int w, h, mode;
+    };
+    for (const Size size : {Size{152, 114, ModePreview}, Size{1024, 768, ModeSaver}, Size{333, 251, ModeConfigure}}) {
+        const QImage frame = Pattern(size.w, size.h, 1);
+        const QImage old = Pattern(size.w, size.h, 2);
+        for (int effect = 1; effect <= kEffectCount; ++effect) {
+            SCOPED_TRACE(testing::Message() << "effect " << effect << " on " << size.w << "x" << size.h);
+            Rig rig;
+            ImageSurface surface(old.copy());
+            const bool finished = DrawEffect(effect, frame, surface, size.w, size.h, EffectStep(size.w),
+                                             rig.environment(size.mode, 0));
+            EXPECT_TRUE(finished);
+            EXPECT_FALSE(rig.flags.TransitionRunning);
+            QImage expected = frame.copy();
+            // The Ven Blinds leave line 0 to the final assignment of the presentation.
+            if (effect == HorizontalVenBlind)
+                for (int x = 0; x < size.w; ++x) expected.setPixel(x, 0, old.pixel(x, 0));
+            if (effect == VerticalVenBlind)
+                for (int y = 0; y < size.h; ++y) expected.setPixel(0, y, old.pixel(0, y));
+            EXPECT_TRUE(surface.image() == expected);
+            // The Dissolve paces previews at 35 ms a step whatever the delay; all else is free.
+            if (effect == Dissolve && size.mode != ModeSaver)
+                EXPECT_EQ(rig.platform.fakeEventPump.sleeps, std::vector<int>(8, 35));
+            else
+                EXPECT_TRUE(rig.platform.fakeEventPump.sleeps.empty());
+            EXPECT_FALSE(surface.changes.empty());
+        }
+    }
+}
+
+TEST(EffectRunner, PausePerStepByModeAndEffect) {
+    struct Case {
+        int effect, mode, w, h;
+        std::size_t steps;
+        int pause;
+    };
+    const Case cases[] = {
+        {HorizontalBlind, ModeSaver, 1024, 768, 96, 4},   // odd steps pause too
+        {SpiralIn, ModeSaver, 1024, 768, 48, 8},
+        {DropPaint, ModeSaver, 1024, 768, 78, 8},
+        {HorizontalVenBlind, ModeSaver, 1024, 768, 10, 40},
+        {VerticalVenBlind, ModePreview, 152, 114, 10, 80},
+        {TopToBottom, ModePreview, 152, 114, 38, 12},  // factor 3 on the 152-pixel preview
+        {SpiralIn, ModePreview, 152, 114, 19, 28},
+        {LeftToRight, ModeConfigure, 1024, 768, 128, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.effect);
+        Rig rig;
+        ImageSurface surface(Pattern(c.w, c.h, 2));
+        DrawEffect(c.effect, Pattern(c.w, c.h, 1), surface, c.w, c.h, EffectStep(c.w), rig.environment(c.mode, 4));
+        EXPECT_EQ(rig.platform.fakeEventPump.processCalls, int(c.steps));
+        if (c.pause == 0)
+            EXPECT_TRUE(rig.platform.fakeEventPump.sleeps.empty());
+        else
+            EXPECT_EQ(rig.platform.fakeEventPump.sleeps, std::vector<int>(c.steps, c.pause));
+    }
+}
+
+TEST(EffectRunner, CloseRequestEndsTheEffectAtItsNextStep) {
+    const QImage frame = Pattern(152, 114, 1);
+    const QImage old = Pattern(152, 114, 2);
+    for (int effect : {TopToBottom, DropPaint, Dissolve}) {
+        SCOPED_TRACE(effect);
+        Rig rig;
+        ImageSurface surface(old.copy());
+        rig.platform.fakeEventPump.scriptAt(4, [&] { rig.flags.Closing = true; });
+        EXPECT_FALSE(DrawEffect(effect, frame, surface, 152, 114, 3, rig.environment(ModePreview, 4)));
+        EXPECT_EQ(rig.platform.fakeEventPump.processCalls, 4);
+        // Step-loop effects test Closing before drawing, the Dissolve after it: 3 or 4 shown.
+        EXPECT_EQ(surface.changes.size(), effect == Dissolve ? 4u : 3u);
+        EXPECT_FALSE(surface.image() == frame);
+        EXPECT_FALSE(surface.image() == old);
+        // The Drop Paint clears TransitionRunning itself; the others leave it to the presentation.
+        EXPECT_EQ(rig.flags.TransitionRunning, effect != DropPaint);
+    }
+}
+
+TEST(EffectRunner, DropPaintBuildsUpFromTheBottom) {
+    // 20 rows in bands of 2 (preview): after the step of band k, every band above shows band k.
+    const QImage frame = Pattern(8, 20, 1);
+    Rig rig;
+    ImageSurface surface(Pattern(8, 20, 2));
+    int checked = 0;
+    for (int call = 2; call <= 10; ++call) {
+        const int k = 10 - (call - 2);  // drawn during call - 1
+        rig.platform.fakeEventPump.scriptAt(call, [&, k] {
+            for (int g = 1; g <= k; ++g)
+                for (int y = 0; y < 2; ++y)
+                    for (int x = 0; x < 8; ++x)
+                        ASSERT_EQ(surface.image().pixel(x, 2 * g - 2 + y), frame.pixel(x, 2 * k - 2 + y));
+            ++checked;
+        });
+    }
+    EXPECT_TRUE(DrawEffect(DropPaint, frame, surface, 8, 20, 2, rig.environment(ModePreview, 0)));
+    EXPECT_EQ(checked, 9);
+    EXPECT_TRUE(surface.image() == frame);
+}
+
+TEST(EffectRunner, SmallerFrameAndOtherFormatStillLandInPlace) {
+    // A frame in a 24-bit format is converted once; pixels outside it stay untouched.
+    const QImage frame = Pattern(100, 50, 1).convertToFormat(QImage::Format_RGB888);
+    const QImage old = Pattern(120, 60, 2);
+    Rig rig;
+    ImageSurface surface(old.copy());
+    EXPECT_TRUE(DrawEffect(LeftToRight, frame, surface, 120, 60, 2, rig.environment(ModeSaver, 0)));
+    EXPECT_EQ(surface.image().pixel(99, 49), frame.pixel(99, 49));
+    EXPECT_EQ(surface.image().pixel(0, 0), frame.pixel(0, 0));
+    EXPECT_EQ(surface.image().pixel(110, 55), old.pixel(110, 55));
+    EXPECT_EQ(surface.image().pixel(50, 55), old.pixel(50, 55));
+}
+
+TEST(Dissolve, StepsByDelayAndWeights) {
+    const std::pair<int, int> steps[] = {{0, 8}, {1, 16}, {2, 16}, {3, 32}, {4, 32}, {19, 32}};
+    for (auto [delay, n] : steps) EXPECT_EQ(DissolveStepCount(delay), n) << "delay " << delay;
+    EXPECT_EQ(DissolveWeight(1, 8), 4);
+    EXPECT_EQ(DissolveWeight(1, 32), 1);
+    EXPECT_EQ(DissolveWeight(5, 16), 10);
+    for (int n : {8, 16, 32}) EXPECT_EQ(DissolveWeight(n, n), 32);
+}
+
+TEST(Dissolve, BlendIsTheByteFormulaForEveryWeightAndLength) {
+    // Lengths around the vector width exercise the vector loop, the word tail and the byte tail.
+    std::mt19937 random(5);
+    for (std::size_t bytes : {0u, 1u, 3u, 4u, 31u, 32u, 33u, 63u, 70u, 4099u}) {
+        std::vector<std::uint8_t> old(bytes), fresh(bytes), shown(bytes, 0xAB);
+        for (std::size_t k = 0; k < bytes; ++k) {
+            old[k] = std::uint8_t(random());
+            fresh[k] = std::uint8_t(random());
+        }
+        if (bytes >= 2) {
+            old[0] = 255, fresh[0] = 255;  // the largest sums
+            old[1] = 0, fresh[1] = 255;
+        }
+        for (int w = 0; w <= 32; ++w) {
+            DissolveBlend(shown.data(), old.data(), fresh.data(), bytes, w);
+            for (std::size_t k = 0; k < bytes; ++k)
+                ASSERT_EQ(shown[k], (old[k] * (32 - w) + fresh[k] * w) / 32) << "byte " << k << " weight " << w;
+        }
+    }
+}
+
+TEST(Dissolve, EachStepBlendsTheOldAndNewPictureAndTheLastIsTheNewOne) {
+    const QImage frame = Pattern(37, 23, 1);  // 37 pixels: rows are not a multiple of 32 bytes
+    const QImage old = Pattern(37, 23, 2);
+    Rig rig;
+    ImageSurface surface(old.copy());
+    std::vector<int> weightsSeen;
+    for (int call = 1; call <= 16; ++call) {
+        rig.platform.fakeEventPump.scriptAt(call, [&, call] {
+            const int w = 32 * call / 16;
+            const uchar* shown = surface.image().constBits();
+            for (qsizetype k = 0; k < old.sizeInBytes(); ++k)
+                ASSERT_EQ(shown[k], (old.constBits()[k] * (32 - w) + frame.constBits()[k] * w) / 32);
+            weightsSeen.push_back(w);
+        });
+    }
+    EXPECT_TRUE(RunDissolve(frame, surface, 37, 23, rig.environment(ModeSaver, 2)));
+    EXPECT_EQ(weightsSeen.size(), 16u);
+    EXPECT_TRUE(surface.image() == frame);
+    EXPECT_EQ(surface.changes.size(), 16u);
+    EXPECT_FALSE(rig.flags.TransitionRunning);
+}
+
+TEST(Dissolve, ShownPictureOfAnotherSizeIsDrawnIntoTheWorkPictureFirst) {
+    // The old picture is smaller: the area it does not cover fades in from black.
+    const QImage frame = Pattern(40, 30, 1);
+    Rig rig;
+    ImageSurface surface(Pattern(20, 30, 2).convertToFormat(QImage::Format_RGB888));
+    rig.platform.fakeEventPump.scriptAt(1, [&] {
+        ASSERT_EQ(surface.image().size(), QSize(40, 30));
+        const QRgb fresh = frame.pixel(30, 10);
+        EXPECT_EQ(qRed(surface.image().pixel(30, 10)), qRed(fresh) * 4 / 32);  // weight 4 of 8
+    });
+    EXPECT_TRUE(RunDissolve(frame, surface, 40, 30, rig.environment(ModeSaver, 0)));
+    EXPECT_EQ(surface.image().convertToFormat(QImage::Format_RGB32), frame);
+}
+
+}  // namespace
+}  // namespace moravin
