@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
 
     GuardedApplication app(argc, argv);
     app.setApplicationName("moravin");
-    app.setApplicationDisplayName(kApplicationTitle);
+    // No display name: Qt would append it to every title, and the running-instance checks
+    // compare titles exactly.
     app.setQuitOnLastWindowClosed(true);
 
     LinuxPlatform platform(executableDir(argv[0]));
