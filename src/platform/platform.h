@@ -8,8 +8,10 @@
 #include "platform/process_priority.h"
 #include "platform/registry.h"
 #include "platform/screens.h"
+#include "platform/sound_output.h"
 #include "platform/system_version.h"
 #include "platform/temp_folder.h"
+#include "platform/wallpaper.h"
 #include "platform/windows.h"
 
 namespace moravin {
@@ -26,6 +28,8 @@ public:
     virtual ProcessPriority& processPriority() = 0;
     virtual PasswordLibraries& passwordLibraries() = 0;
     virtual SystemVersion& systemVersion() = 0;
+    virtual SoundOutput& soundOutput() = 0;
+    virtual Wallpaper& wallpaper() = 0;
 };
 
 }  // namespace moravin

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fake/fake_sound_output.h"
+#include "platform/fake/fake_wallpaper.h"
 #include "platform/hive.h"
 #include "platform/platform.h"
 
@@ -152,6 +154,8 @@ public:
     ProcessPriority& processPriority() override { return fakePriority; }
     PasswordLibraries& passwordLibraries() override { return fakePasswords; }
     SystemVersion& systemVersion() override { return fakeVersion; }
+    SoundOutput& soundOutput() override { return fakeSound; }
+    Wallpaper& wallpaper() override { return fakeWallpaper; }
 
     FakeRegistry fakeRegistry;
     FakeScreens fakeScreens;
@@ -162,6 +166,8 @@ public:
     FakeProcessPriority fakePriority;
     FakePasswordLibraries fakePasswords;
     FakeSystemVersion fakeVersion;
+    FakeSoundOutput fakeSound;
+    FakeWallpaper fakeWallpaper;
 };
 
 }  // namespace moravin

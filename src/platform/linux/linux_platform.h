@@ -4,8 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/linux/desktop_wallpaper.h"
 #include "platform/linux/file_registry.h"
 #include "platform/linux/linux_services.h"
+#include "platform/linux/linux_sound_output.h"
 #include "platform/linux/x11_windows.h"
 #include "platform/platform.h"
 
@@ -25,6 +27,8 @@ public:
     ProcessPriority& processPriority() override { return priority_; }
     PasswordLibraries& passwordLibraries() override { return passwords_; }
     SystemVersion& systemVersion() override { return version_; }
+    SoundOutput& soundOutput() override { return *sound_; }
+    Wallpaper& wallpaper() override { return wallpaper_; }
 
 private:
     QtDialogs dialogs_;
@@ -36,6 +40,8 @@ private:
     NiceProcessPriority priority_;
     AbsentPasswordLibraries passwords_;
     LinuxSystemVersion version_;
+    std::unique_ptr<LinuxSoundOutput> sound_;
+    DesktopWallpaper wallpaper_;
 };
 
 }  // namespace moravin

@@ -1,0 +1,128 @@
+#include "platform/linux/desktop_wallpaper.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QStringList>
+#include <QUrl>
+
+#include <cstdlib>
+
+#include "platform/linux/x11_root_background.h"
+
+namespace moravin {
+
+namespace {
+
+std::string lowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// A GVariant text literal of the string: gsettings parses its value argument, so the path
+// must reach it quoted and escaped, never as text it could read as something else.
+std::string variantString(const std::string& text) {
+    std::string literal = "'";
+    for (unsigned char c : text) {
+        if (c == '\'' || c == '\\') {
+            literal += '\\';
+            literal += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            static const char hex[] = "0123456789abcdef";
+            literal += "\\u00";
+            literal += hex[c >> 4];
+            literal += hex[c & 15];
+        } else {
+            literal += static_cast<char>(c);
+        }
+    }
+    return literal + "'";
+}
+
+std::string fileUri(const std::string& path) {
+    return QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded).toStdString();
+}
+
+bool runProgram(const std::string& program, const std::vector<std::string>& arguments) {
+    QStringList list;
+    for (const std::string& argument : arguments) list << QString::fromStdString(argument);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(QString::fromStdString(program), list);
+    if (!process.waitForStarted(5000)) return false;
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+}  // namespace
+
+DesktopKind DesktopFromName(const std::string& currentDesktop) {
+    std::size_t start = 0;
+    while (start <= currentDesktop.size()) {
+        std::size_t end = currentDesktop.find(':', start);
+        if (end == std::string::npos) end = currentDesktop.size();
+        const std::string name = lowerAscii(currentDesktop.substr(start, end - start));
+        if (name == "gnome" || name == "gnome-classic" || name == "gnome-flashback") return DesktopKind::Gnome;
+        if (name == "x-cinnamon" || name == "cinnamon") return DesktopKind::Cinnamon;
+        if (name == "mate") return DesktopKind::Mate;
+        start = end + 1;
+    }
+    return DesktopKind::PlainX;
+}
+
+std::vector<BackgroundSettingCall> BackgroundSettingCalls(DesktopKind desktop, const std::string& bitmapPath,
+                                                          bool tiled) {
+    const std::string options = variantString(tiled ? "wallpaper" : "centered");
+    switch (desktop) {
+    case DesktopKind::Gnome: {
+        const std::string schema = "org.gnome.desktop.background";
+        const std::string uri = variantString(fileUri(bitmapPath));
+        return {{{"set", schema, "picture-options", options}, true},
+                {{"set", schema, "picture-uri", uri}, true},
+                // Only GNOME 42 and later have a separate picture for the dark style.
+                {{"set", schema, "picture-uri-dark", uri}, false}};
+    }
+    case DesktopKind::Cinnamon: {
+        const std::string schema = "org.cinnamon.desktop.background";
+        return {{{"set", schema, "picture-options", options}, true},
+                {{"set", schema, "picture-uri", variantString(fileUri(bitmapPath))}, true}};
+    }
+    case DesktopKind::Mate: {
+        const std::string schema = "org.mate.background";
+        return {{{"set", schema, "picture-options", options}, true},
+                {{"set", schema, "picture-filename", variantString(bitmapPath)}, true}};
+    }
+    case DesktopKind::PlainX:
+        break;
+    }
+    return {};
+}
+
+DesktopWallpaper::DesktopWallpaper() : gsettings_("gsettings") {
+    const char* current = std::getenv("XDG_CURRENT_DESKTOP");
+    desktop_ = DesktopFromName(current ? current : "");
+}
+
+DesktopWallpaper::DesktopWallpaper(DesktopKind desktop, std::string gsettingsProgram, std::string display)
+    : desktop_(desktop), gsettings_(std::move(gsettingsProgram)), display_(std::move(display)) {}
+
+bool DesktopWallpaper::applyWallpaper(const std::string& bitmapPath, bool tiled) {
+    const QImage picture(QString::fromStdString(bitmapPath));
+    if (picture.isNull()) return false;
+    const auto calls = BackgroundSettingCalls(desktop_, bitmapPath, tiled);
+    if (!calls.empty()) {
+        bool taken = true;
+        for (const BackgroundSettingCall& call : calls)
+            if (!runProgram(gsettings_, call.arguments) && call.required) taken = false;
+        if (taken) return true;
+    }
+    // No desktop of its own draws the background (or it refused): the root window shows it.
+    return SetRootBackground(picture, tiled, display_);
+}
+
+}  // namespace moravin

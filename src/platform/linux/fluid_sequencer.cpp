@@ -1,0 +1,201 @@
+#include "platform/linux/fluid_sequencer.h"
+
+#include <QAudioFormat>
+#include <QCoreApplication>
+#include <QMediaDevices>
+#include <QMetaObject>
+
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+
+namespace moravin {
+
+namespace {
+
+constexpr int kSampleRate = 44100;
+constexpr int kBytesPerFrame = 4;                // 16-bit stereo
+constexpr int kTailFrames = kSampleRate;         // one second for released notes to fade
+constexpr std::size_t kMaxMidiFile = 16u << 20;  // real MIDI files are a few hundred kilobytes
+
+std::uint32_t le32(std::string_view bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
+}
+
+// fluidsynth reports every missing preset and unknown event on stderr; errors only.
+void quietLog(int, const char*, void*) {}
+
+void silenceInformationalLogs() {
+    static const bool done = [] {
+        fluid_set_log_function(FLUID_WARN, quietLog, nullptr);
+        fluid_set_log_function(FLUID_INFO, quietLog, nullptr);
+        fluid_set_log_function(FLUID_DBG, quietLog, nullptr);
+        return true;
+    }();
+    (void)done;
+}
+
+}  // namespace
+
+std::string_view StandardMidiData(std::string_view bytes) {
+    if (bytes.size() >= 14 && bytes.substr(0, 4) == "MThd") return bytes;
+    if (bytes.size() < 12 || bytes.substr(0, 4) != "RIFF" || bytes.substr(8, 4) != "RMID") return {};
+    // RIFF chunks: 4-byte id, 4-byte little-endian size, data padded to an even length.
+    const std::size_t end = std::min<std::size_t>(bytes.size(), std::size_t{8} + le32(bytes, 4));
+    std::size_t at = 12;
+    while (at + 8 <= end) {
+        const std::uint32_t size = le32(bytes, at + 4);
+        if (size > end - (at + 8)) return {};
+        if (bytes.substr(at, 4) == "data") {
+            std::string_view data = bytes.substr(at + 8, size);
+            return data.size() >= 14 && data.substr(0, 4) == "MThd" ? data : std::string_view{};
+        }
+        at += 8 + std::size_t{size} + (size & 1u);
+    }
+    return {};
+}
+
+// The sink's source: renders the synthesizer on demand. After the player is done it renders
+// a short tail, then reports the end once and delivers no more data.
+class SynthStream : public QIODevice {
+public:
+    SynthStream(fluid_synth_t* synth, fluid_player_t* player, std::function<void()> atEnd)
+        : synth_(synth), player_(player), atEnd_(std::move(atEnd)) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return ended_ ? 0 : qint64{kSampleRate} * kBytesPerFrame; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        int frames = static_cast<int>(std::min<qint64>(maxSize / kBytesPerFrame, kSampleRate));
+        if (ended_ || frames <= 0) return 0;
+        if (fluid_player_get_status(player_) != FLUID_PLAYER_PLAYING) {
+            frames = std::min(frames, tailLeft_);
+            tailLeft_ -= frames;
+            if (frames == 0) {
+                ended_ = true;
+                // Reported from the event loop, not from inside the sink's read: the receiver may
+                // close the device, which destroys this stream.
+                QMetaObject::invokeMethod(QCoreApplication::instance(), atEnd_, Qt::QueuedConnection);
+                return 0;
+            }
+        }
+        fluid_synth_write_s16(synth_, frames, data, 0, 2, data, 1, 2);
+        return qint64{frames} * kBytesPerFrame;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    fluid_synth_t* synth_;
+    fluid_player_t* player_;
+    std::function<void()> atEnd_;
+    int tailLeft_ = kTailFrames;
+    bool ended_ = false;
+};
+
+std::unique_ptr<FluidSequencer> FluidSequencer::open(const std::string& path, const std::string& soundFont,
+                                                     SoundResult& result) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        result = SoundResult::FileNotFound;
+        return nullptr;
+    }
+    std::string bytes(kMaxMidiFile + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    const std::string_view midi = bytes.size() <= kMaxMidiFile ? StandardMidiData(bytes) : std::string_view{};
+    if (midi.empty()) {
+        result = SoundResult::InvalidFile;
+        return nullptr;
+    }
+
+    silenceInformationalLogs();
+    std::unique_ptr<FluidSequencer> device(new FluidSequencer);
+    device->midi_.assign(midi);
+    device->settings_ = new_fluid_settings();
+    if (!device->settings_) {
+        result = SoundResult::DeviceUnavailable;
+        return nullptr;
+    }
+    fluid_settings_setnum(device->settings_, "synth.sample-rate", kSampleRate);
+    fluid_settings_setstr(device->settings_, "player.timing-source", "sample");
+    fluid_settings_setint(device->settings_, "synth.lock-memory", 0);
+    device->synth_ = new_fluid_synth(device->settings_);
+    if (!device->synth_ || soundFont.empty() ||
+        fluid_synth_sfload(device->synth_, soundFont.c_str(), 1) == FLUID_FAILED) {
+        result = SoundResult::DeviceUnavailable;
+        return nullptr;
+    }
+    result = SoundResult::Ok;
+    return device;
+}
+
+FluidSequencer::~FluidSequencer() {
+    stop();
+    if (synth_) delete_fluid_synth(synth_);
+    if (settings_) delete_fluid_settings(settings_);
+}
+
+void FluidSequencer::startPlayer() {
+    player_ = new_fluid_player(synth_);
+    if (player_ && fluid_player_add_mem(player_, midi_.data(), midi_.size()) == FLUID_OK &&
+        fluid_player_play(player_) == FLUID_OK)
+        return;
+    releasePlayer();
+}
+
+void FluidSequencer::releasePlayer() {
+    if (!player_) return;
+    fluid_player_stop(player_);
+    delete_fluid_player(player_);
+    player_ = nullptr;
+}
+
+SoundResult FluidSequencer::play(std::function<void()> whenDone) {
+    stop();
+    const QAudioDevice output = QMediaDevices::defaultAudioOutput();
+    if (output.isNull()) return SoundResult::DeviceUnavailable;
+    QAudioFormat format;
+    format.setSampleRate(kSampleRate);
+    format.setChannelCount(2);
+    format.setSampleFormat(QAudioFormat::Int16);
+    if (!output.isFormatSupported(format)) return SoundResult::DeviceUnavailable;
+
+    startPlayer();
+    if (!player_) return SoundResult::InvalidFile;
+    whenDone_ = std::move(whenDone);
+    // The end is reported only to the device still alive and still playing that run.
+    alive_ = std::make_shared<char>();
+    stream_ = std::make_unique<SynthStream>(synth_, player_, [this, alive = std::weak_ptr<char>(alive_)] {
+        if (alive.expired() || !whenDone_) return;
+        auto done = std::move(whenDone_);
+        whenDone_ = nullptr;
+        done();
+    });
+    sink_ = std::make_unique<QAudioSink>(output, format);
+    sink_->setBufferSize(kSampleRate * kBytesPerFrame / 5);  // 200 ms
+    sink_->start(stream_.get());
+    if (sink_->error() == QAudio::OpenError) {
+        stop();
+        return SoundResult::DeviceUnavailable;
+    }
+    return SoundResult::Ok;
+}
+
+void FluidSequencer::stop() {
+    if (sink_) sink_->stop();
+    sink_.reset();
+    stream_.reset();
+    alive_.reset();
+    whenDone_ = nullptr;
+    releasePlayer();
+    if (synth_) fluid_synth_system_reset(synth_);
+}
+
+}  // namespace moravin
