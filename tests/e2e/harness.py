@@ -102,13 +102,18 @@ def wait_window(title, timeout=5.0, pid=None):
     raise AssertionError("no window titled %r within %s s" % (title, timeout))
 
 
-def window_class(window):
-    """The class name our windows carry for the running-instance checks, or None."""
-    out = subprocess.run(["xprop", "-id", str(window), "_MORAVIN_WINDOW_CLASS"], capture_output=True,
-                         text=True).stdout
+def window_property(window, name):
+    """The value text xprop prints for a property of window, or None when it is not set."""
+    out = subprocess.run(["xprop", "-id", str(window), name], capture_output=True, text=True).stdout
     if "=" not in out:
         return None
-    return out.split("=", 1)[1].strip().strip('"')
+    return out.split("=", 1)[1].strip()
+
+
+def window_class(window):
+    """The class name our windows carry for the running-instance checks, or None."""
+    value = window_property(window, "_MORAVIN_WINDOW_CLASS")
+    return None if value is None else value.strip('"')
 
 
 def key(keysym, window=None):

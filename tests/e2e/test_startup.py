@@ -4,7 +4,7 @@ the missing installation, the queue-file fallback."""
 import time
 
 import harness
-from harness import E2ETest, key, wait_window, window_class, windows_named
+from harness import E2ETest, key, wait_window, window_class, window_property, windows_named
 
 TITLE = "Moravin Image Screen Saver"
 
@@ -23,6 +23,7 @@ class StartupTest(E2ETest):
         first = s.start("/c:4711")
         window = wait_window(TITLE, pid=first.pid)
         self.assertEqual(window_class(window), "TConfig")
+        self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", window_property(window, "_NET_WM_STATE") or "")
         # A second configuration window is refused: that process ends at once.
         code, seconds = s.run("/c")
         self.assertEqual(code, 0)
