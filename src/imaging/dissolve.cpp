@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "imaging/effect_choice.h"
 
@@ -23,6 +26,15 @@ namespace {
 // Sixteen 16-bit lanes: 32 bytes of pixel memory, two bytes per lane.
 using Lanes = std::uint16_t __attribute__((vector_size(32)));
 
+// Above this size the shown picture does not stay in the caches anyway: stores bypass them,
+// which saves reading every destination line before it is overwritten.
+constexpr std::size_t kStreamingBytes = std::size_t(4) << 20;
+
+inline void BlendByte(std::uint8_t* shown, const std::uint8_t* old, const std::uint8_t* fresh, std::size_t i,
+                      std::uint16_t wOld, std::uint16_t wNew) {
+    shown[i] = static_cast<std::uint8_t>((old[i] * wOld + fresh[i] * wNew) >> 5);
+}
+
 }  // namespace
 
 int DissolveStepCount(int effectDelay) {
@@ -40,14 +52,34 @@ void DissolveBlend(std::uint8_t* shown, const std::uint8_t* old, const std::uint
     const auto wNew = static_cast<std::uint16_t>(weight);
     const auto wOld = static_cast<std::uint16_t>(32 - weight);
     std::size_t i = 0;
-    for (; i + sizeof(Lanes) <= bytes; i += sizeof(Lanes)) {
+    auto blend = [&](std::size_t at, Lanes& blended) {
         Lanes a, b;
-        std::memcpy(&a, old + i, sizeof a);
-        std::memcpy(&b, fresh + i, sizeof b);
+        std::memcpy(&a, old + at, sizeof a);
+        std::memcpy(&b, fresh + at, sizeof b);
         // The low byte of every lane (mask 0x00FF) and the high byte (0xFF00, moved down).
         const Lanes low = (a & 0xFF) * wOld + (b & 0xFF) * wNew;
         const Lanes high = (a >> 8) * wOld + (b >> 8) * wNew;
-        const Lanes blended = (low >> 5) | ((high << 3) & 0xFF00);
+        blended = (low >> 5) | ((high << 3) & 0xFF00);
+    };
+#if defined(__x86_64__)
+    if (bytes >= kStreamingBytes) {
+        // Streaming stores need 16-byte aligned targets.
+        for (; i < bytes && (reinterpret_cast<std::uintptr_t>(shown + i) & 15u) != 0; ++i)
+            BlendByte(shown, old, fresh, i, wOld, wNew);
+        for (; i + sizeof(Lanes) <= bytes; i += sizeof(Lanes)) {
+            Lanes blended;
+            blend(i, blended);
+            __m128i halves[2];
+            std::memcpy(halves, &blended, sizeof halves);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(shown + i), halves[0]);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(shown + i + 16), halves[1]);
+        }
+        _mm_sfence();
+    }
+#endif
+    for (; i + sizeof(Lanes) <= bytes; i += sizeof(Lanes)) {
+        Lanes blended;
+        blend(i, blended);
         std::memcpy(shown + i, &blended, sizeof blended);
     }
     // The tail, shorter than one vector, a word at a time with the same two masks.
@@ -60,7 +92,7 @@ void DissolveBlend(std::uint8_t* shown, const std::uint8_t* old, const std::uint
         const std::uint32_t blended = (low & 0x00FF00FFu) | ((high & 0x00FF00FFu) << 8);
         std::memcpy(shown + i, &blended, 4);
     }
-    for (; i < bytes; ++i) shown[i] = static_cast<std::uint8_t>((old[i] * wOld + fresh[i] * wNew) >> 5);
+    for (; i < bytes; ++i) BlendByte(shown, old, fresh, i, wOld, wNew);
 }
 
 }  // namespace moravin

@@ -176,6 +176,24 @@ TEST(Dissolve, BlendIsTheByteFormulaForEveryWeightAndLength) {
     }
 }
 
+TEST(Dissolve, LargeBlendThroughStreamingStoresToAnUnalignedTarget) {
+    // Pictures of several megabytes take the cache-bypassing path; its target need not be aligned.
+    const std::size_t bytes = (std::size_t(5) << 20) + 37;
+    std::mt19937 random(9);
+    std::vector<std::uint8_t> old(bytes), fresh(bytes), shown(bytes + 1, 0);
+    for (std::size_t k = 0; k < bytes; ++k) {
+        old[k] = std::uint8_t(random());
+        fresh[k] = std::uint8_t(random());
+    }
+    for (int w : {1, 17, 32}) {
+        DissolveBlend(shown.data() + 1, old.data(), fresh.data(), bytes, w);
+        std::size_t wrong = 0;
+        for (std::size_t k = 0; k < bytes; ++k) wrong += shown[k + 1] != (old[k] * (32 - w) + fresh[k] * w) / 32;
+        EXPECT_EQ(wrong, 0u) << "weight " << w;
+    }
+    EXPECT_EQ(shown[0], 0);
+}
+
 TEST(Dissolve, EachStepBlendsTheOldAndNewPictureAndTheLastIsTheNewOne) {
     const QImage frame = Pattern(37, 23, 1);  // 37 pixels: rows are not a multiple of 32 bytes
     const QImage old = Pattern(37, 23, 2);
