@@ -2,6 +2,7 @@
 // The platform layer as one object: every service the shared code may use. main owns the
 // Linux one; a test builds a fake one. Later services are added here in the same pattern.
 
+#include "platform/collation.h"
 #include "platform/dialogs.h"
 #include "platform/event_pump.h"
 #include "platform/password_libraries.h"
@@ -28,6 +29,7 @@ public:
     virtual ProcessPriority& processPriority() = 0;
     virtual PasswordLibraries& passwordLibraries() = 0;
     virtual SystemVersion& systemVersion() = 0;
+    virtual Collation& collation() = 0;
     virtual SoundOutput& soundOutput() = 0;
     virtual Wallpaper& wallpaper() = 0;
 };

@@ -14,6 +14,7 @@
 
 #include "platform/fake/fake_sound_output.h"
 #include "platform/fake/fake_wallpaper.h"
+#include "platform/fake/fake_collation.h"
 #include "platform/hive.h"
 #include "platform/platform.h"
 
@@ -154,6 +155,7 @@ public:
     ProcessPriority& processPriority() override { return fakePriority; }
     PasswordLibraries& passwordLibraries() override { return fakePasswords; }
     SystemVersion& systemVersion() override { return fakeVersion; }
+    Collation& collation() override { return fakeCollation; }
     SoundOutput& soundOutput() override { return fakeSound; }
     Wallpaper& wallpaper() override { return fakeWallpaper; }
 
@@ -166,6 +168,7 @@ public:
     FakeProcessPriority fakePriority;
     FakePasswordLibraries fakePasswords;
     FakeSystemVersion fakeVersion;
+    FakeCollation fakeCollation;
     FakeSoundOutput fakeSound;
     FakeWallpaper fakeWallpaper;
 };

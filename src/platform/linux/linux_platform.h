@@ -7,6 +7,7 @@
 #include "platform/linux/desktop_wallpaper.h"
 #include "platform/linux/file_registry.h"
 #include "platform/linux/linux_services.h"
+#include "platform/linux/qt_collation.h"
 #include "platform/linux/linux_sound_output.h"
 #include "platform/linux/x11_windows.h"
 #include "platform/platform.h"
@@ -27,6 +28,7 @@ public:
     ProcessPriority& processPriority() override { return priority_; }
     PasswordLibraries& passwordLibraries() override { return passwords_; }
     SystemVersion& systemVersion() override { return version_; }
+    Collation& collation() override { return collation_; }
     SoundOutput& soundOutput() override { return *sound_; }
     Wallpaper& wallpaper() override { return wallpaper_; }
 
@@ -40,6 +42,7 @@ private:
     NiceProcessPriority priority_;
     AbsentPasswordLibraries passwords_;
     LinuxSystemVersion version_;
+    QtCollation collation_;
     std::unique_ptr<LinuxSoundOutput> sound_;
     DesktopWallpaper wallpaper_;
 };

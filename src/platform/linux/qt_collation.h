@@ -1,0 +1,20 @@
+#pragma once
+// The system locale's collation through QCollator, case-sensitive, digits compared as text.
+
+#include <QCollator>
+#include <QLocale>
+
+#include "platform/collation.h"
+
+namespace moravin {
+
+class QtCollation : public Collation {
+public:
+    explicit QtCollation(const QLocale& locale = QLocale::system());
+    int compare(std::string_view a, std::string_view b) override;
+
+private:
+    QCollator collator_;
+};
+
+}  // namespace moravin

@@ -1,0 +1,76 @@
+#pragma once
+// The queue file operations: loading the header of the queue file named by QueueFileName
+// (creating or re-initialising the file when needed), resetting the header for a new queue,
+// writing the header, and moving one image record between the file and the record buffer.
+// Every access opens the file, positions, reads or writes one block and closes it; nothing
+// truncates a file except creating a queue anew. All of it runs on the user-interface thread
+// and refuses at once while QueueFileBusy is set.
+
+#include <string>
+
+#include "queue/queue_hooks.h"
+#include "queue/queue_state.h"
+#include "settings/process_context.h"
+
+namespace moravin {
+
+inline constexpr const char* kOldQueueMessageTail =
+    " is an old Queue from an earlier program version.  It cannot be used by this version of Moravin.  "
+    "Change to another queue (QU3) or start a new one.";
+inline constexpr const char* kUnableToReadHead = "Unable to read ";
+inline constexpr const char* kUnableToReadTail = ". May be a permissions issue.";
+inline constexpr const char* kLimitMessage =
+    "There are 6,000 entries in this queue.  Moravin cannot support more, so addtional files are not allowed.";
+inline constexpr const char* kShortQueueMessageTail =
+    " is damaged: it is shorter than a queue header.  It has been started again as an empty queue.";
+inline constexpr const char* kDamagedQueueMessageTail =
+    " is damaged: some of its entries could not be trusted and were left out of the queue.  "
+    "The other pictures are kept.";
+
+enum class LoadResult {
+    Loaded,     // the header is in memory, normalised
+    Busy,       // another access was under way; nothing happened
+    OldFormat,  // "QU2" or "QUE": reported, the header in memory and the file unchanged
+    Unusable,   // the file could not be created or opened: reported, Closing set, program ends
+};
+
+// hooks: the configuration window shows the loaded options and the caption through it, and
+// any window ends the program through it; may be null.
+LoadResult LoadQueueFile(ProcessContext& ctx, QueueState& queue, QueueHooks* hooks = nullptr);
+
+// Prepares the header in memory for a new, empty queue, carrying the queue-wide options over.
+void ResetQueueHeader(ProcessContext& ctx, QueueState& queue);
+
+// Creates the queue file anew (replacing any old content) holding the header block alone.
+bool CreateQueueFile(const std::string& path, const QueueHeader& header);
+
+// Writes the header block at offset 0 of the existing file: up to 11 attempts in a row.
+bool WriteQueueHeader(ProcessContext& ctx, QueueState& queue);
+bool WriteQueueHeaderOnce(ProcessContext& ctx, QueueState& queue);
+
+// One attempt each, for slots 1 .. 6000. A failed read leaves the record buffer unchanged.
+bool ReadImageRecord(ProcessContext& ctx, QueueState& queue, int slot);
+bool WriteImageRecord(ProcessContext& ctx, QueueState& queue, int slot);
+
+// Takes the lowest free slot, marks it in SlotTable and stores it as the last entry of
+// EntryOrder (element EntryCount-1: the caller has already raised EntryCount). -1 when no
+// slot is free or EntryCount is outside 1 .. 6000.
+int AllocateSlot(QueueState& queue);
+
+void ShowLimitMessage(ProcessContext& ctx, QueueHooks* hooks = nullptr);
+
+// What RepairEntryTables found wrong with a header's entry tables.
+struct EntryRepair {
+    bool damaged = false;
+    int droppedEntries = 0;  // listed entries left out (bad slot, repeated slot, record missing)
+    int fixedMarks = 0;      // SlotTable elements corrected
+};
+
+// Keeps, in their order, the entries whose slot is in 1 .. 6000, listed once, and whose whole
+// record lies within fileSize bytes; EntryCount becomes their number (a count below 0 or above
+// 6000 counts as damage). Every kept slot is marked in SlotTable, and marks that hold neither
+// 0 nor their own slot number are cleared; marks of unlisted slots stay (their records are
+// not reused). Untouched when nothing is wrong.
+EntryRepair RepairEntryTables(QueueHeader& header, long long fileSize);
+
+}  // namespace moravin
