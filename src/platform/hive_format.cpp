@@ -197,22 +197,7 @@ std::variant<Hive, HiveParseError> parseHive(std::string_view text) {
         }
         if (!current) return fail("value outside of any key");
 
-        // Hex values may go on over several lines, each but the last ending in '\'.
-        std::string joined(body);
-        std::string moreLines;
-        while (!joined.empty() && joined.back() == '\\' && joined.find("=hex") != std::string::npos) {
-            if (text.empty()) return fail("value continues past the end of the file");
-            const std::size_t next = text.find('\n');
-            std::string_view more = text.substr(0, next);
-            text.remove_prefix(next == std::string_view::npos ? text.size() : next + 1);
-            ++lineNo;
-            joined.pop_back();
-            joined += trim(more);
-            moreLines += '\n';
-            moreLines += more.substr(0, more.size() - (more.ends_with('\r') ? 1 : 0));
-        }
-
-        std::string_view rest = joined;
+        std::string_view rest = body;
         std::string name;
         if (rest.front() == '@') {
             rest.remove_prefix(1);
@@ -226,7 +211,34 @@ std::variant<Hive, HiveParseError> parseHive(std::string_view text) {
         rest = trim(rest.substr(1));
 
         RegValue value;
-        if (!rest.empty() && rest.front() == '"') {
+        if (rest.starts_with("hex")) {
+            // Hex values may go on over several lines, each but the last ending in '\'.
+            std::string joined(rest);
+            std::string raw(rest);
+            while (!joined.empty() && joined.back() == '\\') {
+                if (text.empty()) return fail("value continues past the end of the file");
+                const std::size_t next = text.find('\n');
+                std::string_view more = text.substr(0, next);
+                text.remove_prefix(next == std::string_view::npos ? text.size() : next + 1);
+                if (more.ends_with('\r')) more.remove_suffix(1);
+                joined.pop_back();
+                joined += trim(more);
+                raw += '\n';
+                raw += more;
+            }
+            const std::size_t colon = joined.find(':');
+            if (colon == std::string::npos) return fail("malformed hex value");
+            const std::string_view type = std::string_view(joined).substr(0, colon);
+            auto bytes = parseHexBytes(std::string_view(joined).substr(colon + 1));
+            if (!bytes) return fail("malformed hex bytes");
+            if (type == "hex(2)") {
+                value = RegValue{RegType::ExpandString, utf16leToUtf8(*bytes), 0, {}};
+            } else if (type == "hex" || (type.starts_with("hex(") && type.ends_with(")") && type.size() > 5)) {
+                value = RegValue{RegType::Other, {}, 0, std::move(raw)};  // kept as the lines stood
+            } else {
+                return fail("unknown value type");
+            }
+        } else if (!rest.empty() && rest.front() == '"') {
             auto t = takeQuoted(rest);
             if (!t || !trim(rest).empty()) return fail("text value is not closed properly");
             value = RegValue::string(std::move(*t));
@@ -240,17 +252,6 @@ std::variant<Hive, HiveParseError> parseHive(std::string_view text) {
                 v = v * 16 + std::uint32_t(d);
             }
             value = RegValue::number(v);
-        } else if (rest.starts_with("hex(2):")) {
-            auto bytes = parseHexBytes(rest.substr(7));
-            if (!bytes) return fail("malformed hex bytes");
-            value = RegValue{RegType::ExpandString, utf16leToUtf8(*bytes), 0, {}};
-        } else if (rest.starts_with("hex")) {
-            const std::size_t colon = rest.find(':');
-            if (colon == std::string_view::npos || !parseHexBytes(rest.substr(colon + 1)))
-                return fail("malformed hex bytes");
-            // Kept as the lines stood, from the type on.
-            const std::size_t offset = joined.size() - rest.size();
-            value = RegValue{RegType::Other, {}, 0, std::string(body.substr(offset)) + moreLines};
         } else if (rest == "-") {
             return fail("value deletion is not supported in a settings file");
         } else {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <variant>
 
 #include "platform/hive_format.h"
@@ -111,4 +114,29 @@ TEST(HiveFormat, EmptyTextIsAnEmptyHive) {
         ASSERT_TRUE(std::holds_alternative<Hive>(result)) << text;
         EXPECT_TRUE(std::get<Hive>(result).keys().empty());
     }
+}
+
+TEST(HiveFormat, InputsTheFuzzerFoundParseOrFailCleanly) {
+    const std::filesystem::path dir = std::filesystem::path(MORAVIN_TEST_DATA) / "fuzz-regressions" / "hive";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto result = parseHive(text);
+        if (auto* hive = std::get_if<Hive>(&result)) {
+            const std::string once = serializeHive(*hive);
+            auto again = parseHive(once);
+            ASSERT_TRUE(std::holds_alternative<Hive>(again)) << entry.path();
+            EXPECT_EQ(serializeHive(std::get<Hive>(again)), once) << entry.path();
+        }
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+}
+
+TEST(HiveFormat, ValueNameHoldingHexTextIsNoContinuation) {
+    const Hive hive = parsed("Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"x=hex\\\\\"=\"v\"\n"
+                             "\"B\"=hex:01,\\\n  02\n");
+    EXPECT_EQ(hive.findValue("HKEY_CURRENT_USER\\A", "x=hex\\")->value.text, "v");
+    EXPECT_EQ(hive.findValue("HKEY_CURRENT_USER\\A", "B")->value.raw, "hex:01,\\\n  02");
 }
