@@ -138,8 +138,9 @@ public:
     // Read access for drawing code: the decoded picture at full size (decodes a lazy JPEG).
     const QImage& Image();
 
+    struct State;  // the implementation's own
+
 private:
-    struct State;
     std::unique_ptr<State> d_;
 };
 

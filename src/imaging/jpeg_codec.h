@@ -1,0 +1,34 @@
+#pragma once
+// JPEG decoding and encoding through TurboJPEG. Decoding can stop at a reduced DCT scale
+// (1/8 to 7/8 of the picture's size) that still covers the size the caller needs, which is
+// what makes fitting a large photograph to the screen cheap.
+
+#include <QByteArray>
+#include <QImage>
+
+namespace moravin {
+
+struct JpegInfo {
+    int width = 0;
+    int height = 0;
+    bool grey = false;
+    bool cmyk = false;  // CMYK and YCCK pictures are converted to RGB
+};
+
+// Reads the header; throws PictureBufferError (NotThisFormat, UnsupportedJpeg, TooLarge or
+// CorruptData).
+JpegInfo ReadJpegInfo(const QByteArray& data);
+
+// The scaled size the decoder gives for the smallest scale whose result is at least
+// minWidth x minHeight (the full size when none is smaller or the minimum is 0).
+QSize JpegDecodeSize(const JpegInfo& info, int minWidth, int minHeight);
+
+// Decodes at JpegDecodeSize(info, minWidth, minHeight): Format_Indexed8 with a grey ramp for
+// grey pictures, else Format_RGB32. A damaged stream decodes as far as it goes (the rest is
+// grey); a stream the decoder cannot read throws PictureBufferError.
+QImage DecodeJpeg(const QByteArray& data, const JpegInfo& info, int minWidth = 0, int minHeight = 0);
+
+// Encodes a picture (any storage format) as a baseline JFIF file at quality 1..100.
+QByteArray EncodeJpeg(const QImage& image, int quality);
+
+}  // namespace moravin

@@ -1,0 +1,113 @@
+#include "imaging/picture_decode.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <mutex>
+
+#include "imaging/magick_handlers.h"
+#include "imaging/picture_buffer.h"
+#include "imaging/picture_pixels.h"
+
+namespace moravin {
+namespace {
+
+[[noreturn]] void fail(std::int32_t number, const std::string& what) { throw PictureBufferError(number, what); }
+
+void raisePluginLimit() {
+    static std::once_flag once;
+    // The plugins refuse pictures above 128 MB by default; photographs of up to our pixel
+    // limit in 32-bit pixels must pass, nothing larger.
+    std::call_once(once, [] { QImageReader::setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)) + 1); });
+}
+
+const char* pluginName(int code) {
+    switch (code) {
+    case FormatPng: return "png";
+    case FormatBmp: return "bmp";
+    case FormatGif: return "gif";
+    case FormatTiff: return "tiff";
+    default: return nullptr;
+    }
+}
+
+// The depth the header gave, where it agrees with how the picture is stored.
+int settleDepth(int headerDepth, const QImage& storage) {
+    const bool indexed = storage.format() == QImage::Format_Indexed8;
+    if (headerDepth > 0 && (headerDepth <= 8) == indexed) return headerDepth;
+    return DepthOfImage(storage);
+}
+
+DecodedPicture decodeWithPlugin(const QByteArray& data, const QByteArray& format, int headerDepth, int imageNumber) {
+    raisePluginLimit();
+    QByteArray bytes = data;
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    QImageReader reader(&device, format);
+    reader.setAutoTransform(false);
+    if (!reader.canRead()) fail(picture_error::CorruptData, "the picture's data cannot be read");
+    const QSize size = reader.size();
+    if (size.isValid() && std::int64_t(size.width()) * size.height() > kMaxPicturePixels)
+        fail(picture_error::TooLarge, "picture above the pixel limit");
+    DecodedPicture out;
+    out.imageCount = std::max(1, reader.imageCount());
+    if (imageNumber > 1 && !reader.jumpToImage(imageNumber - 1)) fail(picture_error::BadArgument, "no such image in the file");
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) {
+        switch (reader.error()) {
+        case QImageReader::UnsupportedFormatError: fail(picture_error::UnsupportedCompression, reader.errorString().toStdString());
+        case QImageReader::DeviceError: fail(picture_error::CannotOpen, reader.errorString().toStdString());
+        default: fail(picture_error::CorruptData, reader.errorString().toStdString());
+        }
+    }
+    out.image = ToStorage(image);
+    if (out.image.isNull()) fail(picture_error::OutOfMemory, "no memory for the picture");
+    out.width = out.image.width();
+    out.height = out.image.height();
+    out.depth = settleDepth(headerDepth, out.image);
+    return out;
+}
+
+DecodedPicture decodeWithMagick(const QByteArray& data, MagickPictureHandler::Kind kind, int headerDepth) {
+    QByteArray bytes = data;
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    MagickPictureHandler handler(kind);
+    handler.setDevice(&device);
+    QImage image;
+    if (!handler.read(&image)) fail(picture_error::CorruptData, "the picture's data cannot be read");
+    DecodedPicture out;
+    out.image = ToStorage(image);
+    if (out.image.isNull()) fail(picture_error::OutOfMemory, "no memory for the picture");
+    out.width = out.image.width();
+    out.height = out.image.height();
+    out.depth = settleDepth(headerDepth, out.image);
+    return out;
+}
+
+}  // namespace
+
+DecodedPicture DecodePicture(const QByteArray& data, const PictureSignature& signature, int imageNumber) {
+    if (signature.width > 0 && signature.height > 0 &&
+        std::int64_t(signature.width) * signature.height > kMaxPicturePixels)
+        fail(picture_error::TooLarge, "picture above the pixel limit");
+    switch (signature.code) {
+    case FormatPcx: return decodeWithMagick(data, MagickPictureHandler::Kind::Pcx, signature.depth);
+    case FormatTga: return decodeWithMagick(data, MagickPictureHandler::Kind::Tga, signature.depth);
+    case FormatJpeg: {
+        DecodedPicture out;
+        out.jpeg = true;
+        out.jpegInfo = ReadJpegInfo(data);
+        out.width = out.jpegInfo.width;
+        out.height = out.jpegInfo.height;
+        out.depth = out.jpegInfo.grey ? 8 : 24;
+        return out;
+    }
+    case FormatOther: return decodeWithPlugin(data, QByteArray::fromStdString(signature.qtFormat), 0, imageNumber);
+    default:
+        if (const char* name = pluginName(signature.code)) return decodeWithPlugin(data, name, signature.depth, imageNumber);
+        fail(picture_error::NotThisFormat, "no reader for this file");
+    }
+}
+
+}  // namespace moravin
