@@ -3,8 +3,11 @@
 // Linux one; a test builds a fake one. Later services are added here in the same pattern.
 
 #include "platform/collation.h"
+#include "platform/cursor.h"
+#include "platform/desktop_session.h"
 #include "platform/dialogs.h"
 #include "platform/event_pump.h"
+#include "platform/foreign_windows.h"
 #include "platform/password_libraries.h"
 #include "platform/process_priority.h"
 #include "platform/registry.h"
@@ -32,6 +35,9 @@ public:
     virtual Collation& collation() = 0;
     virtual SoundOutput& soundOutput() = 0;
     virtual Wallpaper& wallpaper() = 0;
+    virtual Cursor& cursor() = 0;
+    virtual DesktopSession& desktopSession() = 0;
+    virtual ForeignWindows& foreignWindows() = 0;
 };
 
 }  // namespace moravin

@@ -15,6 +15,7 @@
 #include "platform/fake/fake_sound_output.h"
 #include "platform/fake/fake_wallpaper.h"
 #include "platform/fake/fake_collation.h"
+#include "platform/fake/fake_saver_services.h"
 #include "platform/hive.h"
 #include "platform/platform.h"
 
@@ -158,6 +159,9 @@ public:
     Collation& collation() override { return fakeCollation; }
     SoundOutput& soundOutput() override { return fakeSound; }
     Wallpaper& wallpaper() override { return fakeWallpaper; }
+    Cursor& cursor() override { return fakeCursor; }
+    DesktopSession& desktopSession() override { return fakeDesktop; }
+    ForeignWindows& foreignWindows() override { return fakeForeignWindows; }
 
     FakeRegistry fakeRegistry;
     FakeScreens fakeScreens;
@@ -171,6 +175,9 @@ public:
     FakeCollation fakeCollation;
     FakeSoundOutput fakeSound;
     FakeWallpaper fakeWallpaper;
+    FakeCursor fakeCursor;
+    FakeDesktopSession fakeDesktop;
+    FakeForeignWindows fakeForeignWindows;
 };
 
 }  // namespace moravin

@@ -7,6 +7,7 @@
 #include "platform/linux/desktop_wallpaper.h"
 #include "platform/linux/file_registry.h"
 #include "platform/linux/linux_services.h"
+#include "platform/linux/saver_services.h"
 #include "platform/linux/qt_collation.h"
 #include "platform/linux/linux_sound_output.h"
 #include "platform/linux/x11_windows.h"
@@ -31,6 +32,9 @@ public:
     Collation& collation() override { return collation_; }
     SoundOutput& soundOutput() override { return *sound_; }
     Wallpaper& wallpaper() override { return wallpaper_; }
+    Cursor& cursor() override { return cursor_; }
+    DesktopSession& desktopSession() override { return desktopSession_; }
+    ForeignWindows& foreignWindows() override { return foreignWindows_; }
 
 private:
     QtDialogs dialogs_;
@@ -45,6 +49,9 @@ private:
     QtCollation collation_;
     std::unique_ptr<LinuxSoundOutput> sound_;
     DesktopWallpaper wallpaper_;
+    QtCursor cursor_;
+    X11DesktopSession desktopSession_;
+    XcbForeignWindows foreignWindows_;
 };
 
 }  // namespace moravin

@@ -1,0 +1,43 @@
+#pragma once
+// Fakes of the saver services: a cursor counter, a desktop picture a test chooses, the
+// screen-saver flag's history, and foreign windows a test creates, shows and destroys.
+
+#include <QImage>
+
+#include <map>
+#include <vector>
+
+#include "platform/cursor.h"
+#include "platform/desktop_session.h"
+#include "platform/foreign_windows.h"
+
+namespace moravin {
+
+class FakeCursor : public Cursor {
+public:
+    int ShowCursor(bool show) override { return count += show ? 1 : -1; }
+    bool blank() const { return count < 0; }
+    int count = 0;
+};
+
+class FakeDesktopSession : public DesktopSession {
+public:
+    QImage grabDesktop() override { return desktop; }
+    void setScreenSaverRunning(bool running) override { runningHistory.push_back(running); }
+    QImage desktop;
+    std::vector<bool> runningHistory;
+};
+
+class FakeForeignWindows : public ForeignWindows {
+public:
+    struct Window {
+        ScreenSize size;
+        bool visible = true;
+    };
+    bool isWindow(WindowHandle w) override { return windows.count(w) != 0; }
+    bool isVisible(WindowHandle w) override { return isWindow(w) && windows[w].visible; }
+    ScreenSize clientSize(WindowHandle w) override { return isWindow(w) ? windows[w].size : ScreenSize{}; }
+    std::map<WindowHandle, Window> windows;
+};
+
+}  // namespace moravin

@@ -1,0 +1,79 @@
+#include "platform/linux/saver_services.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+
+#include <cstdlib>
+#include <memory>
+
+namespace moravin {
+
+QtCursor::~QtCursor() {
+    if (blank_ && QGuiApplication::instance()) QGuiApplication::restoreOverrideCursor();
+}
+
+int QtCursor::ShowCursor(bool show) {
+    count_ += show ? 1 : -1;
+    const bool wantBlank = count_ < 0;
+    if (wantBlank != blank_ && QGuiApplication::instance()) {
+        if (wantBlank)
+            QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+        else
+            QGuiApplication::restoreOverrideCursor();
+        blank_ = wantBlank;
+    }
+    return count_;
+}
+
+QImage X11DesktopSession::grabDesktop() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return {};
+    QImage image = screen->grabWindow(0).toImage();
+    const QSize size = screen->geometry().size() * screen->devicePixelRatio();
+    if (image.isNull() || image.size() != size) {
+        QImage black(size, QImage::Format_RGB32);
+        black.fill(Qt::black);
+        return black;
+    }
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+XcbForeignWindows::~XcbForeignWindows() {
+    if (connection_) xcb_disconnect(connection_);
+}
+
+bool XcbForeignWindows::connect() {
+    if (connection_) return !xcb_connection_has_error(connection_);
+    connection_ = xcb_connect(nullptr, nullptr);
+    return connection_ && !xcb_connection_has_error(connection_);
+}
+
+bool XcbForeignWindows::isWindow(WindowHandle window) {
+    if (window == 0 || window > 0xFFFFFFFFu || !connect()) return false;
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> reply(
+        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, xcb_window_t(window)),
+                                        nullptr),
+        &std::free);
+    return reply != nullptr;
+}
+
+bool XcbForeignWindows::isVisible(WindowHandle window) {
+    if (window == 0 || window > 0xFFFFFFFFu || !connect()) return false;
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> reply(
+        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, xcb_window_t(window)),
+                                        nullptr),
+        &std::free);
+    return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+ScreenSize XcbForeignWindows::clientSize(WindowHandle window) {
+    if (window == 0 || window > 0xFFFFFFFFu || !connect()) return {};
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> reply(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, xcb_window_t(window)), nullptr), &std::free);
+    if (!reply) return {};
+    return {reply->width, reply->height};
+}
+
+}  // namespace moravin
