@@ -1,0 +1,78 @@
+#pragma once
+// The saver window's rules without its widget: which input ends the saver, the password
+// question on closing, the deferral of a close while a picture change runs, the show timing
+// and the green-time minutes. The window forwards its events here and carries out what the
+// controller asks through SaverWindowActions.
+
+#include "settings/process_context.h"
+
+namespace moravin {
+
+struct SaverState {
+    bool PasswordVerified = false;
+    int MouseMoves = 0;
+    int IgnoreInputCount = 0;
+    bool ChangingPicture = false;
+    int CloseRetries = 0;
+    bool LongInterval = false;
+    int TickCount = 0;
+    int GreenMinutes = 0;
+    bool ChangingStopped = false;
+    bool FixedImageShown = false;
+    bool ShutDown = false;  // the final shutdown ran; later close requests do nothing
+};
+
+inline constexpr int kMaxCloseRetries = 25;
+
+// What the controller asks of the window.
+class SaverWindowActions {
+public:
+    virtual ~SaverWindowActions() = default;
+    virtual void requestClose() = 0;                 // runs the close query, then the close
+    virtual void setShowTimerInterval(int milliseconds) = 0;
+    virtual void startDeferredCloseTimer() = 0;      // one shot, one second
+    virtual void stopGreenTimer() = 0;
+    virtual void setTitle(const char* title) = 0;
+    virtual void hideWindow() = 0;
+    // Shows the present state again after a refused password (no prepared picture: this only
+    // clears the presentation's state).
+    virtual void presentAfterRefusedPassword() = 0;
+};
+
+enum class CloseDecision { Deferred, ShutDown, AlreadyDone };
+
+class SaverController {
+public:
+    SaverController(ProcessContext& ctx, SaverWindowActions& window) : ctx_(ctx), window_(window) {}
+
+    SaverState& state() { return state_; }
+
+    // Exit rules; none acts while the password prompt is open.
+    void FormKeyDown();
+    void FormMouseDown();
+    void FormClick();
+    void FormMouseMove();
+
+    // The close query: true when the window may close.
+    bool FormCloseQuery();
+    // The close: either deferred (a picture change is running) or the one shutdown.
+    CloseDecision FormClose();
+    // The deferred-close timer fired.
+    void Timer2Timer();
+    // The green-time minute timer fired.
+    void Timer3Timer();
+
+    // Loads the show settings and sets the show timer's interval; long intervals tick 100
+    // times per picture period.
+    void ApplyShowTiming();
+    // Whether a tick of the show timer is a picture period (long-interval mode counts ticks).
+    bool CountShowTick();
+
+private:
+    void closeNow();
+    ProcessContext& ctx_;
+    SaverWindowActions& window_;
+    SaverState state_;
+};
+
+}  // namespace moravin
