@@ -85,8 +85,9 @@ bool DrawEffect(int effect, const QImage& frame, DrawingSurface& surface, int wi
     if (steps.empty()) return false;
 
     environment.flags.TransitionRunning = true;
-    QImage& shown = surface.image();
-    const QImage source = frame.format() == shown.format() ? frame : frame.convertToFormat(shown.format());
+    PrepareShown(surface, width, height, WorkingFormat(surface.image()));
+    const QImage::Format format = surface.image().format();
+    const QImage source = frame.format() == format ? frame : frame.convertToFormat(format);
     const int pause = EffectPause(effect, environment, width);
     for (const auto& rects : steps) {
         environment.pump.processMessages();

@@ -32,6 +32,8 @@ int EffectPause(int effect, const EffectEnvironment& environment, int surfaceWid
 // Draws the effect over a surface of width x height with strips of `step` pixels. Returns
 // true when it ran to its end, false when Closing ended it (or the effect draws nothing).
 // The frame is read only; a frame of another pixel format than the surface is converted once.
+// A surface image of another size, or with a palette, first becomes a width x height picture
+// with the old one drawn at (0, 0) on black.
 bool DrawEffect(int effect, const QImage& frame, DrawingSurface& surface, int width, int height, int step,
                 const EffectEnvironment& environment);
 

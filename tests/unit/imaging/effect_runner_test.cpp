@@ -144,6 +144,11 @@ TEST(EffectRunner, SmallerFrameAndOtherFormatStillLandInPlace) {
     EXPECT_EQ(surface.image().pixel(0, 0), frame.pixel(0, 0));
     EXPECT_EQ(surface.image().pixel(110, 55), old.pixel(110, 55));
     EXPECT_EQ(surface.image().pixel(50, 55), old.pixel(50, 55));
+
+    // A surface that shows nothing yet is drawn on as a black picture of the surface's size.
+    ImageSurface empty;
+    EXPECT_TRUE(DrawEffect(TopToBottom, frame, empty, 100, 50, 2, rig.environment(ModeSaver, 0)));
+    EXPECT_EQ(empty.image().convertToFormat(QImage::Format_RGB32), frame.convertToFormat(QImage::Format_RGB32));
 }
 
 TEST(Dissolve, StepsByDelayAndWeights) {

@@ -1,0 +1,299 @@
+// The presentation on the fake platform: placement and tiling in the Frame, the guards and
+// the stops, sound, wallpaper and show timer by mode, a close request during the effect,
+// and the release of the source picture however the effect ends.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <stdexcept>
+
+#include "imaging/presentation.h"
+#include "platform/fake/fake_platform.h"
+
+namespace moravin {
+namespace {
+
+namespace fs = std::filesystem;
+
+QImage Pattern(int w, int h, unsigned seed) {
+    QImage image(w, h, QImage::Format_RGB32);
+    std::mt19937 random(seed);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) image.setPixel(x, y, 0xFF000000u | (random() & 0xFFFFFFu));
+    return image;
+}
+
+class TestWindow : public PresentingWindow {
+public:
+    DrawingSurface& surface() override { return shown; }
+    WindowHandle soundNotifyWindow() override { return 0x4711; }
+    void enableSlideTimer() override { ++timerEnabled; }
+    void closeSaverWindow() override { ++closeRequests; }
+    void adoptPalette(const QList<QRgb>& palette) override { palettes.push_back(palette); }
+
+    ImageSurface shown;
+    int timerEnabled = 0;
+    int closeRequests = 0;
+    std::vector<QList<QRgb>> palettes;
+};
+
+class PresentationTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        startup.RunMode = ModeSaver;
+        startup.DisplayColorBits = 32;
+        settings.BackgroundColor = 0x204060;
+        settings.EffectDelay = 0;
+        settings.ScreenWidth = 1024;
+        settings.ScreenHeight = 768;
+        flags.SaverActive = true;
+        window.shown.image() = old;
+        queue.Record.SetSoundChoice(SoundNone);
+    }
+
+    void allow(int effect) {
+        settings.AllowedEffects.count = 1;
+        settings.AllowedEffects.numbers[0] = effect;
+    }
+    void present(int w = 1024, int h = 768) {
+        PresentPicture(context, queue, state, window, source, wallpaper, w, h);
+    }
+    QRgb background() const { return qRgb(0x20, 0x40, 0x60); }
+
+    FakePlatform platform;
+    SettingsStore store{platform.registry()};
+    StartupValues startup;
+    Settings settings;
+    RunFlags flags;
+    RandomGenerator random{3};
+    ProcessContext context{platform, store, startup, settings, flags, random};
+    QueueState queue;
+    PresentationState state;
+    TestWindow window;
+    PictureBuffer source;
+    PictureBuffer wallpaper;
+    QImage old = Pattern(1024, 768, 9);
+};
+
+TEST_F(PresentationTest, CentredPicturesLandAtTheirOffsets) {
+    struct Case {
+        int w, h, x0, y0;
+    };
+    for (const Case c : {Case{640, 480, 192, 144}, Case{1200, 900, -88, -66}, Case{301, 201, 361, 283}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        const QImage picture = Pattern(c.w, c.h, 1);
+        source.SetFromBitmap(picture);
+        allow(SpiralIn);
+        present();
+        const QImage& shown = window.shown.image();
+        ASSERT_EQ(shown.size(), QSize(1024, 768));
+        for (auto [x, y] : {std::pair{0, 0}, {c.w - 1, c.h - 1}, {c.w / 2, c.h / 3}}) {
+            const int sx = c.x0 + x, sy = c.y0 + y;
+            if (sx >= 0 && sy >= 0 && sx < 1024 && sy < 768) {
+                EXPECT_EQ(shown.pixel(sx, sy), picture.pixel(x, y));
+            }
+        }
+        if (c.x0 > 0) {
+            EXPECT_EQ(shown.pixel(c.x0 - 1, c.y0), background());
+            EXPECT_EQ(shown.pixel(c.x0 + c.w, c.y0 + c.h - 1), background());
+        } else {
+            // Cropped evenly: the surface's corner shows picture pixel (-x0, -y0).
+            EXPECT_EQ(shown.pixel(0, 0), picture.pixel(-c.x0, -c.y0));
+            EXPECT_EQ(shown.pixel(1023, 767), picture.pixel(1023 - c.x0, 767 - c.y0));
+        }
+        EXPECT_TRUE(shown == state.Frame);
+        EXPECT_EQ(source.Contents(), 0);
+    }
+}
+
+TEST_F(PresentationTest, TiledPictureStartsAtTheCornerAndIsCutAtTheEdges) {
+    EXPECT_EQ(TileCount(768, 200), 4);
+    EXPECT_EQ(TileCount(1024, 300), 4);
+    EXPECT_EQ(TileCount(600, 200), 3);
+    const QImage picture = Pattern(300, 200, 2);
+    source.SetFromBitmap(picture);
+    queue.Record.SetTiled(1);
+    present();
+    const QImage& shown = window.shown.image();
+    EXPECT_TRUE(state.ShowTiled);
+    for (auto [x, y] : {std::pair{0, 0}, {299, 199}, {300, 0}, {900, 600}, {1023, 767}, {650, 450}})
+        EXPECT_EQ(shown.pixel(x, y), picture.pixel(x % 300, y % 200)) << x << "," << y;
+}
+
+TEST_F(PresentationTest, FolderQueueTakesTilingAndSoundFromTheQueueDefaults) {
+    const fs::path sound = fs::temp_directory_path() / ("moravin-present-" + std::to_string(::getpid()) + ".WAV");
+    const char header[] = "RIFF\x24\0\0\0WAVEfmt ";
+    std::ofstream(sound, std::ios::binary).write(header, sizeof header - 1);
+    queue.Header.SetFolderQueue(1);
+    queue.Header.SetDefaultTiled(1);
+    queue.Record.SetTiled(0);
+    queue.DefaultSound = sound.string();
+    source.SetFromBitmap(Pattern(300, 200, 2));
+    present();
+    EXPECT_TRUE(state.ShowTiled);
+    EXPECT_EQ(platform.fakeSound.waveformPlaying, sound.string());
+    fs::remove(sound);
+}
+
+TEST_F(PresentationTest, SaverModePlaysTheSoundFollowsWithTheWallpaperAndRestartsTheTimer) {
+    const fs::path dir = fs::temp_directory_path() / ("moravin-present-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    startup.WallpaperBitmapPath = (dir / "moravin.bmp").string();
+    std::ofstream(dir / "tune.mid") << "MThd";
+    queue.Record.SetSoundChoice(SoundOwn);
+    queue.Record.SetSoundFile((dir / "tune.mid").string());
+    settings.MakeWallpaper = true;
+    const QImage picture = Pattern(640, 480, 4);
+    source.SetFromBitmap(picture);
+    allow(TopToBottom);
+    present();
+
+    ASSERT_EQ(platform.fakeSound.devices.count("canyon"), 1u);
+    EXPECT_EQ(platform.fakeSound.devices["canyon"].notifyWindow, 0x4711u);
+    EXPECT_TRUE(state.WallpaperCopyReady);
+    ASSERT_EQ(platform.fakeWallpaper.applied.size(), 1u);
+    EXPECT_EQ(platform.fakeWallpaper.shown.convertToFormat(QImage::Format_RGB32), picture);
+    EXPECT_EQ(wallpaper.Contents(), 0);
+    EXPECT_EQ(window.timerEnabled, 1);
+    EXPECT_EQ(window.closeRequests, 0);
+    EXPECT_EQ(source.Contents(), 0);
+    EXPECT_FALSE(flags.Presenting);
+    EXPECT_FALSE(source.SuppressPaint());
+    fs::remove_all(dir);
+}
+
+TEST_F(PresentationTest, PreviewsPlayNoSoundLeaveTheWallpaperAndTheTimer) {
+    for (int mode : {ModeConfigure, ModePreview}) {
+        startup.RunMode = mode;
+        settings.MakeWallpaper = true;
+        queue.DefaultSound = "/nonexistent/tune.wav";
+        queue.Record.SetSoundChoice(SoundDefault);
+        window.shown.image() = Pattern(152, 114, 8);
+        source.SetFromBitmap(Pattern(152, 114, 5));
+        allow(LeftToRight);
+        present(152, 114);
+        EXPECT_TRUE(window.shown.image() == state.Frame);
+        EXPECT_TRUE(platform.fakeSound.log.empty());
+        EXPECT_TRUE(platform.fakeWallpaper.applied.empty());
+        EXPECT_FALSE(state.WallpaperCopyReady);
+        EXPECT_EQ(window.timerEnabled, 0);
+        EXPECT_EQ(source.Contents(), 0);
+    }
+}
+
+TEST_F(PresentationTest, EmptySourceLeavesThePreviousPictureAndClearsTheGuards) {
+    flags.LoadingControls = true;
+    flags.TransitionRunning = true;
+    source.SetSuppressPaint(true);
+    present();
+    EXPECT_TRUE(window.shown.image() == old);
+    EXPECT_FALSE(flags.Presenting);
+    EXPECT_FALSE(flags.TransitionRunning);
+    EXPECT_FALSE(flags.LoadingControls);
+    EXPECT_FALSE(source.SuppressPaint());
+    EXPECT_EQ(window.timerEnabled, 0);
+    EXPECT_TRUE(window.shown.changes.empty());
+}
+
+TEST_F(PresentationTest, StopsBeforeTheEffectKeepTheSourcePicture) {
+    struct Case {
+        const char* name;
+        std::function<void(PresentationTest&)> arrange;
+    };
+    const Case cases[] = {
+        {"saver not active yet", [](PresentationTest& t) { t.flags.SaverActive = false; }},
+        {"password prompt open", [](PresentationTest& t) { t.flags.PasswordPromptOpen = true; }},
+        {"close while messages run",
+         [](PresentationTest& t) { t.platform.fakeEventPump.script([&t] { t.flags.Closing = true; }); }},
+        {"password prompt opened while messages run",
+         [](PresentationTest& t) { t.platform.fakeEventPump.script([&t] { t.flags.PasswordPromptOpen = true; }); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        flags = RunFlags{};
+        flags.SaverActive = true;
+        source.SetFromBitmap(Pattern(64, 48, 1));
+        allow(TopToBottom);
+        c.arrange(*this);
+        present();
+        EXPECT_TRUE(window.shown.image() == old);
+        EXPECT_EQ(source.Contents(), 1);
+        EXPECT_FALSE(source.SuppressPaint());
+        EXPECT_FALSE(flags.Presenting);
+        EXPECT_FALSE(flags.TransitionRunning);
+        EXPECT_EQ(window.timerEnabled, 0);
+        source.ClearImage(2);
+    }
+}
+
+TEST_F(PresentationTest, APresentationUnderWayIsNotEntered) {
+    flags.Presenting = true;
+    source.SetFromBitmap(Pattern(64, 48, 1));
+    present();
+    EXPECT_EQ(source.Contents(), 1);
+    EXPECT_TRUE(flags.Presenting);
+    EXPECT_TRUE(window.shown.image() == old);
+}
+
+TEST_F(PresentationTest, CloseRequestDuringTheEffectEndsThePresentation) {
+    // Messages run at step 7 (call 1) and after composing (call 2); the effect's steps follow.
+    const QImage picture = Pattern(1024, 768, 6);
+    source.SetFromBitmap(picture);
+    allow(TopToBottom);
+    platform.fakeEventPump.scriptAt(10, [&] { flags.Closing = true; });
+    present();
+    const QImage& shown = window.shown.image();
+    EXPECT_EQ(shown.pixel(5, 0), picture.pixel(5, 0));      // the first strips were drawn
+    EXPECT_EQ(shown.pixel(5, 767), old.pixel(5, 767));      // the rest never shows
+    EXPECT_EQ(window.closeRequests, 1);
+    EXPECT_EQ(window.timerEnabled, 0);
+    EXPECT_EQ(source.Contents(), 0);
+    EXPECT_FALSE(flags.Presenting);
+    EXPECT_FALSE(flags.TransitionRunning);
+    EXPECT_FALSE(source.SuppressPaint());
+}
+
+TEST_F(PresentationTest, AnErrorInsideTheEffectStillReleasesTheSource) {
+    source.SetFromBitmap(Pattern(200, 100, 6));
+    allow(Dissolve);
+    platform.fakeEventPump.scriptAt(4, [] { throw std::runtime_error("handler failed"); });
+    EXPECT_THROW(present(), std::runtime_error);
+    EXPECT_EQ(source.Contents(), 0);
+    EXPECT_FALSE(flags.Presenting);
+    EXPECT_FALSE(flags.TransitionRunning);
+    EXPECT_FALSE(source.SuppressPaint());
+    EXPECT_EQ(window.timerEnabled, 0);
+}
+
+TEST_F(PresentationTest, NoEffectShowsTheNewPictureAtOnceAndDesktopColourResolves) {
+    settings.AllowedEffects.count = 0;
+    settings.BackgroundColor = kDesktopColor;
+    source.SetFromBitmap(Pattern(10, 10, 1));
+    present(40, 30);
+    EXPECT_EQ(state.Effects.CurrentEffect, NoEffect);
+    EXPECT_EQ(window.shown.image().size(), QSize(40, 30));
+    EXPECT_EQ(QColor(window.shown.image().pixel(0, 0)), BackgroundFill(kDesktopColor));
+    EXPECT_EQ(window.shown.changes.size(), 1u);
+    EXPECT_EQ(window.timerEnabled, 1);
+}
+
+TEST_F(PresentationTest, PaletteDisplaysGiveThePictureControlThePalette) {
+    startup.DisplayColorBits = 8;
+    QImage indexed = Pattern(32, 16, 1).convertToFormat(QImage::Format_Indexed8);
+    source.SetFromBitmap(indexed);
+    present(64, 32);
+    ASSERT_EQ(window.palettes.size(), 1u);
+    EXPECT_FALSE(window.palettes[0].isEmpty());
+    startup.RunMode = ModePreview;
+    source.SetFromBitmap(indexed);
+    present(64, 32);
+    EXPECT_EQ(window.palettes.size(), 1u);
+}
+
+}  // namespace
+}  // namespace moravin
