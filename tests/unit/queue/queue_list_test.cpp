@@ -1,0 +1,212 @@
+// Filling a queue list: order, captions, icons, the sort by name, the caption text, folder
+// queues, the configuration window's hooks, and the stops of the saver and preview fills.
+
+#include <gtest/gtest.h>
+
+#include "queue/queue_list.h"
+#include "queue_fixture.h"
+
+namespace moravin {
+namespace {
+
+using namespace moravin::testing;
+
+struct WindowHooks : QueueHooks {
+    void showQueueCaption(const std::string& caption) override { calls.push_back("caption " + caption); }
+    void setQueueCommandsShown(bool shown) override { calls.push_back(shown ? "commands shown" : "commands hidden"); }
+    void showQueueKindMenus(bool folderQueue) override { calls.push_back(folderQueue ? "folder menus" : "list menus"); }
+    void setBusyCursor(bool busy) override { calls.push_back(busy ? "hourglass" : "normal cursor"); }
+    int listViewWidth() override { return 100; }
+    int captionWidth(const std::string& caption) override { return 10 * int(caption.size()); }
+    bool previewBoxExists() override { return boxExists; }
+    std::vector<std::string> calls;
+    bool boxExists = true;
+};
+
+class QueueListTest : public QueueTest {
+protected:
+    // Entries in queue order: slot 2 "b", slot 1 "C", slot 3 "a" (by file name).
+    void writeThreeEntries(bool sorted) {
+        HandQueue q;
+        q.addRecord(1, "/z/C.jpg", 0, 2);
+        q.addRecord(2, " /y/b.jpg ", 1, 0);
+        q.addRecord(3, "/x/a.jpg", 0, 3);
+        q.entries({2, 1, 3});
+        q.bytes[266] = sorted ? 1 : 0;
+        startup.QueueFileName = file("Holiday Pictures.qu3");
+        writeFile(startup.QueueFileName, q.bytes);
+        ASSERT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Loaded);
+    }
+    std::vector<std::string> captions() const {
+        std::vector<std::string> out;
+        for (const auto& line : list.Lines) out.push_back(line.Caption);
+        return out;
+    }
+    std::vector<int> numbers() const {
+        std::vector<int> out;
+        for (const auto& line : list.Lines) out.push_back(line.EntryNumber);
+        return out;
+    }
+    QueueList list;
+};
+
+TEST_F(QueueListTest, FillsInQueueOrderWithNumbersIconsAndCaption) {
+    writeThreeEntries(false);
+    WindowHooks hooks;
+    EXPECT_EQ(FillQueueList(ctx, *queue, list, &hooks), FillResult::Filled);
+    EXPECT_EQ(captions(), (std::vector<std::string>{"/y/b.jpg", "/z/C.jpg", "/x/a.jpg"}));
+    EXPECT_EQ(numbers(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(list.Lines[0].ImageIndex, IconTiledResized);
+    EXPECT_EQ(list.Lines[1].ImageIndex, IconSingleNotResized);
+    EXPECT_EQ(list.Lines[2].ImageIndex, IconResizeUnknown);
+    EXPECT_EQ(list.ColumnWidth, 100);  // no caption is wider than the view
+    EXPECT_TRUE(flags.ListFilled);
+    EXPECT_FALSE(flags.ListFilling);
+    EXPECT_EQ(hooks.calls, (std::vector<std::string>{"commands hidden", "hourglass",
+                                                     "caption Q: Holiday Pictures (3 Files)", "list menus",
+                                                     "normal cursor", "commands shown"}));
+    // The record buffer holds the last record read.
+    EXPECT_EQ(queue->Record.ImagePath(), "/x/a.jpg");
+
+    // A filled list is not filled again until the caller clears ListFilled.
+    list.Lines.clear();
+    EXPECT_EQ(FillQueueList(ctx, *queue, list, &hooks), FillResult::Ignored);
+    EXPECT_TRUE(list.Lines.empty());
+    flags.ListFilled = false;
+    flags.ListFilling = true;
+    EXPECT_EQ(FillQueueList(ctx, *queue, list, &hooks), FillResult::Ignored);
+}
+
+TEST_F(QueueListTest, AQueueStoredSortedFillsSortedByCaption) {
+    settings.FileNameOnly = true;
+    writeThreeEntries(true);
+    WindowHooks hooks;
+    ASSERT_EQ(FillQueueList(ctx, *queue, list, &hooks), FillResult::Filled);
+    // The locale's order, not the byte order that would put "C" first.
+    EXPECT_EQ(captions(), (std::vector<std::string>{"a.jpg", "b.jpg", "C.jpg"}));
+    EXPECT_EQ(numbers(), (std::vector<int>{3, 1, 2}));
+    EXPECT_EQ(list.Lines[0].ImageIndex, IconResizeUnknown);
+    EXPECT_GT(platform.fakeCollation.calls, 0);
+}
+
+TEST_F(QueueListTest, TheColumnWidensToTheWidestCaption) {
+    writeThreeEntries(false);
+    WindowHooks hooks;
+    ASSERT_EQ(FillQueueList(ctx, *queue, list, &hooks), FillResult::Filled);
+    EXPECT_EQ(list.ColumnWidth, 100);
+    AppendQueueLine(list, QueueListLine{"a much longer caption", 4, IconSingleResized, false}, &hooks);
+    EXPECT_EQ(list.ColumnWidth, 210);
+}
+
+TEST_F(QueueListTest, AFolderQueueShowsItsTwoLinesAndCountsTheFolderFiles) {
+    HandQueue q;
+    q.bytes[292] = 1;
+    putText(q.bytes, 135, "/home/ann/Pictures/");
+    q.bytes[266] = 1;
+    startup.QueueFileName = file("folder.qu3");
+    writeFile(startup.QueueFileName, q.bytes);
+    startup.FolderFileList = {"a.jpg", "b.png", "c.gif"};
+    ASSERT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Loaded);
+    WindowHooks hooks;
+    ASSERT_EQ(FillQueueList(ctx, *queue, list, &hooks), FillResult::Filled);
+    EXPECT_EQ(captions(), (std::vector<std::string>{"Queue is derived from folder", "/home/ann/Pictures/"}));
+    EXPECT_NE(std::find(hooks.calls.begin(), hooks.calls.end(), "folder menus"), hooks.calls.end());
+    EXPECT_NE(std::find(hooks.calls.begin(), hooks.calls.end(), "caption Q: folder (3 Files)"), hooks.calls.end());
+
+    // The saver keeps an empty hidden list for a folder queue; it shows no caption.
+    startup.RunMode = ModeSaver;
+    flags.ListFilled = false;
+    hooks.calls.clear();
+    ASSERT_EQ(FillQueueList(ctx, *queue, list, &hooks), FillResult::Filled);
+    EXPECT_TRUE(list.Lines.empty());
+    EXPECT_EQ(hooks.calls, (std::vector<std::string>{"hourglass", "normal cursor"}));
+}
+
+TEST_F(QueueListTest, TheSaverFillLetsMessagesRunAndStopsWhenClosing) {
+    writeThreeEntries(false);
+    startup.RunMode = ModeSaver;
+    platform.fakeEventPump.scriptAt(2, [&] { flags.Closing = true; });
+    EXPECT_EQ(FillQueueList(ctx, *queue, list), FillResult::Stopped);
+    EXPECT_EQ(list.Lines.size(), 1u);
+    EXPECT_EQ(platform.fakeEventPump.processCalls, 2);
+    EXPECT_FALSE(flags.ListFilling);
+    EXPECT_FALSE(flags.ListFilled);
+
+    // The configuration window's fill runs without letting messages run.
+    startup.RunMode = ModeConfigure;
+    flags.Closing = false;
+    ASSERT_EQ(FillQueueList(ctx, *queue, list), FillResult::Filled);
+    EXPECT_EQ(platform.fakeEventPump.processCalls, 2);
+}
+
+TEST_F(QueueListTest, ThePreviewStopsWhenItsPreviewBoxIsGone) {
+    writeThreeEntries(false);
+    startup.RunMode = ModePreview;
+    WindowHooks hooks;
+    hooks.boxExists = false;
+    EXPECT_EQ(FillQueueList(ctx, *queue, list, &hooks), FillResult::Stopped);
+    EXPECT_TRUE(flags.Closing);
+    EXPECT_TRUE(list.Lines.empty());
+}
+
+TEST_F(QueueListTest, ARecordThatCannotBeReadIsReportedAndTheListKeepsWhatWasFilled) {
+    writeThreeEntries(false);
+    // Another process cut the file after the load: the third entry's record is gone.
+    std::filesystem::resize_file(startup.QueueFileName, RecordOffset(3) + 100);
+    WindowHooks hooks;
+    EXPECT_EQ(FillQueueList(ctx, *queue, list, &hooks), FillResult::Failed);
+    EXPECT_EQ(list.Lines.size(), 2u);
+    EXPECT_EQ(messages(), (std::vector<std::string>{"Read beyond end of file"}));
+    EXPECT_FALSE(flags.ListFilling);
+    EXPECT_FALSE(flags.ListFilled);
+    EXPECT_EQ(hooks.calls.back(), "commands shown");
+
+    std::filesystem::remove(startup.QueueFileName);
+    EXPECT_EQ(FillQueueList(ctx, *queue, list, &hooks), FillResult::Failed);
+    EXPECT_EQ(messages().back(), "No such file or directory");
+}
+
+TEST(QueueCaptionText, RunsTheNumberInto) {
+    EXPECT_EQ(QueueCaptionText("untitled", 12), "Q: untitled (12 Files)");
+}
+
+TEST(ListIconFor, FollowsTheTableForTiledAndSinglePictures) {
+    struct Case {
+        int resizeMode, width, height, smallMode, largeMode;
+        int tiledIcon, singleIcon;
+    };
+    // Threshold 100 x 100.
+    const Case cases[] = {
+        {2, 50, 50, 0, 0, 1, 3},     // not resized
+        {0, 0, 0, 0, 0, 5, 2},       // proportional
+        {1, 500, 500, 2, 2, 5, 2},   // stretched
+        {3, 0, 0, 2, 2, 1, 3},       // default, both defaults keep the size: size not needed
+        {3, 0, 0, 0, 2, 4, 4},       // default, size not known yet
+        {3, 100, 500, 2, 0, 1, 3},   // small (a side equal to the threshold counts as small)
+        {3, 101, 101, 2, 0, 5, 2},   // large, large ones are resized
+        {3, 101, 101, 0, 2, 1, 3},   // large, large ones keep their size
+        {3, 50, 500, 0, 2, 5, 2},    // small, small ones are resized
+        {7, 50, 50, 2, 2, 4, 4},     // no such resize mode
+    };
+    QueueState q;
+    q.Header.SetThresholdWidth(100);
+    q.Header.SetThresholdHeight(100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.resizeMode << " " << c.width << "x" << c.height << " " << c.smallMode
+                                          << "/" << c.largeMode);
+        q.Header.SetSmallResizeMode(c.smallMode);
+        q.Header.SetLargeResizeMode(c.largeMode);
+        q.Record.SetResizeMode(c.resizeMode);
+        q.Record.SetPictureWidth(c.width);
+        q.Record.SetPictureHeight(c.height);
+        q.Record.SetTiled(1);
+        EXPECT_EQ(ListIconFor(q), c.tiledIcon);
+        q.Record.SetTiled(0);
+        EXPECT_EQ(ListIconFor(q), c.singleIcon);
+    }
+    q.Header.SetFolderQueue(1);
+    EXPECT_EQ(ListIconFor(q), IconFolderQueue);
+}
+
+}  // namespace
+}  // namespace moravin
