@@ -192,7 +192,9 @@ std::variant<Hive, HiveParseError> parseHive(std::string_view text) {
         if (body.front() == '[') {
             if (body.back() != ']' || body.size() < 3) return fail("key line without closing ']'");
             if (body[1] == '-') return fail("key deletion is not supported in a settings file");
-            current = &hive.ensureKey(body.substr(1, body.size() - 2));
+            const std::string_view keyPath = body.substr(1, body.size() - 2);
+            if (keyPath.find_first_not_of('\\') == std::string_view::npos) return fail("key line without a name");
+            current = &hive.ensureKey(keyPath);
             continue;
         }
         if (!current) return fail("value outside of any key");
