@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kSampleRate = 44100;
 constexpr int kBytesPerFrame = 4;                // 16-bit stereo
-constexpr int kTailFrames = kSampleRate;         // one second for released notes to fade
+constexpr int kTailFrames = 5 * kSampleRate;     // at most this long for held notes to fade
 constexpr std::size_t kMaxMidiFile = 16u << 20;  // real MIDI files are a few hundred kilobytes
 
 std::uint32_t le32(std::string_view bytes, std::size_t at) {
@@ -60,8 +60,9 @@ std::string_view StandardMidiData(std::string_view bytes) {
     return {};
 }
 
-// The sink's source: renders the synthesizer on demand. After the player is done it renders
-// a short tail, then reports the end once and delivers no more data.
+// The sink's source: renders the synthesizer on demand. After the music it renders until the
+// last notes have faded (or a few seconds have passed), then reports the end once and
+// delivers no more data.
 class SynthStream : public QIODevice {
 public:
     SynthStream(fluid_synth_t* synth, fluid_player_t* player, std::function<void()> atEnd)
@@ -75,7 +76,13 @@ protected:
     qint64 readData(char* data, qint64 maxSize) override {
         int frames = static_cast<int>(std::min<qint64>(maxSize / kBytesPerFrame, kSampleRate));
         if (ended_ || frames <= 0) return 0;
-        if (fluid_player_get_status(player_) != FLUID_PLAYER_PLAYING) {
+        // The player itself reports its end only seconds after the last event: the music is
+        // over at the last tick, and the sound once the released notes have faded.
+        const int totalTicks = fluid_player_get_total_ticks(player_);
+        const bool musicOver = fluid_player_get_status(player_) != FLUID_PLAYER_PLAYING ||
+                               (totalTicks > 0 && fluid_player_get_current_tick(player_) >= totalTicks);
+        if (musicOver) {
+            if (fluid_synth_get_active_voice_count(synth_) == 0) tailLeft_ = 0;
             frames = std::min(frames, tailLeft_);
             tailLeft_ -= frames;
             if (frames == 0) {
