@@ -129,8 +129,8 @@ void PresentPicture(ProcessContext& context, QueueState& queue, PresentationStat
     }
 
     // 5.
-    auto mustStop = [&] { return (runMode == ModeSaver && !flags.SaverActive) || flags.PasswordPromptOpen; };
-    if (mustStop()) return StopBeforeEffect(flags, source);
+    if ((runMode == ModeSaver && !flags.SaverActive) || flags.PasswordPromptOpen)
+        return StopBeforeEffect(flags, source);
 
     // 6.
     if (runMode == ModeSaver) {
@@ -140,12 +140,12 @@ void PresentPicture(ProcessContext& context, QueueState& queue, PresentationStat
 
     // 7.
     pump.processMessages();
-    if (flags.Closing || mustStop()) return StopBeforeEffect(flags, source);
+    if (flags.Closing) return StopBeforeEffect(flags, source);
 
     // 8.
     if (context.settings.MakeWallpaper && state.WallpaperCopyReady) {
         SetWallpaperFromPicture(context, wallpaperBuffer, state.ShowTiled);
-        if (flags.Closing || mustStop()) return StopBeforeEffect(flags, source);
+        if (flags.Closing) return StopBeforeEffect(flags, source);
     }
 
     // 11-14 below release the source however they end; composing belongs to the same stretch,

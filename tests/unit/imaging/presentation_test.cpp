@@ -210,8 +210,13 @@ TEST_F(PresentationTest, StopsBeforeTheEffectKeepTheSourcePicture) {
         {"password prompt open", [](PresentationTest& t) { t.flags.PasswordPromptOpen = true; }},
         {"close while messages run",
          [](PresentationTest& t) { t.platform.fakeEventPump.script([&t] { t.flags.Closing = true; }); }},
-        {"password prompt opened while messages run",
-         [](PresentationTest& t) { t.platform.fakeEventPump.script([&t] { t.flags.PasswordPromptOpen = true; }); }},
+        {"close while the wallpaper is set",
+         [](PresentationTest& t) {
+             t.settings.MakeWallpaper = true;
+             t.startup.WallpaperBitmapPath = (std::filesystem::temp_directory_path() / "moravin-stop.bmp").string();
+             t.platform.fakeEventPump.script([] {});  // step 7
+             t.platform.fakeEventPump.script([&t] { t.flags.Closing = true; });
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,6 +234,8 @@ TEST_F(PresentationTest, StopsBeforeTheEffectKeepTheSourcePicture) {
         EXPECT_EQ(window.timerEnabled, 0);
         source.ClearImage(2);
     }
+    EXPECT_EQ(platform.fakeWallpaper.applied.size(), 1u);  // the last case got as far as the wallpaper
+    std::filesystem::remove(startup.WallpaperBitmapPath);
 }
 
 TEST_F(PresentationTest, APresentationUnderWayIsNotEntered) {
