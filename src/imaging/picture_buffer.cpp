@@ -26,7 +26,7 @@ namespace {
 
 constexpr auto kCallbackPeriod = std::chrono::milliseconds(25);
 
-bool validDepth(int bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32; }
+bool validDepth(int bits) { return bits == 1 || bits == 2 || bits == 4 || bits == 15 || bits == 8 || bits == 16 || bits == 24 || bits == 32; }
 
 ColorRef toColorRef(QRgb c) { return ColorRef(qRed(c) | qGreen(c) << 8 | qBlue(c) << 16); }
 QRgb fromColorRef(ColorRef c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }

@@ -60,6 +60,11 @@ DecodedPicture decodeWithPlugin(const QByteArray& data, const QByteArray& format
         default: fail(picture_error::CorruptData, reader.errorString().toStdString());
         }
     }
+    // The GIF reader hands out true-colour frames; a file of at most 256 colours keeps them
+    // as its palette (the conversion is exact at that count).
+    if (headerDepth > 0 && headerDepth <= 8 && image.format() != QImage::Format_Indexed8 &&
+        image.format() != QImage::Format_Mono && image.format() != QImage::Format_Grayscale8)
+        image = image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
     out.image = ToStorage(image);
     if (out.image.isNull()) fail(picture_error::OutOfMemory, "no memory for the picture");
     out.width = out.image.width();
