@@ -64,12 +64,15 @@ std::size_t readFully(int fd, long long offset, unsigned char* out, std::size_t 
 
 }  // namespace
 
-bool ReadBlock(const FileHandle& file, long long offset, void* buffer, std::size_t n, int& error) {
+bool ReadBlock(const FileHandle& file, long long offset, void* buffer, std::size_t n, int& error, std::size_t* got) {
+    if (got) *got = 0;
     if (!file.valid()) {
         error = EBADF;
         return false;
     }
-    return readFully(file.fd(), offset, static_cast<unsigned char*>(buffer), n, error) == n;
+    const std::size_t done = readFully(file.fd(), offset, static_cast<unsigned char*>(buffer), n, error);
+    if (got) *got = done;
+    return done == n;
 }
 
 bool WriteBlock(const FileHandle& file, long long offset, const void* buffer, std::size_t n, int& error) {

@@ -40,7 +40,9 @@ private:
 
 // Reads exactly n bytes at offset. On failure returns false with error set to errno, or to 0
 // when the file ends first.
-bool ReadBlock(const FileHandle& file, long long offset, void* buffer, std::size_t n, int& error);
+// got, when given, receives the number of bytes that did arrive.
+bool ReadBlock(const FileHandle& file, long long offset, void* buffer, std::size_t n, int& error,
+               std::size_t* got = nullptr);
 bool WriteBlock(const FileHandle& file, long long offset, const void* buffer, std::size_t n, int& error);
 
 // The system's text for an error number; "Read beyond end of file" for 0.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "queue/queue_io.h"
 
@@ -24,6 +25,42 @@ int iconFor(const QueueHeader& h, const ImageRecord& r, int kept, int resized) {
     if (h.LargeResizeMode() == ResizeNone && !small) return kept;
     return resized;
 }
+
+// The bytes of a record that a list line is made from: every field before the thumbnail.
+constexpr int kLineFieldsSize = 533;
+static_assert(kRecordLayout[static_cast<int>(RecordField::Reserved533)].offset == kLineFieldsSize);
+
+// Reads the records of a fill in runs: entries usually list consecutive slots, so one read
+// brings the records of up to kRunRecords entries; every record is still read once.
+class RecordRun {
+public:
+    static constexpr int kRunRecords = 64;
+    RecordRun() : bytes_(std::size_t(kRunRecords) * kRecordSize) {}
+
+    // The record of the slot of entry index (0-based), or null with error set.
+    const std::uint8_t* find(const FileHandle& file, const QueueHeader& header, int index, int count, int& error) {
+        const int slot = header.EntryOrder(index);
+        if (slot < first_ || slot >= first_ + held_) {
+            int length = 1;
+            while (length < kRunRecords && index + length < count && header.EntryOrder(index + length) == slot + length &&
+                   slot + length <= kMaxEntries)
+                ++length;
+            held_ = 0;
+            first_ = slot;
+            // A run cut short by the end of the file still serves the records it holds whole.
+            std::size_t got = 0;
+            const bool whole = ReadBlock(file, RecordOffset(slot), bytes_.data(), std::size_t(length) * kRecordSize, error, &got);
+            held_ = whole ? length : int(got / kRecordSize);
+            if (held_ == 0) return nullptr;
+        }
+        return bytes_.data() + std::size_t(slot - first_) * kRecordSize;
+    }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+    int first_ = 0;
+    int held_ = 0;
+};
 
 // Restores the window on every way out of a fill.
 class FillScope {
@@ -74,9 +111,14 @@ void AppendQueueLine(QueueList& list, QueueListLine line, QueueHooks* hooks) {
 }
 
 void SortQueueListByName(QueueList& list, Collation& collation) {
-    std::stable_sort(list.Lines.begin(), list.Lines.end(), [&](const QueueListLine& a, const QueueListLine& b) {
-        return collation.compare(a.Caption, b.Caption) < 0;
-    });
+    std::vector<std::string> captions;
+    captions.reserve(list.Lines.size());
+    for (const QueueListLine& line : list.Lines) captions.push_back(line.Caption);
+    const std::vector<std::size_t> order = collation.sortedOrder(captions);
+    std::vector<QueueListLine> sorted;
+    sorted.reserve(order.size());
+    for (std::size_t i : order) sorted.push_back(std::move(list.Lines[i]));
+    list.Lines = std::move(sorted);
 }
 
 std::string QueueCaptionText(const std::string& name, int count) {
@@ -114,21 +156,31 @@ FillResult FillQueueList(ProcessContext& ctx, QueueState& queue, QueueList& list
     const QueueHeader& header = queue.Header;
     const int count = std::clamp(header.EntryCount(), 0, kMaxEntries);
     list.Lines.reserve(std::size_t(count));
-    ImageRecord::Bytes block;
+    RecordRun run;
+    const std::uint8_t* last = nullptr;
+    // On every way out the record buffer holds the last record read, whole.
+    const auto completeLast = [&] {
+        if (last) std::memcpy(queue.Record.raw().data(), last, kRecordSize);
+    };
     for (int k = 1; k <= count; ++k) {
         if (pumping) {
             ctx.platform.eventPump().processMessages();
             if (mode == ModePreview && !h.previewBoxExists()) ctx.flags.Closing = true;
-            if (ctx.flags.Closing) return FillResult::Stopped;
+            if (ctx.flags.Closing) {
+                completeLast();
+                return FillResult::Stopped;
+            }
         }
         const int slot = header.EntryOrder(k - 1);
         int error = 0;
         // The load keeps only slots whose records exist; anything else is a file changed since.
-        if (slot < 1 || slot > kMaxEntries) return fail(0);
-        if (!ReadBlock(file, RecordOffset(slot), block.data(), block.size(), error)) return fail(error);
-        queue.Record.raw() = block;
+        last = slot < 1 || slot > kMaxEntries ? nullptr : run.find(file, header, k - 1, count, error);
+        if (!last) return fail(error);
+        // A line needs the fields before the thumbnail; the rest follows with the last record.
+        std::memcpy(queue.Record.raw().data(), last, kLineFieldsSize);
         AppendQueueLine(list, QueueLineFor(ctx, queue, k), &h);
     }
+    completeLast();
 
     const bool folderQueue = header.FolderQueue() == 1;
     if (header.SortedByName() != 0 && !folderQueue) SortQueueListByName(list, ctx.platform.collation());

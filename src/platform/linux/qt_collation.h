@@ -12,6 +12,8 @@ class QtCollation : public Collation {
 public:
     explicit QtCollation(const QLocale& locale = QLocale::system());
     int compare(std::string_view a, std::string_view b) override;
+    // Builds each text's sort key once.
+    std::vector<std::size_t> sortedOrder(const std::vector<std::string>& texts) override;
 
 private:
     QCollator collator_;

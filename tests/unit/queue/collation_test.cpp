@@ -40,5 +40,22 @@ TEST(Collation, SystemCollationIsLocaleAwareAndCaseSensitive) {
     EXPECT_LT(english.compare("\xc3\xa9t\xc3\xa9.jpg", "zoo.jpg"), 0);
 }
 
+TEST(Collation, SortedOrderAgreesWithCompareAndKeepsEqualTextsInPlace) {
+    const std::vector<std::string> names{"Zebra.jpg", "apple.jpg", "b.jpg", "Apple.jpg", "b.jpg", "10.jpg", "9.jpg"};
+    QtCollation english(QLocale(QLocale::English, QLocale::UnitedStates));
+    FakeCollation fake;
+    for (Collation* c : std::initializer_list<Collation*>{&english, &fake}) {
+        const std::vector<std::size_t> order = c->sortedOrder(names);
+        ASSERT_EQ(order.size(), names.size());
+        for (std::size_t i = 1; i < order.size(); ++i)
+            EXPECT_LE(c->compare(names[order[i - 1]], names[order[i]]), 0) << i;
+        // The two "b.jpg" keep their order; digits compare as text.
+        const auto first = std::find(order.begin(), order.end(), 2u);
+        const auto second = std::find(order.begin(), order.end(), 4u);
+        EXPECT_LT(first, second);
+        EXPECT_LT(std::find(order.begin(), order.end(), 5u), std::find(order.begin(), order.end(), 6u));
+    }
+}
+
 }  // namespace
 }  // namespace moravin

@@ -166,6 +166,37 @@ TEST_F(QueueListTest, ARecordThatCannotBeReadIsReportedAndTheListKeepsWhatWasFil
     EXPECT_EQ(messages().back(), "No such file or directory");
 }
 
+TEST_F(QueueListTest, EveryLineMatchesItsRecordWhateverTheOrderOfTheSlots) {
+    // Runs of consecutive slots longer than one read, then slots in falling order.
+    std::vector<int> order;
+    for (int s = 1; s <= 100; ++s) order.push_back(s);
+    for (int s = 130; s > 100; --s) order.push_back(s);
+    HandQueue q;
+    for (int s = 1; s <= 130; ++s) q.addRecord(s, "/p/" + std::to_string(s) + ".jpg", s % 2, s % 4);
+    q.entries(order);
+    Bytes& last = q.record(101);
+    last[1119] = 0xFF;
+    last[5000] = 0x42;
+    q.commit();
+    writeFile(startup.QueueFileName, q.bytes);
+    ASSERT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Loaded);
+    ASSERT_EQ(FillQueueList(ctx, *queue, list), FillResult::Filled);
+    ASSERT_EQ(list.Lines.size(), order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const int slot = order[i];
+        ASSERT_EQ(list.Lines[i].Caption, "/p/" + std::to_string(slot) + ".jpg");
+        ASSERT_EQ(list.Lines[i].EntryNumber, int(i) + 1);
+        const int mode = slot % 4;
+        const bool tiled = slot % 2 != 0;
+        const int icon = mode == 3 ? IconResizeUnknown : mode == 2 ? (tiled ? 1 : 3) : (tiled ? 5 : 2);
+        ASSERT_EQ(list.Lines[i].ImageIndex, icon) << slot;
+    }
+    // The record buffer holds the last record read, thumbnail included.
+    EXPECT_EQ(queue->Record.ImagePath(), "/p/101.jpg");
+    EXPECT_EQ(queue->Record.Thumbnail()[0], 0xFF);
+    EXPECT_EQ(queue->Record.Thumbnail()[5000 - 1119], 0x42);
+}
+
 TEST(QueueCaptionText, RunsTheNumberInto) {
     EXPECT_EQ(QueueCaptionText("untitled", 12), "Q: untitled (12 Files)");
 }
