@@ -18,6 +18,7 @@ namespace {
 constexpr int kSampleRate = 44100;
 constexpr int kBytesPerFrame = 4;                // 16-bit stereo
 constexpr int kTailFrames = 5 * kSampleRate;     // at most this long for held notes to fade
+constexpr int kTrailingSilenceFrames = kSampleRate / 4;
 constexpr std::size_t kMaxMidiFile = 16u << 20;  // real MIDI files are a few hundred kilobytes
 
 std::uint32_t le32(std::string_view bytes, std::size_t at) {
@@ -82,7 +83,11 @@ protected:
         const bool musicOver = fluid_player_get_status(player_) != FLUID_PLAYER_PLAYING ||
                                (totalTicks > 0 && fluid_player_get_current_tick(player_) >= totalTicks);
         if (musicOver) {
-            if (fluid_synth_get_active_voice_count(synth_) == 0) tailLeft_ = 0;
+            // Silence after the last note, so that stopping the sink at the end cuts nothing off.
+            if (!silent_ && fluid_synth_get_active_voice_count(synth_) == 0) {
+                silent_ = true;
+                tailLeft_ = std::min(tailLeft_, kTrailingSilenceFrames);
+            }
             frames = std::min(frames, tailLeft_);
             tailLeft_ -= frames;
             if (frames == 0) {
@@ -103,6 +108,7 @@ private:
     fluid_player_t* player_;
     std::function<void()> atEnd_;
     int tailLeft_ = kTailFrames;
+    bool silent_ = false;
     bool ended_ = false;
 };
 

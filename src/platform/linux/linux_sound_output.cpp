@@ -1,31 +1,9 @@
 #include "platform/linux/linux_sound_output.h"
 
-#include <QMediaDevices>
-#include <QSoundEffect>
-#include <QUrl>
-
-#include <fstream>
-
 #include "platform/linux/fluid_sequencer.h"
+#include "platform/linux/wave_player.h"
 
 namespace moravin {
-
-namespace {
-
-// FileNotFound, InvalidFile or Ok by the file's RIFF header; QSoundEffect itself reports a
-// bad file only later and only as a status.
-SoundResult checkWaveFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return SoundResult::FileNotFound;
-    char header[12] = {};
-    in.read(header, sizeof header);
-    if (in.gcount() != sizeof header || std::string_view(header, 4) != "RIFF" ||
-        std::string_view(header + 8, 4) != "WAVE")
-        return SoundResult::InvalidFile;
-    return SoundResult::Ok;
-}
-
-}  // namespace
 
 LinuxSoundOutput::LinuxSoundOutput(std::function<std::string()> soundFontSetting)
     : soundFontSetting_(std::move(soundFontSetting)) {}
@@ -38,20 +16,12 @@ std::string LinuxSoundOutput::soundFont() const {
 }
 
 SoundResult LinuxSoundOutput::playWaveform(const std::string& path) {
-    stopWaveform();
-    const SoundResult check = checkWaveFile(path);
-    if (check != SoundResult::Ok) return check;
-    if (QMediaDevices::defaultAudioOutput().isNull()) return SoundResult::DeviceUnavailable;
-    // A fresh effect per sound: changing the source of a playing one is not reliable.
-    waveform_ = std::make_unique<QSoundEffect>();
-    waveform_->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
-    waveform_->play();  // deferred by Qt until the file is loaded
-    return SoundResult::Ok;
+    if (!waveform_) waveform_ = std::make_unique<WavePlayer>();
+    return waveform_->play(path);
 }
 
 void LinuxSoundOutput::stopWaveform() {
     if (waveform_) waveform_->stop();
-    waveform_.reset();
 }
 
 SoundResult LinuxSoundOutput::openSequencer(const std::string& alias, const std::string& path) {

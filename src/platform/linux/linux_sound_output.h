@@ -1,6 +1,6 @@
 #pragma once
-// The real sound output: WAV files through QSoundEffect, MIDI files through libfluidsynth
-// (platform/linux/fluid_sequencer.h), both on the default audio output. The instrument bank
+// The real sound output: WAV files through platform/linux/wave_player.h, MIDI files through
+// libfluidsynth (platform/linux/fluid_sequencer.h), both on the default audio output. The instrument bank
 // is the one the lookup names (a setting), else the General MIDI bank of the system.
 // Qt objects are made on first use, so the service may exist before the application object.
 
@@ -11,11 +11,10 @@
 
 #include "platform/sound_output.h"
 
-class QSoundEffect;
-
 namespace moravin {
 
 class FluidSequencer;
+class WavePlayer;
 
 inline constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
@@ -36,7 +35,7 @@ public:
 
 private:
     std::function<std::string()> soundFontSetting_;
-    std::unique_ptr<QSoundEffect> waveform_;
+    std::unique_ptr<WavePlayer> waveform_;
     std::map<std::string, std::unique_ptr<FluidSequencer>> devices_;
 };
 

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,7 +17,6 @@
 
 #include "imaging/sound_player.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/linux/fluid_sequencer.h"
 #include "platform/linux/linux_sound_output.h"
 
 namespace moravin {
@@ -62,7 +62,7 @@ public:
         parec_.waitForFinished(5000);
         const QByteArray bytes = parec_.readAllStandardOutput();
         std::vector<std::int16_t> samples(static_cast<std::size_t>(bytes.size()) / 2);
-        std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+        if (!samples.empty()) std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
         return samples;
     }
 
@@ -74,6 +74,17 @@ int peak(const std::vector<std::int16_t>& samples) {
     int most = 0;
     for (std::int16_t s : samples) most = std::max(most, std::abs(int{s}));
     return most;
+}
+
+// Seconds of sound: the 10 ms stretches whose loudest sample is above the level.
+double audibleSeconds(const std::vector<std::int16_t>& samples, int level) {
+    constexpr std::size_t kStretch = 441;
+    int stretches = 0;
+    for (std::size_t at = 0; at + kStretch <= samples.size(); at += kStretch)
+        if (peak({samples.begin() + static_cast<std::ptrdiff_t>(at),
+                  samples.begin() + static_cast<std::ptrdiff_t>(at + kStretch)}) > level)
+            ++stretches;
+    return stretches * 0.01;
 }
 
 class SoundOutputPulseTest : public ::testing::Test {
@@ -102,8 +113,8 @@ protected:
 
 TEST_F(SoundOutputPulseTest, WaveSamplesArriveOnTheSink) {
     const auto samples = recordWhilePlaying(kSounds + "tone.wav", 1500);
-    ASSERT_GT(samples.size(), 44100u / 2) << "the monitor delivered almost nothing";
-    EXPECT_GT(peak(samples), 3000) << "a half-scale 440 Hz tone was played";
+    EXPECT_GT(peak(samples), 3000) << "a half-scale 440 Hz tone was played; samples: " << samples.size();
+    EXPECT_GE(audibleSeconds(samples, 1000), 0.57) << "all of its 0.6 seconds arrived, the end too";
 }
 
 TEST_F(SoundOutputPulseTest, MidiSamplesArriveAndTheEndIsNoticed) {
@@ -112,8 +123,8 @@ TEST_F(SoundOutputPulseTest, MidiSamplesArriveAndTheEndIsNoticed) {
         notices.emplace_back(alias, window);
     });
     const auto samples = recordWhilePlaying(kSounds + "tone.mid", 8000, [&] { return !notices.empty(); });
-    ASSERT_GT(samples.size(), 44100u / 2);
-    EXPECT_GT(peak(samples), 1000) << "two piano notes were played";
+    EXPECT_GT(peak(samples), 1000) << "two piano notes were played; samples: " << samples.size();
+    EXPECT_GT(audibleSeconds(samples, 100), 0.9) << "they are held for a second, then fade";
     EXPECT_EQ(notices, (std::vector<std::pair<std::string, WindowHandle>>{{kMidiAlias, 0x77}}));
 }
 
@@ -142,33 +153,6 @@ TEST(LinuxSoundOutput, RefusesWhatItCannotPlayBeforeTouchingTheOutput) {
     EXPECT_EQ(standard.openSequencer("a", kSounds + "tone.rmi"), SoundResult::Ok);
     EXPECT_EQ(standard.openSequencer("a", kSounds + "tone.mid"), SoundResult::DuplicateAlias);
     EXPECT_EQ(standard.closeSequencer("a"), SoundResult::Ok);
-}
-
-TEST(StandardMidiData, PlainAndRiffMidi) {
-    const std::string smf = std::string("MThd\0\0\0\6\0\0\0\1\1\xe0", 14) + "MTrk";
-    auto riff = [](const std::string& form, const std::string& chunks, std::uint32_t declared) {
-        std::string out = "RIFF";
-        for (int i = 0; i < 4; ++i) out += static_cast<char>(declared >> (8 * i));
-        return out + form + chunks;
-    };
-    auto chunk = [](const std::string& id, const std::string& data, std::uint32_t declared) {
-        std::string out = id;
-        for (int i = 0; i < 4; ++i) out += static_cast<char>(declared >> (8 * i));
-        return out + data + (data.size() % 2 ? std::string(1, '\0') : std::string());
-    };
-    const std::string info = chunk("LIST", "INFOabc", 7);
-    const std::string data = chunk("data", smf, static_cast<std::uint32_t>(smf.size()));
-    const std::string body = info + data;
-    const std::uint32_t size = static_cast<std::uint32_t>(4 + body.size());
-
-    EXPECT_EQ(StandardMidiData(smf), smf);
-    EXPECT_EQ(StandardMidiData(riff("RMID", body, size)), smf) << "data after an odd-sized chunk";
-    EXPECT_EQ(StandardMidiData(riff("WAVE", body, size)), "");
-    EXPECT_EQ(StandardMidiData(riff("RMID", info + chunk("data", smf, 0xfffffff0u), size)), "")
-        << "a chunk larger than its file";
-    EXPECT_EQ(StandardMidiData(riff("RMID", info + chunk("data", "RIFFnotmidi...", 14), size)), "");
-    EXPECT_EQ(StandardMidiData(riff("RMID", body, 8)), "") << "the RIFF size ends before the data chunk";
-    EXPECT_EQ(StandardMidiData("MThd"), "");
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// The waveform player: a WAV file's samples played once on the default audio output through
+// a QAudioSink, followed by a little silence so that stopping the sink at the end never cuts
+// the last part of the sound off (QSoundEffect of Qt 6.4 loses the last tenth of a second).
+// Lives on the user-interface thread; the sink is released once the sound has played.
+
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QBuffer>
+#include <QByteArray>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/sound_output.h"
+
+namespace moravin {
+
+struct WaveSound {
+    QAudioFormat format;
+    QByteArray samples;  // interleaved, in format's sample format
+};
+
+// The sound of a WAV file's bytes: PCM of 8, 16, 24 (widened to 32) or 32 bits, or 32-bit
+// float, plain or in the extensible layout. Nothing for other encodings or damaged headers;
+// a data chunk cut short by the end of the file plays as far as it goes.
+std::optional<WaveSound> ParseWave(std::string_view fileBytes);
+
+class WavePlayer {
+public:
+    WavePlayer() = default;
+    ~WavePlayer();
+    WavePlayer(const WavePlayer&) = delete;
+    WavePlayer& operator=(const WavePlayer&) = delete;
+
+    // Ends what plays now, then starts the file.
+    SoundResult play(const std::string& path);
+    void stop();
+    bool playing() const { return sink_ != nullptr; }
+
+private:
+    QByteArray data_;
+    std::unique_ptr<QBuffer> source_;
+    std::unique_ptr<QAudioSink> sink_;
+    std::shared_ptr<char> alive_;  // one per sound: a pending end of an earlier one is void
+};
+
+}  // namespace moravin
