@@ -1,0 +1,41 @@
+#include "saver/folder_files.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "queue/paths.h"
+
+namespace moravin {
+
+namespace {
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool lessIgnoringCase(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return lower(x) < lower(y); });
+}
+}  // namespace
+
+bool ListFolderFiles(std::vector<std::string>& list, const std::string& folder, const std::string& masks, int) {
+    std::vector<std::string> patterns;
+    for (std::size_t start = 0; start <= masks.size();) {
+        const std::size_t end = std::min(masks.find(';', start), masks.size());
+        if (end > start) patterns.push_back(masks.substr(start, end - start));
+        start = end + 1;
+    }
+    std::vector<std::string> names;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    if (ec) return false;
+    std::vector<std::string> entries;
+    for (const auto& entry : it) entries.push_back(entry.path().filename().string());
+    for (const std::string& pattern : patterns)
+        for (const std::string& name : entries)
+            if (MatchesMask(name, pattern)) names.push_back(name);
+    std::stable_sort(names.begin(), names.end(), lessIgnoringCase);
+    list = std::move(names);
+    return true;
+}
+
+}  // namespace moravin

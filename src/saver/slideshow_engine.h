@@ -1,0 +1,41 @@
+#pragma once
+// The slide-show engine: which picture comes next, and preparing it in the host's main
+// buffer, ready for the presentation. Host-agnostic: the saver window, the preview window and
+// the configuration preview each pass their queue list, their two buffers and the size the
+// picture will be shown at. Everything runs on the user-interface thread and lets pending
+// messages run after each long step, testing Closing and StopShow after each.
+
+#include "imaging/imgresiz.h"
+#include "imaging/picture_buffer.h"
+#include "queue/queue_list.h"
+#include "queue/queue_state.h"
+#include "settings/process_context.h"
+
+namespace moravin {
+
+// One host's part in a picture change.
+struct ShowHost {
+    QueueList& list;        // the queue list in display order
+    PictureBuffer& main;    // the next picture is prepared here
+    PictureBuffer& scratch; // thumbnails and resizing
+    int width;              // size the picture is shown at: the window's in the saver,
+    int height;             // 152 x 114 in the small hosts
+};
+
+// The engine's reach into the process: settings and flags, the queue, the loading results.
+struct ShowContext {
+    ProcessContext& ctx;
+    QueueState& queue;
+    LoadingState& loading;
+};
+
+// Picks the next queue position and prepares its picture; true when the main buffer holds it.
+bool ChooseNextPicture(ShowContext& show, ShowHost& host);
+// Prepares the picture of source (a record slot, or a FolderFileList position for a folder
+// queue) in host.main, fitted for host.width x host.height.
+bool PreparePicture(ShowContext& show, int source, ShowHost& host);
+
+// Whether the queue is a folder queue: no entries, and the folder flag set.
+bool IsFolderQueue(const QueueState& queue);
+
+}  // namespace moravin
