@@ -111,4 +111,8 @@ TFileThread& StartWatching(QueueState& queue, const std::string& folder) {
     return *queue.Watcher;
 }
 
+void StopWatching(QueueState& queue) {
+    if (queue.Watching.load() && queue.Watcher) queue.Watcher->StopWatching();
+}
+
 }  // namespace moravin

@@ -47,5 +47,7 @@ private:
 
 // Replaces the queue's watcher by a new one on folder (the old one is stopped and joined).
 TFileThread& StartWatching(QueueState& queue, const std::string& folder);
+// Before a new listing: StopWatching on the running watcher when Watching is set.
+void StopWatching(QueueState& queue);
 
 }  // namespace moravin

@@ -37,10 +37,11 @@ public:
     static constexpr int kRunRecords = 64;
     RecordRun() : bytes_(std::size_t(kRunRecords) * kRecordSize) {}
 
+    bool holds(int slot) const { return slot >= first_ && slot < first_ + held_; }
     // The record of the slot of entry index (0-based), or null with error set.
     const std::uint8_t* find(const FileHandle& file, const QueueHeader& header, int index, int count, int& error) {
         const int slot = header.EntryOrder(index);
-        if (slot < first_ || slot >= first_ + held_) {
+        if (!holds(slot)) {
             int length = 1;
             while (length < kRunRecords && index + length < count && header.EntryOrder(index + length) == slot + length &&
                    slot + length <= kMaxEntries)
@@ -164,6 +165,8 @@ FillResult FillQueueList(ProcessContext& ctx, QueueState& queue, QueueList& list
     };
     for (int k = 1; k <= count; ++k) {
         if (pumping) {
+            // Other code may run now: it finds a whole record in the buffer.
+            completeLast();
             ctx.platform.eventPump().processMessages();
             if (mode == ModePreview && !h.previewBoxExists()) ctx.flags.Closing = true;
             if (ctx.flags.Closing) {
@@ -173,6 +176,8 @@ FillResult FillQueueList(ProcessContext& ctx, QueueState& queue, QueueList& list
         }
         const int slot = header.EntryOrder(k - 1);
         int error = 0;
+        // A new read reuses the run's bytes: the record read last goes to the buffer whole first.
+        if (!run.holds(slot)) completeLast();
         // The load keeps only slots whose records exist; anything else is a file changed since.
         last = slot < 1 || slot > kMaxEntries ? nullptr : run.find(file, header, k - 1, count, error);
         if (!last) return fail(error);

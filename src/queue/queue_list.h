@@ -47,7 +47,9 @@ enum class FillResult {
 };
 
 // Fills the list from the queue file in queue order, sorted by name when the queue says so.
-// Callers clear ListFilled first when they want a refill. hooks may be null.
+// Callers clear ListFilled first when they want a refill. hooks may be null. Whenever other
+// code can run (messages in the saver and preview, and after the fill) the record buffer
+// holds the record read last, whole.
 FillResult FillQueueList(ProcessContext& ctx, QueueState& queue, QueueList& list, QueueHooks* hooks = nullptr);
 
 // The icon for the image record in the record buffer.

@@ -66,7 +66,7 @@ TEST_F(FolderWatcherTest, ContentAttributeAndSubfolderChangesAreNot) {
 TEST_F(FolderWatcherTest, StopWatchingEndsTheThreadPromptly) {
     TFileThread& watcher = *queue->Watcher;
     const auto start = std::chrono::steady_clock::now();
-    watcher.StopWatching();
+    StopWatching(*queue);
     EXPECT_FALSE(queue->Watching);
     EXPECT_TRUE(within(1s, [&] { return watcher.Finished(); }));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);

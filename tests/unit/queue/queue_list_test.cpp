@@ -32,6 +32,10 @@ protected:
         q.addRecord(2, " /y/b.jpg ", 1, 0);
         q.addRecord(3, "/x/a.jpg", 0, 3);
         q.entries({2, 1, 3});
+        for (int slot = 1; slot <= 3; ++slot) {
+            q.record(slot)[1119] = std::uint8_t(slot);  // tells the thumbnails apart
+            q.commit();
+        }
         q.bytes[266] = sorted ? 1 : 0;
         startup.QueueFileName = file("Holiday Pictures.qu3");
         writeFile(startup.QueueFileName, q.bytes);
@@ -125,8 +129,17 @@ TEST_F(QueueListTest, AFolderQueueShowsItsTwoLinesAndCountsTheFolderFiles) {
 TEST_F(QueueListTest, TheSaverFillLetsMessagesRunAndStopsWhenClosing) {
     writeThreeEntries(false);
     startup.RunMode = ModeSaver;
-    platform.fakeEventPump.scriptAt(2, [&] { flags.Closing = true; });
+    std::string pathSeen;
+    int thumbnailSeen = -1;
+    platform.fakeEventPump.scriptAt(2, [&] {
+        // Code that runs between two records finds the first one whole in the record buffer.
+        pathSeen = queue->Record.ImagePath();
+        thumbnailSeen = queue->Record.Thumbnail()[0];
+        flags.Closing = true;
+    });
     EXPECT_EQ(FillQueueList(ctx, *queue, list), FillResult::Stopped);
+    EXPECT_EQ(pathSeen, "/y/b.jpg");
+    EXPECT_EQ(thumbnailSeen, 2);
     EXPECT_EQ(list.Lines.size(), 1u);
     EXPECT_EQ(platform.fakeEventPump.processCalls, 2);
     EXPECT_FALSE(flags.ListFilling);
