@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
     Settings settings;
     RunFlags flags;
     RandomGenerator random;
+    QueueState queue;
+    LoadingState loading;
     ProcessContext ctx{platform, store, startup, settings, flags, random};
     StartupContext startupCtx{platform, store, startup, random};
 
@@ -68,7 +70,7 @@ int main(int argc, char** argv) {
             RunPasswordChange(ctx);
             return 0;
         }
-        if (!CreateMainWindow(ctx)) return 0;
+        if (!CreateMainWindow(ctx, queue, loading)) return 0;
     } catch (const std::exception& error) {
         // A settings error before the message loop runs: shown, then the process ends.
         platform.dialogs().messageBox(error.what(), kApplicationTitle, MessageButtons::Ok, MessageIcon::Error);

@@ -6,11 +6,11 @@
 
 namespace moravin {
 
-QWidget* CreateMainWindow(ProcessContext& ctx) {
+QWidget* CreateMainWindow(ProcessContext& ctx, QueueState& queue, LoadingState& loading) {
     switch (ctx.startup.RunMode) {
     case ModeConfigure: return new TConfig(ctx);
-    case ModeSaver: return new TLumoSaverForm(ctx);
-    case ModePreview: return new TLumoScrForm(ctx);
+    case ModeSaver: return new TLumoSaverForm(ctx, queue, loading);
+    case ModePreview: return new TLumoScrForm(ctx, queue, loading);
     default: return nullptr;
     }
 }

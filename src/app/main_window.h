@@ -6,12 +6,14 @@
 
 #include <memory>
 
+#include "imaging/imgresiz.h"
+#include "queue/queue_state.h"
 #include "settings/process_context.h"
 
 namespace moravin {
 
 // nullptr when there is no window to show (password mode, or a mode without one).
-QWidget* CreateMainWindow(ProcessContext& ctx);
+QWidget* CreateMainWindow(ProcessContext& ctx, QueueState& queue, LoadingState& loading);
 // The password change of "/A": calls "PwdChangePasswordA" of "mpr.dll" with "SCRSAVE" when the
 // library provides it. Returns whether the function was found.
 bool RunPasswordChange(ProcessContext& ctx);

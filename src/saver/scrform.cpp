@@ -5,7 +5,8 @@
 
 namespace moravin {
 
-TLumoScrForm::TLumoScrForm(ProcessContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
+TLumoScrForm::TLumoScrForm(ProcessContext& ctx, QueueState& queue, LoadingState& loading, QWidget* parent)
+    : QWidget(parent), ctx_(ctx), queue_(queue), loading_(loading) {
     setObjectName("LumoScrForm");
     setWindowTitle("LumoScrForm");
     setAttribute(Qt::WA_DeleteOnClose);

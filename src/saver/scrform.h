@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include "imaging/imgresiz.h"
+#include "queue/queue_state.h"
 #include "settings/process_context.h"
 
 class QWindow;
@@ -13,11 +15,13 @@ namespace moravin {
 class TLumoScrForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TLumoScrForm(ProcessContext& ctx, QWidget* parent = nullptr);
+    TLumoScrForm(ProcessContext& ctx, QueueState& queue, LoadingState& loading, QWidget* parent = nullptr);
 
 private:
     void FormCreate();
     ProcessContext& ctx_;
+    QueueState& queue_;
+    LoadingState& loading_;
     QWindow* host_ = nullptr;
 };
 

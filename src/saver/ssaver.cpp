@@ -8,7 +8,8 @@
 
 namespace moravin {
 
-TLumoSaverForm::TLumoSaverForm(ProcessContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
+TLumoSaverForm::TLumoSaverForm(ProcessContext& ctx, QueueState& queue, LoadingState& loading, QWidget* parent)
+    : QWidget(parent), ctx_(ctx), queue_(queue), loading_(loading) {
     setObjectName("LumoSaverForm");
     setWindowTitle("LumoSaverForm");
     setAttribute(Qt::WA_DeleteOnClose);

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include "imaging/imgresiz.h"
+#include "queue/queue_state.h"
 #include "settings/process_context.h"
 
 namespace moravin {
@@ -12,7 +14,7 @@ namespace moravin {
 class TLumoSaverForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TLumoSaverForm(ProcessContext& ctx, QWidget* parent = nullptr);
+    TLumoSaverForm(ProcessContext& ctx, QueueState& queue, LoadingState& loading, QWidget* parent = nullptr);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -23,6 +25,8 @@ private:
     void FormCreate();
     void RequestClose();
     ProcessContext& ctx_;
+    QueueState& queue_;
+    LoadingState& loading_;
 };
 
 }  // namespace moravin

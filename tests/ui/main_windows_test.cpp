@@ -25,6 +25,8 @@ struct Process {
     Settings settings;
     RunFlags flags;
     RandomGenerator random;
+    QueueState queue;
+    LoadingState loading;
     ProcessContext ctx{platform, store, startup, settings, flags, random};
 };
 
@@ -56,7 +58,7 @@ private slots:
         Process p;
         p.startup.RunMode = mode;
         p.store.WriteSetting("SCTime", "33");
-        QPointer<QWidget> window = CreateMainWindow(p.ctx);
+        QPointer<QWidget> window = CreateMainWindow(p.ctx, p.queue, p.loading);
         QVERIFY(window);
         QVERIFY(window->isVisible());
         QVERIFY(p.platform.fakeWindows.windowExists(className.toStdString(), title.toStdString()));
@@ -70,7 +72,7 @@ private slots:
     void closingSaverNoLongerCountsAsRunning() {
         Process p;
         p.startup.RunMode = ModeSaver;
-        QPointer<QWidget> window = CreateMainWindow(p.ctx);
+        QPointer<QWidget> window = CreateMainWindow(p.ctx, p.queue, p.loading);
         QVERIFY(p.platform.fakeWindows.windowExists(kSaverClass, kSaverTitle));
         QTest::keyClick(window, Qt::Key_Space);
         QVERIFY(p.flags.Closing);

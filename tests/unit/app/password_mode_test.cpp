@@ -27,5 +27,7 @@ TEST(PasswordMode, CallsThePasswordChangeWithTheOwnerWhenTheLibraryIsThere) {
     platform.fakePasswords.hasMpr = false;
     EXPECT_FALSE(RunPasswordChange(ctx));
     EXPECT_EQ(platform.fakePasswords.changeCalls.size(), 1u);
-    EXPECT_EQ(CreateMainWindow(ctx), nullptr);
+    QueueState queue;
+    LoadingState loading;
+    EXPECT_EQ(CreateMainWindow(ctx, queue, loading), nullptr);
 }

@@ -1,0 +1,115 @@
+// moravin-make-queue: writes a queue file from a list of picture files, or makes it a folder
+// queue, through the program's own queue code. Until the configuration window exists this is
+// how a queue is made:
+//
+//   moravin-make-queue [--random] OUT.qu3 PICTURE...
+//   moravin-make-queue --folder DIR OUT.qu3
+//
+// An existing OUT.qu3 keeps its entries; the pictures are added after them.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/fake/fake_platform.h"
+#include "queue/queue_file.h"
+#include "queue/queue_state.h"
+#include "settings/process_context.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: moravin-make-queue [--random] OUT.qu3 PICTURE...\n"
+                 "       moravin-make-queue --folder DIR OUT.qu3\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace moravin;
+    namespace fs = std::filesystem;
+    bool random = false;
+    std::string folder;
+    std::vector<std::string> rest;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--random") {
+            random = true;
+        } else if (arg == "--folder" && i + 1 < argc) {
+            folder = argv[++i];
+        } else if (arg.starts_with("--")) {
+            return usage();
+        } else {
+            rest.push_back(arg);
+        }
+    }
+    if (rest.empty() || (folder.empty() && rest.size() < 2) || (!folder.empty() && rest.size() != 1)) return usage();
+
+    // The queue code reports through the platform's dialogs; here they are printed.
+    FakePlatform platform;
+    SettingsStore store(platform.registry());
+    StartupValues startup;
+    Settings settings;
+    RunFlags flags;
+    RandomGenerator generator;
+    ProcessContext ctx{platform, store, startup, settings, flags, generator};
+    std::error_code ec;
+    const fs::path out = fs::absolute(rest[0], ec);
+    startup.RunMode = ModeConfigure;
+    startup.QueueFileName = out.string();
+    startup.InstallFolder = out.parent_path().string();
+    settings.ScreenWidth = 1920;
+    settings.ScreenHeight = 1080;
+
+    QueueState queue;
+    auto report = [&] {
+        for (const auto& m : platform.fakeDialogs.messages) std::fprintf(stderr, "%s\n", m.text.c_str());
+        platform.fakeDialogs.messages.clear();
+    };
+    if (LoadQueueFile(ctx, queue) != LoadResult::Loaded) {
+        report();
+        return 1;
+    }
+    report();
+
+    QueueHeader& header = queue.Header;
+    header.SetDisplayOrder(random ? 2 : 1);
+    if (!folder.empty()) {
+        std::string dir = fs::absolute(folder, ec).lexically_normal().string();
+        if (!dir.ends_with('/')) dir += '/';
+        if (!header.SetImageFolder(dir)) {
+            std::fprintf(stderr, "%s: the folder name is too long for a queue file\n", dir.c_str());
+            return 1;
+        }
+        header.SetFolderQueue(1);
+        header.SetEntryCount(0);
+    }
+    for (std::size_t i = 1; i < rest.size(); ++i) {
+        const std::string path = fs::absolute(rest[i], ec).lexically_normal().string();
+        if (header.EntryCount() >= kMaxEntries) {
+            std::fprintf(stderr, "%s\n", kLimitMessage);
+            return 1;
+        }
+        if (!queue.Record.InitNewRecord(path, header, settings.ScreenWidth, settings.ScreenHeight)) {
+            std::fprintf(stderr, "%s: the path is too long for a queue file; left out\n", path.c_str());
+            continue;
+        }
+        header.SetEntryCount(header.EntryCount() + 1);
+        const int slot = AllocateSlot(queue);
+        if (slot < 1 || !WriteImageRecord(ctx, queue, slot)) {
+            std::fprintf(stderr, "%s: could not be written to the queue\n", path.c_str());
+            return 1;
+        }
+    }
+    if (!WriteQueueHeader(ctx, queue)) {
+        report();
+        std::fprintf(stderr, "%s: the queue header could not be written\n", out.c_str());
+        return 1;
+    }
+    std::printf("%s: %d pictures%s\n", out.c_str(), header.EntryCount(),
+                header.FolderQueue() ? " (folder queue)" : "");
+    return 0;
+}
