@@ -237,15 +237,6 @@ QImage pixelsCovering(PictureBuffer& self, PictureBuffer::State& d, int width, i
     return d.reduced;
 }
 
-QByteArray readWholeFile(const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) fail(picture_error::CannotOpen, "cannot open " + path);
-    if (file.size() > (qint64(1) << 31) - 1) fail(picture_error::TooLarge, "file too large");
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) fail(picture_error::CannotOpen, "cannot read " + path);
-    return data;
-}
-
 void writeWholeFile(const std::string& path, const QByteArray& data) {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size() || !file.flush())
@@ -282,11 +273,11 @@ void PictureBuffer::LoadImage() {
             fail(picture_error::NotThisFormat, "not this format");
         }
         try {
-            const QByteArray data = readWholeFile(d.fileName);
+            const QString path = QString::fromStdString(d.fileName);
             const PictureSignature signature = probe.signature;
             const int number = d.imageNumber;
             DecodedPicture picture = runDecode<DecodedPicture>(
-                *this, d, [data, signature, number] { return DecodePicture(data, signature, number); });
+                *this, d, [path, signature, number] { return DecodePictureFile(path, signature, number); });
             d.clearPicture();
             d.held = true;
             d.width = picture.width;
@@ -295,7 +286,7 @@ void PictureBuffer::LoadImage() {
             d.imageCount = picture.imageCount;
             if (picture.jpeg) {
                 d.pending = State::Pending::Jpeg;
-                d.jpegData = std::make_shared<const QByteArray>(data);
+                d.jpegData = std::make_shared<const QByteArray>(std::move(picture.jpegData));
                 d.jpegInfo = picture.jpegInfo;
             } else {
                 d.image = std::move(picture.image);

@@ -3,6 +3,10 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <QFile>
+
+#include <functional>
+#include <memory>
 #include <mutex>
 
 #include "imaging/magick_handlers.h"
@@ -38,19 +42,24 @@ int settleDepth(int headerDepth, const QImage& storage) {
     return DepthOfImage(storage);
 }
 
-DecodedPicture decodeWithPlugin(const QByteArray& data, const QByteArray& format, int headerDepth, int imageNumber) {
+// Only these hold several images; counting them reads the file's structure once more.
+bool canHoldSeveral(const QByteArray& format) { return format == "gif" || format == "tiff"; }
+
+DecodedPicture decodeWithPlugin(QIODevice& device, const QByteArray& format, int headerDepth, int imageNumber,
+                                const std::function<std::unique_ptr<QIODevice>()>& reopen) {
     raisePluginLimit();
-    QByteArray bytes = data;
-    QBuffer device(&bytes);
-    device.open(QIODevice::ReadOnly);
+    DecodedPicture out;
+    if (canHoldSeveral(format)) {
+        const std::unique_ptr<QIODevice> again = reopen();
+        QImageReader counter(again.get(), format);
+        out.imageCount = std::max(1, counter.imageCount());
+    }
     QImageReader reader(&device, format);
     reader.setAutoTransform(false);
     if (!reader.canRead()) fail(picture_error::CorruptData, "the picture's data cannot be read");
     const QSize size = reader.size();
     if (size.isValid() && std::int64_t(size.width()) * size.height() > kMaxPicturePixels)
         fail(picture_error::TooLarge, "picture above the pixel limit");
-    DecodedPicture out;
-    out.imageCount = std::max(1, reader.imageCount());
     if (imageNumber > 1 && !reader.jumpToImage(imageNumber - 1)) fail(picture_error::BadArgument, "no such image in the file");
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
@@ -90,12 +99,31 @@ DecodedPicture decodeWithMagick(const QByteArray& data, MagickPictureHandler::Ki
     return out;
 }
 
-}  // namespace
-
-DecodedPicture DecodePicture(const QByteArray& data, const PictureSignature& signature, int imageNumber) {
+void checkClaimedSize(const PictureSignature& signature) {
     if (signature.width > 0 && signature.height > 0 &&
         std::int64_t(signature.width) * signature.height > kMaxPicturePixels)
         fail(picture_error::TooLarge, "picture above the pixel limit");
+}
+
+const char* pluginFormat(const PictureSignature& signature) {
+    if (signature.code == FormatOther) return signature.qtFormat.c_str();
+    return pluginName(signature.code);
+}
+
+}  // namespace
+
+DecodedPicture DecodePicture(const QByteArray& data, const PictureSignature& signature, int imageNumber) {
+    checkClaimedSize(signature);
+    if (const char* format = pluginFormat(signature)) {
+        const auto open = [&data]() -> std::unique_ptr<QIODevice> {
+            auto device = std::make_unique<QBuffer>();
+            device->setData(data);
+            device->open(QIODevice::ReadOnly);
+            return device;
+        };
+        const std::unique_ptr<QIODevice> device = open();
+        return decodeWithPlugin(*device, format, signature.code == FormatOther ? 0 : signature.depth, imageNumber, open);
+    }
     switch (signature.code) {
     case FormatPcx: return decodeWithMagick(data, MagickPictureHandler::Kind::Pcx, signature.depth);
     case FormatTga: return decodeWithMagick(data, MagickPictureHandler::Kind::Tga, signature.depth);
@@ -106,13 +134,29 @@ DecodedPicture DecodePicture(const QByteArray& data, const PictureSignature& sig
         out.width = out.jpegInfo.width;
         out.height = out.jpegInfo.height;
         out.depth = out.jpegInfo.grey ? 8 : 24;
+        out.jpegData = data;
         return out;
     }
-    case FormatOther: return decodeWithPlugin(data, QByteArray::fromStdString(signature.qtFormat), 0, imageNumber);
     default:
-        if (const char* name = pluginName(signature.code)) return decodeWithPlugin(data, name, signature.depth, imageNumber);
         fail(picture_error::NotThisFormat, "no reader for this file");
     }
+}
+
+DecodedPicture DecodePictureFile(const QString& path, const PictureSignature& signature, int imageNumber) {
+    checkClaimedSize(signature);
+    const auto open = [&path]() -> std::unique_ptr<QIODevice> {
+        auto file = std::make_unique<QFile>(path);
+        if (!file->open(QIODevice::ReadOnly)) fail(picture_error::CannotOpen, "cannot open the file");
+        return file;
+    };
+    if (const char* format = pluginFormat(signature)) {
+        const std::unique_ptr<QIODevice> device = open();
+        return decodeWithPlugin(*device, format, signature.code == FormatOther ? 0 : signature.depth, imageNumber, open);
+    }
+    const std::unique_ptr<QIODevice> device = open();
+    if (device->size() > (qint64(1) << 31) - 1) fail(picture_error::TooLarge, "file too large");
+    const QByteArray data = device->readAll();
+    return DecodePicture(data, signature, imageNumber);
 }
 
 }  // namespace moravin
