@@ -129,6 +129,7 @@ def main():
     run(base, "-type", "truecolor", "-compress", "none", "TIFF:" + p("tiff_rgb.tif"))
     run(base, "-quality", "90", "-sampling-factor", "2x2", "JPEG:" + p("jpeg_colour.jpg"))
     run(base, "-colorspace", "gray", "-quality", "90", "JPEG:" + p("jpeg_grey.jpg"))
+    run(base, "-colorspace", "CMYK", "-quality", "95", "JPEG:" + p("jpeg_cmyk.jpg"))
     run(base, "-quality", "90", "WEBP:" + p("webp_only_other.webp"))
     os.remove(base)
 

@@ -38,6 +38,7 @@ const FormatCase kCases[] = {
     {"tga_truecolor_rle.tga", FormatTga, 24, 1}, {"tga_grey.tga", FormatTga, 8, 1},
     {"tga_grey_rle.tga", FormatTga, 8, 1},      {"tiff_rgb.tif", FormatTiff, 24, 1},
     {"jpeg_colour.jpg", FormatJpeg, 24, 1},     {"jpeg_grey.jpg", FormatJpeg, 8, 1},
+    {"jpeg_cmyk.jpg", FormatJpeg, 24, 1},
     {"webp_only_other.webp", FormatOther, 24, 1},
 };
 
@@ -121,6 +122,17 @@ TEST(MagickHandlers, OneBitPcxFollowsItsPalette) {
     for (std::size_t i = 0; i < expected.size(); ++i)
         if (i % 4 != 3) expected[i] = static_cast<unsigned char>(255 - expected[i]);
     EXPECT_EQ(OurPixels(Fixture("pcx_1bit.pcx")), expected);
+}
+
+// A CMYK JPEG (inks stored inverted, as Adobe writers do) shows the colours of the picture it
+// was made from.
+TEST(JpegColourSpaces, CmykShowsTheOriginalColours) {
+    const auto cmyk = OurPixels(Fixture("jpeg_cmyk.jpg"));
+    const auto original = OurPixels(Fixture("pcx_24bit.pcx"));
+    ASSERT_EQ(cmyk.size(), original.size());
+    double sum = 0;
+    for (std::size_t i = 0; i < cmyk.size(); ++i) sum += std::abs(int(cmyk[i]) - int(original[i]));
+    EXPECT_LT(sum / double(cmyk.size()), 5.0);
 }
 
 // Records the codes the detection tries.
