@@ -70,6 +70,20 @@ public:
         return copy;
     }
 
+    void resetRoot() {
+        const xcb_pixmap_t retained = rootProperty("ESETROOT_PMAP_ID");
+        const std::uint32_t black = screen()->black_pixel;
+        xcb_change_window_attributes(c_, screen()->root, XCB_CW_BACK_PIXEL, &black);
+        xcb_clear_area(c_, 0, screen()->root, 0, 0, 0, 0);
+        for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
+            auto* atom = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 1, std::strlen(name), name), nullptr);
+            if (atom && atom->atom) xcb_delete_property(c_, screen()->root, atom->atom);
+            std::free(atom);
+        }
+        if (retained) xcb_kill_client(c_, retained);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+
 private:
     xcb_connection_t* c_;
 };
@@ -82,6 +96,10 @@ protected:
         if (view.screen()->root_depth != 24) GTEST_SKIP() << "these pixel checks expect a depth-24 screen";
         width = view.screen()->width_in_pixels;
         height = view.screen()->height_in_pixels;
+    }
+    // The display is shared with other tests: leave it with a plain black root and no pixmap.
+    void TearDown() override {
+        if (view.ok()) view.resetRoot();
     }
     ServerView view;
     int width = 0, height = 0;
