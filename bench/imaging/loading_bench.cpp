@@ -92,6 +92,7 @@ std::string Picture(const char* name) {
         PhotoLike(4000, 3000).save(QString::fromStdString(path), "png");
     } else {
         QImageWriter writer(QString::fromStdString(path), "tiff");
+        if (kind.find("lzw") != std::string::npos) writer.setCompression(1);  // the plugin's LZW
         writer.write(PhotoLike(3000, 2000).convertToFormat(QImage::Format_RGB888));
     }
     return path;
@@ -220,6 +221,17 @@ void BM_QtDecodeTiff(benchmark::State& state) {
         benchmark::DoNotOptimize(reader.read());
     });
 }
+void BM_ChangeTiffLzw(benchmark::State& state) {
+    const std::string path = Picture("photo-3000x2000-lzw.tif");
+    Timed(state, "change.tiff.lzw", [&] { benchmark::DoNotOptimize(TheShow().change(path)); });
+}
+void BM_QtDecodeTiffLzw(benchmark::State& state) {
+    const std::string path = Picture("photo-3000x2000-lzw.tif");
+    Timed(state, "qt.tiff.lzw", [&] {
+        QImageReader reader(QString::fromStdString(path));
+        benchmark::DoNotOptimize(reader.read());
+    });
+}
 void BM_CaptureThumbnail(benchmark::State& state) {
     const std::string path = Picture("photo-6000x4000.jpg");
     Timed(state, "thumbnail", [&] { TheShow().thumbnail(path); });
@@ -237,6 +249,8 @@ MORAVIN_BENCH(BM_QtDecodePng, 7);
 MORAVIN_BENCH(BM_ChangePng, 7);
 MORAVIN_BENCH(BM_QtDecodeTiff, 9);
 MORAVIN_BENCH(BM_ChangeTiff, 9);
+MORAVIN_BENCH(BM_QtDecodeTiffLzw, 9);
+MORAVIN_BENCH(BM_ChangeTiffLzw, 9);
 MORAVIN_BENCH(BM_TurboJpegEighth, 15);
 MORAVIN_BENCH(BM_CaptureThumbnail, 15);
 
@@ -276,6 +290,7 @@ int main(int argc, char** argv) {
     Ratio("picture change 6000x4000 JPEG / gm convert -size (process)", "change.jpeg", "gm.convert", "<= 0.77");
     Ratio("picture change 4000x3000 PNG / plugin's full decode", "change.png", "qt.png", "<= 1.10");
     Ratio("picture change 3000x2000 TIFF / plugin's full decode", "change.tiff", "qt.tiff", "<= 1.10");
+    Ratio("picture change 3000x2000 LZW TIFF / plugin's full decode", "change.tiff.lzw", "qt.tiff.lzw", "<= 1.10");
     Ratio("thumbnail capture 6000x4000 JPEG / TurboJPEG 1/8 decode", "thumbnail", "turbo.eighth", "<= 1.15");
     std::printf("%-58s %8.1f MB  (goal < 40)\n", "peak memory of one JPEG picture change above idle", peak);
     return 0;
