@@ -2,7 +2,7 @@
 // queue, through the program's own queue code. Until the configuration window exists this is
 // how a queue is made:
 //
-//   moravin-make-queue [--random] OUT.qu3 PICTURE...
+//   moravin-make-queue [--random] OUT.qu3 [PICTURE...]
 //   moravin-make-queue --folder DIR OUT.qu3
 //
 // An existing OUT.qu3 keeps its entries; the pictures are added after them.
@@ -21,7 +21,7 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: moravin-make-queue [--random] OUT.qu3 PICTURE...\n"
+                 "usage: moravin-make-queue [--random] OUT.qu3 [PICTURE...]\n"
                  "       moravin-make-queue --folder DIR OUT.qu3\n");
     return 2;
 }
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
             rest.push_back(arg);
         }
     }
-    if (rest.empty() || (folder.empty() && rest.size() < 2) || (!folder.empty() && rest.size() != 1)) return usage();
+    if (rest.empty() || (!folder.empty() && rest.size() != 1)) return usage();
 
     // The queue code reports through the platform's dialogs; here they are printed.
     FakePlatform platform;

@@ -2,7 +2,9 @@
 // preview inside another window, /C (or nothing) the configuration, /A <id> the password
 // change. The process ends with exit code 0 on every path.
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -76,10 +78,13 @@ int main(int argc, char** argv) {
         platform.dialogs().messageBox(error.what(), kApplicationTitle, MessageButtons::Ok, MessageIcon::Error);
         return 0;
     }
-    // A signal is a close request: the long operations stop at their next test of Closing.
+    // A signal is a close request: the long operations stop at their next test of Closing and
+    // the window closes as it does on user input; a window that cannot close promptly is not
+    // waited for longer than a few seconds.
     SignalBridge signalBridge([&flags] {
         flags.Closing = true;
-        QCoreApplication::exit(0);
+        QApplication::closeAllWindows();
+        QTimer::singleShot(3000, qApp, [] { QCoreApplication::exit(0); });
     });
     app.exec();
     return 0;

@@ -1,56 +1,234 @@
 #include "saver/ssaver.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
 #include <QWindow>
 
+#include <exception>
+
+#include "platform/cursor.h"
+#include "queue/queue_file.h"
+#include "saver/slideshow_engine.h"
+#include "settings/conversions.h"
+
 namespace moravin {
 
-TLumoSaverForm::TLumoSaverForm(ProcessContext& ctx, QueueState& queue, LoadingState& loading, QWidget* parent)
-    : QWidget(parent), ctx_(ctx), queue_(queue), loading_(loading) {
+TLumoSaverForm::TLumoSaverForm(ProcessContext& ctx, QueueState& queue, LoadingState& loading, QWidget* parent,
+                               int minuteMilliseconds)
+    : QWidget(parent),
+      ctx_(ctx),
+      queue_(queue),
+      loading_(loading),
+      controller_(ctx, *this),
+      image1_(new PictureSurface(this)) {
     setObjectName("LumoSaverForm");
     setWindowTitle("LumoSaverForm");
     setAttribute(Qt::WA_DeleteOnClose);
     // No window manager would honour "stay on top" for an unmanaged window, so bypass it.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                    Qt::X11BypassWindowManagerHint);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
-    setAutoFillBackground(true);
-    FormCreate();
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    image1_->setObjectName("Image1");
+    image1_->setTransitionTest([this] { return ctx_.flags.TransitionRunning; });
+    timer1_.setObjectName("Timer1");
+    timer2_.setObjectName("Timer2");
+    timer3_.setObjectName("Timer3");
+    timer2_.setSingleShot(true);
+    timer2_.setInterval(1000);
+    timer3_.setInterval(minuteMilliseconds);
+    connect(&timer1_, &QTimer::timeout, this, &TLumoSaverForm::Timer1Timer);
+    connect(&timer2_, &QTimer::timeout, this, [this] {
+        timer2_.stop();
+        controller_.Timer2Timer();
+    });
+    connect(&timer3_, &QTimer::timeout, this, [this] { controller_.Timer3Timer(); });
+    // A close request makes a long load give up at its next callback.
+    picknife1_.SetOnCallback([this](PictureBuffer&, std::int16_t& lines) {
+        if (ctx_.flags.Closing) lines = 0;
+    });
+    // Set up from inside the event loop, so that a close during set-up ends the program.
+    QTimer::singleShot(0, this, &TLumoSaverForm::FormCreate);
 }
 
-void TLumoSaverForm::FormCreate() {
-    LoadAllSettings(ctx_.settings, ctx_.store, ctx_.startup, ctx_.platform.screens());
-    LoadSaverSettings(ctx_.settings, ctx_.store, ctx_.startup);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
-    winId();
-    ctx_.platform.windows().setWindowClass(*windowHandle(), "TLumoSaverForm");
-    ctx_.platform.windows().hideFromTaskbar(*windowHandle());
-    ctx_.flags.SaverActive = true;
-    show();
+bool TLumoSaverForm::isEmptyQueue() const {
+    return queue_.Header.EntryCount() < 1 && queue_.Header.FolderQueue() == 0;
+}
+
+void TLumoSaverForm::grabInput() {
     activateWindow();
     grabKeyboard();
     grabMouse();
 }
 
-void TLumoSaverForm::RequestClose() {
-    ctx_.flags.Closing = true;
-    close();
-}
-
-void TLumoSaverForm::keyPressEvent(QKeyEvent*) { RequestClose(); }
-void TLumoSaverForm::mousePressEvent(QMouseEvent*) { RequestClose(); }
-
-void TLumoSaverForm::closeEvent(QCloseEvent* event) {
-    setWindowTitle("Lumo SaverForm");
-    ctx_.flags.Closing = true;
+void TLumoSaverForm::releaseInput() {
     releaseKeyboard();
     releaseMouse();
-    event->accept();
+}
+
+void TLumoSaverForm::FormCreate() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect bounds = screen ? screen->geometry() : QRect(0, 0, ctx_.settings.ScreenWidth, ctx_.settings.ScreenHeight);
+    setGeometry(bounds);
+    image1_->setGeometry(0, 0, bounds.width(), bounds.height());
+
+    LoadAllSettings(ctx_.settings, ctx_.store, ctx_.startup, ctx_.platform.screens());
+    presentation_.Frame = QImage(bounds.size(), QImage::Format_RGB32);
+    for (PictureBuffer* buffer : {&picknife1_, &picknife2_}) {
+        buffer->CreateImage(24, 1, 1, 0);
+        buffer->ClearImage();
+    }
+
+    if (LoadQueueFile(ctx_, queue_, this) == LoadResult::Unusable) return;
+
+    QImage desktop = ctx_.platform.desktopSession().grabDesktop();
+    if (desktop.size() != bounds.size()) {
+        QImage sized(bounds.size(), QImage::Format_RGB32);
+        sized.fill(Qt::black);
+        if (!desktop.isNull()) sized = desktop.scaled(bounds.size()).convertToFormat(QImage::Format_RGB32);
+        desktop = sized;
+    }
+    image1_->image() = desktop;
+
+    winId();
+    ctx_.platform.windows().setWindowClass(*windowHandle(), "TLumoSaverForm");
+    ctx_.platform.windows().hideFromTaskbar(*windowHandle());
+
+    ctx_.flags.TransitionRunning = true;
+    show();
+    grabInput();
+    repaint();
+    ctx_.platform.eventPump().processMessages();
+    ctx_.flags.ListFilled = false;
+    FillQueueList(ctx_, queue_, lstqueue_, this);
+    ctx_.flags.TransitionRunning = false;
+
+    if (ctx_.flags.Closing) {  // input arrived while loading
+        close();
+        return;
+    }
+
+    controller_.ApplyShowTiming();
+    image1_->setBackground(BackgroundFill(ctx_.settings.BackgroundColor));
+    ctx_.flags.SaverActive = true;
+    if (ctx_.settings.UseGreenTime) timer3_.start();
+
+    ctx_.flags.TransitionRunning = true;
+    raise();
+    ctx_.platform.desktopSession().setScreenSaverRunning(true);
+    ctx_.flags.TransitionRunning = false;
+
+    ShowCursorUntil(ctx_.platform.cursor(), false, -5);
+
+    const auto password = ParseInteger(ctx_.store.ReadRegistryValue(RegistryRoot::CurrentUser, kDesktopKey,
+                                                                    setting::ScreenSaveUsePassword, ""));
+    ctx_.settings.PasswordProtected = password.value_or(0) != 0;
+    int sensitivity = 6;
+    try {
+        sensitivity = NumberRule(ctx_.store.ReadSetting(setting::MouseSensitivity, "6"), 6);
+    } catch (const RegistryReadError&) {
+    }
+    ctx_.settings.MouseSensitivity = sensitivity < 2 ? 2 : (sensitivity > 25 ? 25 : sensitivity);
+
+    ctx_.flags.TransitionRunning = true;  // until the first picture is prepared: the snapshot stays
+
+    if (isEmptyQueue()) {
+        releaseInput();
+        lower();
+        ShowCursorUntil(ctx_.platform.cursor(), true, 40);
+        ctx_.platform.dialogs().messageBox(kEmptyQueueMessage, kApplicationTitle);
+        close();
+        return;
+    }
+
+    show();
+    repaint();
+    controller_.state().TickCount = 99;
+    Timer1Timer();
+}
+
+void TLumoSaverForm::Timer1Timer() {
+    if (isEmptyQueue()) return;
+    if (!controller_.CountShowTick()) return;
+    ShowTick();
+}
+
+void TLumoSaverForm::ShowTick() {
+    RunFlags& flags = ctx_.flags;
+    SaverState& state = controller_.state();
+    if (state.ChangingStopped || picknife1_.Contents() != 0 || flags.PasswordPromptOpen || queue_.QueueFileBusy ||
+        (ctx_.settings.FixedImage && state.FixedImageShown) || flags.ChoosingPicture || flags.Presenting ||
+        !flags.SaverActive)
+        return;
+    timer1_.stop();
+    state.ChangingPicture = true;
+    if (ctx_.settings.FixedImage) state.FixedImageShown = true;
+
+    ShowContext show{ctx_, queue_, loading_};
+    ShowHost host{lstqueue_, picknife1_, picknife2_, width(), height()};
+    try {
+        if (!ChooseNextPicture(show, host)) {
+            state.ChangingPicture = false;
+            timer1_.start();
+            return;
+        }
+        if (!flags.SaverActive) {
+            state.ChangingPicture = false;
+            return;
+        }
+        if (flags.PasswordPromptOpen) {
+            state.ChangingPicture = false;
+            timer1_.start();
+            return;
+        }
+        state.TickCount = 0;
+        PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife2_, width(), height());
+    } catch (const std::exception&) {
+        // A picture that fails to show is passed over; the next period tries the next one.
+        picknife1_.ClearImage();
+        if (flags.SaverActive && !flags.Closing) timer1_.start();
+    }
+    state.MouseMoves = 0;
+    state.ChangingPicture = false;
+}
+
+void TLumoSaverForm::keyPressEvent(QKeyEvent*) { controller_.FormKeyDown(); }
+void TLumoSaverForm::mousePressEvent(QMouseEvent*) { controller_.FormMouseDown(); }
+void TLumoSaverForm::mouseReleaseEvent(QMouseEvent*) { controller_.FormClick(); }
+void TLumoSaverForm::mouseMoveEvent(QMouseEvent*) { controller_.FormMouseMove(); }
+
+void TLumoSaverForm::hideWindow() {
+    releaseInput();
+    hide();
+}
+
+void TLumoSaverForm::presentAfterRefusedPassword() {
+    try {
+        PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife2_, width(), height());
+    } catch (const std::exception&) {
+    }
+}
+
+void TLumoSaverForm::closeEvent(QCloseEvent* event) {
+    if (!controller_.FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    switch (controller_.FormClose()) {
+    case CloseDecision::Deferred: event->ignore(); return;
+    case CloseDecision::AlreadyDone: event->accept(); return;
+    case CloseDecision::ShutDown:
+        timer1_.stop();
+        timer3_.stop();
+        presentation_.Frame = QImage();
+        event->accept();
+        // The window is freed now and the program ends with it.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        return;
+    }
 }
 
 }  // namespace moravin

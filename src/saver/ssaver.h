@@ -1,32 +1,84 @@
 #pragma once
 // TLumoSaverForm: the full-screen saver window. It covers the primary screen, top-most and
-// frameless, with keyboard and pointer grabbed; its title becomes "Lumo SaverForm" the
-// moment it starts to close, so that a new saver may start.
+// frameless, with keyboard and pointer grabbed, first shows the desktop as it was, then lets
+// the slide-show engine replace it picture by picture. Its rules (input, password, deferred
+// close, timing, green time) live in SaverController; this class holds the controls and the
+// timers and forwards events. Its title becomes "Lumo SaverForm" the moment it starts to
+// close, so that a new saver may start.
 
+#include <QTimer>
 #include <QWidget>
 
 #include "imaging/imgresiz.h"
+#include "imaging/picture_buffer.h"
+#include "imaging/presentation.h"
+#include "queue/queue_hooks.h"
+#include "queue/queue_list.h"
 #include "queue/queue_state.h"
+#include "saver/picture_surface.h"
+#include "saver/saver_controller.h"
 #include "settings/process_context.h"
 
 namespace moravin {
 
-class TLumoSaverForm : public QWidget {
+inline constexpr const char* kEmptyQueueMessage =
+    "There are no files in the Moravin queue. Configure the screen saver first.";
+
+class TLumoSaverForm : public QWidget, private SaverWindowActions, private PresentingWindow, private QueueHooks {
     Q_OBJECT
 public:
-    TLumoSaverForm(ProcessContext& ctx, QueueState& queue, LoadingState& loading, QWidget* parent = nullptr);
+    // minuteMilliseconds: the length of a green-time minute (shorter only in tests).
+    TLumoSaverForm(ProcessContext& ctx, QueueState& queue, LoadingState& loading, QWidget* parent = nullptr,
+                   int minuteMilliseconds = 60000);
+
+    SaverController& controller() { return controller_; }
+    PictureSurface& Image1() { return *image1_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void FormCreate();
-    void RequestClose();
+    void Timer1Timer();
+    void ShowTick();
+    bool isEmptyQueue() const;
+    void grabInput();
+    void releaseInput();
+
+    // SaverWindowActions
+    void requestClose() override { close(); }
+    void setShowTimerInterval(int milliseconds) override { timer1_.setInterval(milliseconds); }
+    void startDeferredCloseTimer() override { timer2_.start(); }
+    void stopGreenTimer() override { timer3_.stop(); }
+    void setTitle(const char* title) override { setWindowTitle(title); }
+    void hideWindow() override;
+    void presentAfterRefusedPassword() override;
+
+    // PresentingWindow
+    DrawingSurface& surface() override { return *image1_; }
+    WindowHandle soundNotifyWindow() override { return WindowHandle(winId()); }
+    void enableSlideTimer() override { timer1_.start(); }
+    void closeSaverWindow() override { close(); }
+
+    // QueueHooks: a queue that cannot be used ends the program.
+    void endProgram() override { close(); }
+
     ProcessContext& ctx_;
     QueueState& queue_;
     LoadingState& loading_;
+    SaverController controller_;
+    PictureSurface* image1_;
+    QueueList lstqueue_;
+    PictureBuffer picknife1_;
+    PictureBuffer picknife2_;
+    PresentationState presentation_;
+    QTimer timer1_;
+    QTimer timer2_;
+    QTimer timer3_;
 };
 
 }  // namespace moravin

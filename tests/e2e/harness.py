@@ -10,6 +10,7 @@ import time
 import unittest
 
 BINARY = os.environ.get("MORAVIN_BINARY", "")
+MAKE_QUEUE = os.environ.get("MORAVIN_MAKE_QUEUE", "")
 REG_HEADER = "Windows Registry Editor Version 5.00\n\n"
 PROGRAM_KEY = "Software\\VB and VBA Program Settings\\Tavrin\\Moravin"
 
@@ -32,6 +33,17 @@ class Sandbox:
             machine += '"FilePath"=' + reg_text(self.install) + "\n"
         self.write("machine.reg", machine)
         self.processes = []
+
+    def make_queue(self, name, pictures, random=False, folder=None):
+        """A queue file made with the project's own queue maker; returns its path."""
+        path = os.path.join(self.root, name)
+        cmd = [MAKE_QUEUE]
+        if random:
+            cmd.append("--random")
+        if folder:
+            cmd += ["--folder", folder]
+        subprocess.run(cmd + [path] + list(pictures), check=True, capture_output=True)
+        return path
 
     def write(self, name, text):
         path = os.path.join(self.root, name)
@@ -87,7 +99,7 @@ def windows_named(title, pid=None):
     """Ids of mapped windows whose title is exactly title."""
     cmd = ["xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"]
     if pid is not None:
-        cmd = ["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "^" + title + "$"]
+        cmd = ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", "^" + title + "$"]
     out = subprocess.run(cmd, capture_output=True, text=True).stdout
     return [int(w) for w in out.split()]
 
@@ -123,6 +135,54 @@ def key(keysym, window=None):
     subprocess.run(["xdotool", "key", keysym], check=True)
 
 
+def screen_size():
+    out = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True, check=True).stdout
+    w, h = out.split()
+    return int(w), int(h)
+
+
+def pixel(x, y, window="root"):
+    """The colour at (x, y) of the screen (or of a window), as 8-bit (r, g, b)."""
+    out = subprocess.run(["/usr/bin/import", "-window", str(window), "-crop", "1x1+%d+%d" % (x, y), "txt:-"],
+                         capture_output=True, text=True, check=True).stdout.splitlines()
+    depth = int(out[0].split(",")[2])
+    values = out[1].split("(", 1)[1].split(")", 1)[0].split(",")
+    return tuple(round(float(v) * 255 / depth) for v in values[:3])
+
+
+def nearest_name(rgb, names):
+    """The name in names (name -> (r, g, b)) whose colour is nearest to rgb."""
+    return min(names, key=lambda n: sum((a - b) ** 2 for a, b in zip(rgb, names[n])))
+
+
+def watch_colours(names, seconds, x=None, y=None, until=None):
+    """Samples the screen centre for seconds and returns the sequence of colour names seen,
+    each run of the same name once. Stops early once the sequence has `until` names."""
+    if x is None:
+        w, h = screen_size()
+        x, y = w // 2, h // 2
+    seen = []
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        name = nearest_name(pixel(x, y), names)
+        if not seen or seen[-1] != name:
+            seen.append(name)
+            if until and len(seen) >= until:
+                break
+        time.sleep(0.05)
+    return seen
+
+
+def make_pictures(folder, colours, size="640x480", ext="jpg"):
+    """Solid-colour pictures, one per colour name; returns their paths."""
+    paths = []
+    for c in colours:
+        path = os.path.join(folder, "%s.%s" % (c, ext))
+        subprocess.run(["/usr/bin/convert", "-size", size, "xc:" + c, path], check=True)
+        paths.append(path)
+    return paths
+
+
 class E2ETest(unittest.TestCase):
     def setUp(self):
         if not BINARY or not os.environ.get("DISPLAY"):
@@ -140,7 +200,11 @@ class E2ETest(unittest.TestCase):
 
 
 def main():
-    global BINARY
+    """Arguments: the moravin binary, then the queue maker (both optional when the
+    environment names them)."""
+    global BINARY, MAKE_QUEUE
     if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
         BINARY = sys.argv.pop(1)
+    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
+        MAKE_QUEUE = sys.argv.pop(1)
     unittest.main(verbosity=2)

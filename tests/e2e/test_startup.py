@@ -4,7 +4,7 @@ the missing installation, the queue-file fallback."""
 import time
 
 import harness
-from harness import E2ETest, key, wait_window, window_class, window_property, windows_named
+from harness import E2ETest, key, make_pictures, wait_window, window_class, window_property, windows_named
 
 TITLE = "Moravin Image Screen Saver"
 
@@ -34,6 +34,7 @@ class StartupTest(E2ETest):
 
     def test_running_saver_refuses_every_other_start_and_a_key_ends_it(self):
         s = self.sandbox()
+        s.set_user_values({"QueueName": s.make_queue("one.qu3", make_pictures(s.root, ["red"]))})
         saver = s.start("/s")
         window = wait_window("LumoSaverForm", pid=saver.pid)
         self.assertEqual(window_class(window), "TLumoSaverForm")
@@ -63,8 +64,9 @@ class StartupTest(E2ETest):
         for stored in (notes, s.root + "/gone.qu3"):
             s.set_user_values({"QueueName": stored})
             saver = s.start("/s")
-            window = wait_window("LumoSaverForm", pid=saver.pid)
-            key("Escape", window)
+            # The fallback queue is new and empty: the saver says so and ends.
+            box = wait_window(TITLE, pid=saver.pid)
+            key("Return", box)
             self.assertEqual(saver.wait(timeout=3), 0)
             self.assertIn('"QueueName"=' + harness.reg_text(untitled), s.user_hive(), stored)
 

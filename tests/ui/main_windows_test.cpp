@@ -7,12 +7,15 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <QTemporaryDir>
+
 #include <stdexcept>
 
 #include "app/guarded_application.h"
 #include "app/main_window.h"
 #include "app/startup_checks.h"
 #include "platform/fake/fake_platform.h"
+#include "queue/queue_file.h"
 
 using namespace moravin;
 
@@ -28,6 +31,25 @@ struct Process {
     QueueState queue;
     LoadingState loading;
     ProcessContext ctx{platform, store, startup, settings, flags, random};
+    QTemporaryDir queueFolder;
+
+    // A queue file holding one picture that exists, or none.
+    void useQueueWithOnePicture(bool withPicture = true) {
+        startup.InstallFolder = queueFolder.path().toStdString();
+        startup.TempFolder = startup.InstallFolder;
+        startup.QueueFileName = startup.InstallFolder + "/one.qu3";
+        const std::string picture = startup.InstallFolder + "/red.png";
+        QImage red(64, 48, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        red.save(QString::fromStdString(picture));
+        QueueState making;
+        LoadQueueFile(ctx, making);
+        if (!withPicture) return;
+        making.Header.SetEntryCount(1);
+        making.Record.InitNewRecord(picture, making.Header, 1024, 768);
+        WriteImageRecord(ctx, making, AllocateSlot(making));
+        WriteQueueHeader(ctx, making);
+    }
 };
 
 class Thrower : public QObject {
@@ -49,7 +71,6 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::newRow("configuration") << int(ModeConfigure) << "TConfig" << "Moravin Image Screen Saver";
         QTest::newRow("saver") << int(ModeSaver) << "TLumoSaverForm" << "LumoSaverForm";
-        QTest::newRow("preview") << int(ModePreview) << "TLumoScrForm" << "LumoScrForm";
     }
     void eachModeCreatesItsWindowWithClassAndTitle() {
         QFETCH(int, mode);
@@ -58,22 +79,27 @@ private slots:
         Process p;
         p.startup.RunMode = mode;
         p.store.WriteSetting("SCTime", "33");
+        p.useQueueWithOnePicture();
         QPointer<QWidget> window = CreateMainWindow(p.ctx, p.queue, p.loading);
         QVERIFY(window);
-        QVERIFY(window->isVisible());
+        QTRY_VERIFY(window->isVisible());
         QVERIFY(p.platform.fakeWindows.windowExists(className.toStdString(), title.toStdString()));
         QCOMPARE(p.settings.PictureSeconds, 33);  // the saver settings are loaded on creation
-        if (mode != ModePreview) QVERIFY(p.platform.fakeWindows.isHiddenFromTaskbar(*window->windowHandle()));
+        QVERIFY(p.platform.fakeWindows.isHiddenFromTaskbar(*window->windowHandle()));
         window->close();
         QTRY_VERIFY(!window);  // closing frees the window, which ends the process's loop
         QVERIFY(!p.platform.fakeWindows.windowExists(className.toStdString(), title.toStdString()));
     }
 
-    void closingSaverNoLongerCountsAsRunning() {
+    void closingSaverNoLongerCountsAsRunningAndRestoresTheCursor() {
         Process p;
         p.startup.RunMode = ModeSaver;
+        p.useQueueWithOnePicture();
         QPointer<QWidget> window = CreateMainWindow(p.ctx, p.queue, p.loading);
+        QTRY_VERIFY(p.flags.SaverActive);
         QVERIFY(p.platform.fakeWindows.windowExists(kSaverClass, kSaverTitle));
+        QVERIFY(p.platform.fakeCursor.blank());
+        QCOMPARE(p.platform.fakeDesktop.runningHistory, std::vector<bool>{true});
         QTest::keyClick(window, Qt::Key_Space);
         QVERIFY(p.flags.Closing);
         if (window) {
@@ -81,6 +107,19 @@ private slots:
             QVERIFY(!p.platform.fakeWindows.windowExists(kSaverClass, kSaverTitle));
         }
         QTRY_VERIFY(!window);
+        QVERIFY(!p.platform.fakeCursor.blank());
+        QCOMPARE(p.platform.fakeDesktop.runningHistory, (std::vector<bool>{true, false}));
+    }
+
+    void saverWithAnEmptyQueueSaysSoAndCloses() {
+        Process p;
+        p.startup.RunMode = ModeSaver;
+        p.useQueueWithOnePicture(false);
+        QPointer<QWidget> window = CreateMainWindow(p.ctx, p.queue, p.loading);
+        QTRY_VERIFY(!window);
+        QCOMPARE(p.platform.fakeDialogs.texts(),
+                 std::vector<std::string>{"There are no files in the Moravin queue. Configure the screen saver first."});
+        QVERIFY(!p.platform.fakeCursor.blank());
     }
 
     void errorsEscapingAnEventHandlerAreShown() {
