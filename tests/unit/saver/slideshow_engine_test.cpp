@@ -1,0 +1,242 @@
+// The slide-show engine on the fake platform with real picture and queue files: the choice of
+// the next position, skipping missing files, random order without repeats, folder queues, the
+// thumbnail refresh and the last position written back.
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "platform/fake/fake_platform.h"
+#include "queue/queue_file.h"
+#include "queue/queue_list.h"
+#include "saver/folder_files.h"
+#include "saver/slideshow_engine.h"
+
+using namespace moravin;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Engine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        startup.RunMode = ModeSaver;
+        startup.DisplayColorBits = 24;
+        startup.InstallFolder = folder();
+        startup.TempFolder = folder();
+        startup.QueueFileName = folder() + "/q.qu3";
+        startup.ImageFileMask = kImageFileMask;
+        settings.ScreenWidth = 1024;
+        settings.ScreenHeight = 768;
+    }
+
+    std::string folder() const { return dir_.path().toStdString(); }
+    std::string picture(const std::string& name, QColor colour, int w = 64, int h = 48) {
+        const std::string path = folder() + "/" + name;
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(colour);
+        EXPECT_TRUE(image.save(QString::fromStdString(path)));
+        return path;
+    }
+    // Makes the queue file of these pictures and loads it as the saver does.
+    void makeQueue(const std::vector<std::string>& pictures, int order = 1) {
+        QueueState making;
+        ASSERT_EQ(LoadQueueFile(ctx, making), LoadResult::Loaded);
+        making.Header.SetDisplayOrder(order);
+        for (const auto& path : pictures) {
+            making.Header.SetEntryCount(making.Header.EntryCount() + 1);
+            ASSERT_TRUE(making.Record.InitNewRecord(path, making.Header, 1024, 768));
+            ASSERT_TRUE(WriteImageRecord(ctx, making, AllocateSlot(making)));
+        }
+        ASSERT_TRUE(WriteQueueHeader(ctx, making));
+        reload();
+    }
+    void reload() {
+        ASSERT_EQ(LoadQueueFile(ctx, queue), LoadResult::Loaded);
+        flags.ListFilled = false;
+        list = QueueList{};
+        ASSERT_EQ(FillQueueList(ctx, queue, list), FillResult::Filled);
+    }
+    // One picture change as a host makes it; the colour of the prepared picture, or none.
+    std::optional<QRgb> next() {
+        const bool ok = ChooseNextPicture(show, host);
+        if (!ok) return std::nullopt;
+        const QImage image = main.GetBitmapHandle();
+        main.ClearImage();  // the presentation empties the buffer
+        return image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF;
+    }
+    int storedLastPosition() {
+        QueueState reader;
+        LoadQueueFile(ctx, reader);
+        return reader.Header.LastPosition();
+    }
+
+    QTemporaryDir dir_;
+    FakePlatform platform;
+    SettingsStore store{platform.registry()};
+    StartupValues startup;
+    Settings settings;
+    RunFlags flags;
+    RandomGenerator random{42};
+    ProcessContext ctx{platform, store, startup, settings, flags, random};
+    QueueState queue;
+    LoadingState loading;
+    QueueList list;
+    PictureBuffer main, scratch;
+    ShowContext show{ctx, queue, loading};
+    ShowHost host{list, main, scratch, 1024, 768};
+};
+
+constexpr QRgb kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
+
+}  // namespace
+
+TEST_F(Engine, SequentialOrderWrapsAndStoresTheLastPosition) {
+    makeQueue({picture("a.png", Qt::red), picture("b.png", Qt::green), picture("c.png", Qt::blue)});
+    queue.CurrentPosition = 3;
+    EXPECT_EQ(next(), kRed);
+    EXPECT_EQ(queue.CurrentPosition, 1);
+    EXPECT_EQ(storedLastPosition(), 1);
+    EXPECT_EQ(next(), kGreen);
+    EXPECT_EQ(next(), kBlue);
+    EXPECT_EQ(storedLastPosition(), 3);
+    EXPECT_FALSE(flags.ChoosingPicture);
+    EXPECT_FALSE(flags.LoadingControls);
+}
+
+TEST_F(Engine, MissingFileIsSkippedInListOrder) {
+    const std::string b = picture("b.png", Qt::green);
+    makeQueue({picture("a.png", Qt::red), b, picture("c.png", Qt::blue)});
+    fs::remove(b);
+    queue.CurrentPosition = 1;
+    EXPECT_EQ(next(), kBlue);
+    EXPECT_EQ(queue.CurrentPosition, 3);
+}
+
+TEST_F(Engine, NoExistingFileShowsNothingAndClearsTheGuards) {
+    makeQueue({picture("a.png", Qt::red), picture("b.png", Qt::green)});
+    fs::remove(folder() + "/a.png");
+    fs::remove(folder() + "/b.png");
+    flags.TransitionRunning = true;
+    EXPECT_EQ(next(), std::nullopt);
+    EXPECT_FALSE(flags.TransitionRunning);
+    EXPECT_FALSE(flags.ChoosingPicture);
+    EXPECT_EQ(main.Contents(), 0);
+}
+
+TEST_F(Engine, RandomOrderShowsEachOnceBeforeAnyRepeat) {
+    makeQueue({picture("a.png", Qt::red), picture("b.png", Qt::green), picture("c.png", Qt::blue)}, 2);
+    for (int cycle = 0; cycle < 5; ++cycle) {
+        std::set<QRgb> seen;
+        for (int i = 0; i < 3; ++i) {
+            const auto colour = next();
+            ASSERT_TRUE(colour);
+            seen.insert(*colour);
+        }
+        EXPECT_EQ(seen.size(), 3u) << "cycle " << cycle;
+    }
+}
+
+TEST_F(Engine, GuardsRefuseAChoiceUnderWay) {
+    makeQueue({picture("a.png", Qt::red)});
+    for (bool RunFlags::*guard : {&RunFlags::ChoosingPicture, &RunFlags::LoadingControls}) {
+        flags.*guard = true;
+        EXPECT_EQ(next(), std::nullopt);
+        flags.*guard = false;
+    }
+    queue.QueueFileBusy = true;
+    EXPECT_EQ(next(), std::nullopt);
+    queue.QueueFileBusy = false;
+    EXPECT_EQ(next(), kRed);
+}
+
+TEST_F(Engine, CloseRequestDuringTheLoadStopsThePreparation) {
+    makeQueue({picture("a.png", Qt::red)});
+    platform.fakeEventPump.script([this] { flags.Closing = true; });
+    EXPECT_EQ(next(), std::nullopt);
+    EXPECT_FALSE(flags.LoadingControls);
+    EXPECT_FALSE(flags.ChoosingPicture);
+}
+
+TEST_F(Engine, ChangedFileGetsANewThumbnailAndSize) {
+    const std::string a = picture("a.png", Qt::red, 64, 48);
+    makeQueue({a});
+    ASSERT_EQ(next(), kRed);
+    ASSERT_TRUE(ReadImageRecord(ctx, queue, 1));
+    EXPECT_EQ(queue.Record.HasThumbnail(), 1);
+    EXPECT_EQ(queue.Record.PictureWidth(), 64);
+    const auto stamp = queue.Record.FileStamp();
+    EXPECT_NE(stamp, 0);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));  // file times have two-second steps
+    picture("a.png", Qt::blue, 80, 60);
+    ASSERT_EQ(next(), kBlue);
+    ASSERT_TRUE(ReadImageRecord(ctx, queue, 1));
+    EXPECT_EQ(queue.Record.PictureWidth(), 80);
+    EXPECT_EQ(queue.Record.PictureHeight(), 60);
+    EXPECT_NE(queue.Record.FileStamp(), stamp);
+}
+
+TEST_F(Engine, PreviewHostsShowTheStoredThumbnailScaledToTheirSize) {
+    makeQueue({picture("a.png", Qt::green, 1024, 768)});
+    ASSERT_EQ(next(), kGreen);  // the saver makes the thumbnail
+    startup.RunMode = ModePreview;
+    ShowHost small{list, main, scratch, 152, 114};
+    ASSERT_TRUE(ChooseNextPicture(show, small));
+    EXPECT_EQ(main.Xresolution(), 152);
+    EXPECT_EQ(main.Yresolution(), 114);
+}
+
+TEST_F(Engine, FolderQueueRescansOnlyWhenTheWatcherSaysSo) {
+    const std::string pictures = folder() + "/pictures/";
+    fs::create_directories(pictures);
+    QImage(8, 8, QImage::Format_RGB32).save(QString::fromStdString(pictures + "one.png"));
+    makeQueue({});
+    queue.Header.SetFolderQueue(1);
+    queue.ImageFolder = pictures;
+    ASSERT_TRUE(next());
+    EXPECT_EQ(startup.FolderFileList.size(), 1u);
+    // With one file the folder is listed again at every choice.
+    QImage(8, 8, QImage::Format_RGB32).save(QString::fromStdString(pictures + "two.png"));
+    ASSERT_TRUE(next());
+    EXPECT_EQ(startup.FolderFileList.size(), 2u);
+    // With two, only a change the watcher reports makes a new list.
+    queue.FolderChanged = false;
+    startup.FolderFileList.push_back("not-listed-again.png");
+    next();  // the stale list is used as it is
+    EXPECT_EQ(startup.FolderFileList.size(), 3u);
+    queue.FolderChanged = true;
+    next();
+    EXPECT_EQ(startup.FolderFileList.size(), 2u);
+    EXPECT_FALSE(queue.FolderChanged);
+    // A folder that is gone makes every choice do nothing.
+    fs::remove_all(pictures);
+    queue.FolderChanged = true;
+    EXPECT_EQ(next(), std::nullopt);
+}
+
+TEST(FolderFiles, MasksMatchWithoutCaseAndTheListIsSortedWithoutCase) {
+    QTemporaryDir dir;
+    for (const char* name : {"b.JPG", "A.png", "c.txt", "d.jpeg"}) std::ofstream(dir.path().toStdString() + "/" + name) << "x";
+    std::vector<std::string> list{"old"};
+    ASSERT_TRUE(ListFolderFiles(list, dir.path().toStdString(), kImageFileMask));
+    EXPECT_EQ(list, (std::vector<std::string>{"A.png", "b.JPG", "d.jpeg"}));
+    EXPECT_FALSE(ListFolderFiles(list, dir.path().toStdString() + "/missing", kImageFileMask));
+    EXPECT_EQ(list.size(), 3u);
+}
+
+int main(int argc, char** argv) {
+    // Pictures are saved and decoded through Qt's image plugins, which need an application.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
