@@ -125,5 +125,54 @@ class SaverTest(E2ETest):
         self.end_saver(saver)
 
 
+
+class SaverEndingTest(E2ETest):
+    """Ending in the middle of a picture change: prompt, exit code 0, the queue file intact."""
+
+    def big_queue(self, s):
+        pictures = make_pictures(s.root, ["red", "lime", "blue"], size="6000x4000")
+        queue = s.make_queue("big.qu3", pictures)
+        s.set_user_values({"QueueName": queue, "SCTime": "1", "EffectDelay": "3", "Background": "black"})
+        return queue
+
+    def assert_queue_intact(self, queue, size):
+        with open(queue, "rb") as f:
+            data = f.read()
+        self.assertEqual(len(data), size)
+        self.assertEqual(data[:3], b"QU3")
+        self.assertEqual(struct.unpack_from("<h", data, 268)[0], 3)  # EntryCount
+        self.assertIn(struct.unpack_from("<h", data, 4)[0], (0, 1, 2, 3))  # LastPosition
+
+    def test_a_key_during_loads_and_transitions_ends_within_two_seconds(self):
+        s = self.sandbox()
+        queue = self.big_queue(s)
+        size = os.path.getsize(queue)
+        for delay in (0.3, 0.9, 1.6, 2.4, 3.1):
+            saver = s.start("/s")
+            wait_window("LumoSaverForm", pid=saver.pid)
+            time.sleep(delay)
+            started = time.monotonic()
+            key("Escape")
+            self.assertEqual(saver.wait(timeout=5), 0, delay)
+            self.assertLess(time.monotonic() - started, 2.0, delay)
+            self.assert_queue_intact(queue, size)
+
+    def test_sigterm_ends_the_saver_cleanly(self):
+        s = self.sandbox()
+        queue = self.big_queue(s)
+        size = os.path.getsize(queue)
+        saver = s.start("/s")
+        window = wait_window("LumoSaverForm", pid=saver.pid)
+        time.sleep(1.2)
+        started = time.monotonic()
+        saver.terminate()
+        self.assertEqual(saver.wait(timeout=5), 0)
+        self.assertLess(time.monotonic() - started, 2.0)
+        self.assert_queue_intact(queue, size)
+        # The saver window no longer counts as running: a new saver starts.
+        self.assertEqual(harness.windows_named("LumoSaverForm"), [])
+        del window
+
+
 if __name__ == "__main__":
     harness.main()
