@@ -216,7 +216,10 @@ const QImage& fullImage(PictureBuffer& self, PictureBuffer::State& d) {
     } else if (d.pending == PictureBuffer::State::Pending::Jpeg) {
         auto data = d.jpegData;
         const JpegInfo info = d.jpegInfo;
-        d.image = runDecode<QImage>(self, d, [data, info] { return DecodeJpeg(*data, info); });
+        QImage image = runDecode<QImage>(self, d, [data, info] { return DecodeJpeg(*data, info); });
+        // A grey picture whose depth was raised is kept in true colour like any other.
+        if (d.depth > 8 && image.format() == QImage::Format_Indexed8) image = Resample(image, image.width(), image.height());
+        d.image = std::move(image);
         d.pending = PictureBuffer::State::Pending::None;
         d.jpegData.reset();
         d.reduced = QImage();

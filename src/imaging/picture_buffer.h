@@ -135,7 +135,8 @@ public:
     // (the 20 system colours stay free), else error 20166.
     void ReduceColors(int colours, bool flag, bool dither = true, bool optimise = true);
 
-    // Read access for drawing code: the decoded picture at full size (decodes a lazy JPEG).
+    // Read access for drawing code: the decoded picture at full size (decodes a pending JPEG,
+    // so it can throw like any member); a null image when the buffer is empty.
     const QImage& Image();
 
     struct State;  // the implementation's own

@@ -217,6 +217,20 @@ TEST_F(PictureBufferTest, PromotionAndPaletteMembers) {
     EXPECT_EQ(buffer.GetBitmapHandle().pixel(2, 0), qRgb(0, 0, 255));
 }
 
+// A grey JPEG raised to true colour before it is decoded decodes as true colour.
+TEST_F(PictureBufferTest, PromotedGreyJpegDecodesInTrueColour) {
+    PictureBuffer buffer;
+    load(buffer, std::string(MORAVIN_TEST_DATA) + "/images/jpeg_grey.jpg", FormatJpeg);
+    EXPECT_EQ(buffer.ColorDepth(), 8);
+    buffer.PromoteColorDepth(24);
+    EXPECT_EQ(buffer.ColorDepth(), 24);
+    const QImage image = buffer.GetBitmapHandle();
+    EXPECT_EQ(image.format(), QImage::Format_RGB32);
+    EXPECT_TRUE(buffer.GetPaletteHandle().isEmpty());
+    const QRgb p = image.pixel(10, 10);
+    EXPECT_TRUE(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p));
+}
+
 TEST_F(PictureBufferTest, SavesBmpAndJpegAndReportsWriteErrors) {
     PictureBuffer buffer;
     buffer.SetFromBitmap(Gradient(50, 40));
