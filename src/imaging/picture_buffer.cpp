@@ -315,9 +315,7 @@ void PictureBuffer::SaveImage() {
             QBuffer out(&data);
             out.open(QIODevice::WriteOnly);
             QImageWriter writer(&out, "bmp");
-            const QImage toWrite = image.format() == QImage::Format_ARGB32_Premultiplied
-                                       ? image.convertToFormat(QImage::Format_RGB32)
-                                       : image;
+            const QImage toWrite = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB32) : image;
             if (!writer.write(toWrite)) fail(picture_error::WriteFailed, "cannot encode the bitmap");
         } else {
             fail(picture_error::CannotWriteFormat, "this format is not written");

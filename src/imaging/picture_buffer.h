@@ -1,8 +1,8 @@
 #pragma once
 // PictureBuffer: one hidden picture buffer holding at most one picture, with the members the
 // windows call (load, save, resample, recolour, palette, gamma). Pixels live in a QImage:
-// Format_Indexed8 for pictures of 8 bits or fewer, Format_RGB32 (or ARGB32_Premultiplied when
-// the picture has transparency) above that. ColorDepth is the picture's own depth (1, 4, 8, 16,
+// Format_Indexed8 for pictures of 8 bits or fewer, Format_RGB32 (or Format_ARGB32 when the
+// picture has transparency) above that. ColorDepth is the picture's own depth (1, 4, 8, 16,
 // 24 or 32), not the storage format.
 //
 // A failing member throws PictureBufferError and leaves its code in ErrorNumber(); callers

@@ -38,11 +38,11 @@ QImage ToStorage(const QImage& image) {
         return out;
     }
     case QImage::Format_RGB32:
-        return image;
-    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_ARGB32:
         return image;
     default:
-        if (image.hasAlphaChannel()) return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // Transparent pictures keep their colours unpremultiplied, exactly as the file has them.
+        if (image.hasAlphaChannel()) return image.convertToFormat(QImage::Format_ARGB32);
         return image.convertToFormat(QImage::Format_RGB32);
     }
 }
@@ -60,12 +60,15 @@ QImage Resample(const QImage& storage, int width, int height) {
     if (source.format() == QImage::Format_Indexed8) {
         bool alpha = false;
         for (QRgb c : source.colorTable()) alpha = alpha || qAlpha(c) != 255;
-        source = source.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        source = source.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     }
     if (source.width() == width && source.height() == height) return source;
     // Qt's smooth scaling box-filters (area average) along a shrinking axis and interpolates
     // linearly along a growing one.
-    return source.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage out = source.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (out.format() != QImage::Format_RGB32 && out.format() != QImage::Format_ARGB32)
+        out = out.convertToFormat(out.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    return out;
 }
 
 QImage BlankPicture(int bits, int width, int height) {
@@ -82,8 +85,8 @@ QImage BlankPicture(int bits, int width, int height) {
         out.fill(0);
         return out;
     }
-    QImage out(width, height, bits == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    if (!out.isNull()) out.fill(bits == 32 ? 0xFF000000u : 0xFF000000u);
+    QImage out(width, height, bits == 32 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (!out.isNull()) out.fill(0xFF000000u);
     return out;
 }
 
@@ -131,11 +134,10 @@ void ApplyGammaCurve(QImage& storage, double gamma) {
         storage.setColorTable(table);
         return;
     }
-    const bool premultiplied = storage.format() == QImage::Format_ARGB32_Premultiplied;
-    if (premultiplied) storage = storage.convertToFormat(QImage::Format_ARGB32);
+    if (storage.format() != QImage::Format_RGB32 && storage.format() != QImage::Format_ARGB32)
+        storage = storage.convertToFormat(storage.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     for (int y = 0; y < storage.height(); ++y)
         mapChannels(reinterpret_cast<QRgb*>(storage.scanLine(y)), std::size_t(storage.width()), lut.data());
-    if (premultiplied) storage = storage.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 QImage QuantiseColours(const QImage& storage, int colours, bool dither) {

@@ -1,6 +1,7 @@
 #pragma once
 // Pixel operations of the picture buffer, on QImages in the buffer's storage formats
-// (Format_Indexed8 for 8 bits or fewer, Format_RGB32 or Format_ARGB32_Premultiplied above).
+// (Format_Indexed8 for 8 bits or fewer, Format_RGB32 or, for transparent pictures,
+// Format_ARGB32 above).
 
 #include <QImage>
 
@@ -10,7 +11,7 @@
 namespace moravin {
 
 // The storage form of any decoded picture: indexed pictures stay indexed (with at most 256
-// colours), everything else becomes RGB32, or ARGB32 premultiplied when it is transparent.
+// colours), everything else becomes RGB32, or ARGB32 when it is transparent.
 QImage ToStorage(const QImage& image);
 
 // The depth a picture of this storage reports when its file did not say: 1, 4 or 8 by the
@@ -18,7 +19,7 @@ QImage ToStorage(const QImage& image);
 int DepthOfImage(const QImage& storage);
 
 // Resamples to exactly width x height: area averaging along an axis that shrinks, bilinear
-// along one that grows. Gives RGB32 (ARGB32 premultiplied for transparent pictures).
+// along one that grows. Gives RGB32 (ARGB32 for transparent pictures).
 QImage Resample(const QImage& storage, int width, int height);
 
 // A blank picture: black, with a palette of 2^bits grey levels for 8 bits or fewer.

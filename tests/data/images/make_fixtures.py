@@ -113,6 +113,9 @@ def main():
     run(base, "+dither", "-colors", "200", "-type", "palette", "-compress", "RLE", p("tga_colormapped_rle.tga"))
     run(base, "-type", "truecolor", "-compress", "none", p("tga_truecolor.tga"))
     run(base, "-type", "truecolor", "-compress", "RLE", p("tga_truecolor_rle.tga"))
+    run(base, "-alpha", "set", "-channel", "A", "-evaluate", "set", "60%", "+channel", "-compress", "RLE",
+        p("tga_truecolor_alpha_rle.tga"))
+    run(base, "-orient", "TopLeft", "-compress", "none", p("tga_top_left.tga"))
     run(base, "-colorspace", "gray", "-type", "grayscale", "-compress", "none", p("tga_grey.tga"))
     run(base, "-colorspace", "gray", "-type", "grayscale", "-compress", "RLE", p("tga_grey_rle.tga"))
 

@@ -36,7 +36,8 @@ const FormatCase kCases[] = {
     {"gif_three_images.gif", FormatGif, 8, 3},  {"tga_colormapped.tga", FormatTga, 8, 1},
     {"tga_colormapped_rle.tga", FormatTga, 8, 1}, {"tga_truecolor.tga", FormatTga, 24, 1},
     {"tga_truecolor_rle.tga", FormatTga, 24, 1}, {"tga_grey.tga", FormatTga, 8, 1},
-    {"tga_grey_rle.tga", FormatTga, 8, 1},      {"tiff_rgb.tif", FormatTiff, 24, 1},
+    {"tga_grey_rle.tga", FormatTga, 8, 1},      {"tga_truecolor_alpha_rle.tga", FormatTga, 32, 1},
+    {"tga_top_left.tga", FormatTga, 24, 1},      {"tiff_rgb.tif", FormatTiff, 24, 1},
     {"jpeg_colour.jpg", FormatJpeg, 24, 1},     {"jpeg_grey.jpg", FormatJpeg, 8, 1},
     {"jpeg_cmyk.jpg", FormatJpeg, 24, 1},
     {"webp_only_other.webp", FormatOther, 24, 1},
@@ -105,7 +106,7 @@ TEST(MagickHandlers, MatchImageMagickPixelForPixel) {
     if (!QFile::exists("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick is not installed";
     for (const char* file : {"pcx_4bit.pcx", "pcx_8bit.pcx", "pcx_24bit.pcx", "tga_colormapped.tga",
                              "tga_colormapped_rle.tga", "tga_truecolor.tga", "tga_truecolor_rle.tga", "tga_grey.tga",
-                             "tga_grey_rle.tga"}) {
+                             "tga_grey_rle.tga", "tga_truecolor_alpha_rle.tga", "tga_top_left.tga"}) {
         const auto expected = ImageMagickPixels(Fixture(file));
         ASSERT_EQ(expected.size(), 37u * 23u * 4u) << file;
         EXPECT_EQ(OurPixels(Fixture(file)), expected) << file;
