@@ -21,14 +21,24 @@
 
 namespace {
 
-const std::string& workFolder() {
-    static const std::string folder = [] {
+// A private folder for the file under test, removed when the fuzzer ends.
+struct WorkFolder {
+    WorkFolder() {
         char name[] = "/tmp/moravin-fuzz-queue-XXXXXX";
         const char* made = ::mkdtemp(name);
         if (!made) std::abort();
-        return std::string(made);
-    }();
-    return folder;
+        path = made;
+    }
+    ~WorkFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+};
+
+const std::string& workFolder() {
+    static const WorkFolder folder;
+    return folder.path;
 }
 
 void check(bool condition, const char* what) {
