@@ -60,7 +60,14 @@ DecodedPicture decodeWithPlugin(QIODevice& device, const QByteArray& format, int
     const QSize size = reader.size();
     if (size.isValid() && std::int64_t(size.width()) * size.height() > kMaxPicturePixels)
         fail(picture_error::TooLarge, "picture above the pixel limit");
-    if (imageNumber > 1 && !reader.jumpToImage(imageNumber - 1)) fail(picture_error::BadArgument, "no such image in the file");
+    if (imageNumber > 1 && !reader.jumpToImage(imageNumber - 1)) {
+        // Sequential readers (GIF) get there by reading the images before it.
+        if (imageNumber > out.imageCount) fail(picture_error::BadArgument, "no such image in the file");
+        for (int skipped = 1; skipped < imageNumber; ++skipped) {
+            QImage earlier;
+            if (!reader.read(&earlier)) fail(picture_error::BadArgument, "no such image in the file");
+        }
+    }
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
         switch (reader.error()) {

@@ -136,6 +136,27 @@ TEST(JpegColourSpaces, CmykShowsTheOriginalColours) {
     EXPECT_LT(sum / double(cmyk.size()), 5.0);
 }
 
+// GIF frames come out of the plugin in true colour; the buffer keeps them in their palette
+// without changing a pixel, and ImageNumber picks a frame.
+TEST(GifFrames, KeepTheirColoursAndCanBePicked) {
+    const std::string path = Fixture("gif_three_images.gif");
+    PictureBuffer first, second;
+    first.SetFileName(path);
+    first.SetImageFormat(FormatGif);
+    first.LoadImage();
+    EXPECT_EQ(first.GetBitmapHandle().format(), QImage::Format_Indexed8);
+    EXPECT_EQ(first.GetBitmapHandle().convertToFormat(QImage::Format_ARGB32),
+              QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_ARGB32));
+    second.SetFileName(path);
+    second.SetImageFormat(FormatGif);
+    second.SetImageNumber(2);
+    second.LoadImage();
+    EXPECT_NE(second.GetBitmapHandle().convertToFormat(QImage::Format_RGB32),
+              first.GetBitmapHandle().convertToFormat(QImage::Format_RGB32));
+    second.SetImageNumber(4);
+    EXPECT_THROW(second.LoadImage(), PictureBufferError);
+}
+
 // Records the codes the detection tries.
 struct RecordingBuffer {
     std::vector<int> tried;
