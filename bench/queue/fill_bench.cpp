@@ -123,6 +123,7 @@ BENCHMARK(FillSortedByName)->Unit(benchmark::kMillisecond)->Repetitions(9)->Repo
 
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
+    MedianReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs)
