@@ -1,12 +1,12 @@
 // moravin-preview-host: the foreign window a preview lives in, for the end-to-end tests. It
-// makes one top-level X window with a magenta background, prints its id in decimal on a line
-// of its own, and then obeys signals:
+// makes one top-level X window (magenta unless told otherwise), prints its id in decimal on a
+// line of its own, and then obeys signals:
 //
 //   SIGUSR1  destroys the window (the process stays, as a dialog that closes its box would)
 //   SIGUSR2  maps the window (with --unmapped it starts unmapped)
 //   SIGTERM  ends the process
 //
-//   moravin-preview-host [--size WxH] [--unmapped]
+//   moravin-preview-host [--size WxH] [--position XxY] [--colour RRGGBB] [--unmapped]
 
 #include <poll.h>
 #include <signal.h>
@@ -14,6 +14,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,19 +33,24 @@ void onSignal(int number) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: moravin-preview-host [--size WxH] [--unmapped]\n");
+    std::fprintf(stderr, "usage: moravin-preview-host [--size WxH] [--position XxY] [--colour RRGGBB] [--unmapped]\n");
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int width = 152, height = 114;
+    int width = 152, height = 114, x = 0, y = 0;
+    unsigned colour = 0xFF00FFu;
     bool mapped = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--size" && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 1 || height < 1) return usage();
+        } else if (arg == "--position" && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%dx%d", &x, &y) != 2) return usage();
+        } else if (arg == "--colour" && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%x", &colour) != 1) return usage();
         } else if (arg == "--unmapped") {
             mapped = false;
         } else {
@@ -68,8 +74,8 @@ int main(int argc, char** argv) {
     xcb_screen_t* screen = it.data;
 
     const xcb_window_t window = xcb_generate_id(c);
-    const std::uint32_t values[] = {0xFF00FFu, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, std::uint16_t(width),
+    const std::uint32_t values[] = {colour, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, std::int16_t(x), std::int16_t(y), std::uint16_t(width),
                       std::uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
     const char title[] = "Preview Host";
