@@ -16,6 +16,7 @@
 #include "app/startup_checks.h"
 #include "platform/fake/fake_platform.h"
 #include "queue/queue_file.h"
+#include "saver/ssaver.h"
 
 using namespace moravin;
 
@@ -46,6 +47,20 @@ struct Process {
         LoadQueueFile(ctx, making);
         if (!withPicture) return;
         making.Header.SetEntryCount(1);
+        making.Record.InitNewRecord(picture, making.Header, 1024, 768);
+        WriteImageRecord(ctx, making, AllocateSlot(making));
+        WriteQueueHeader(ctx, making);
+    }
+
+    // Adds a picture of this colour to the queue file.
+    void addPicture(QColor colour) {
+        QueueState making;
+        LoadQueueFile(ctx, making);
+        const std::string picture = startup.InstallFolder + "/" + colour.name().mid(1).toStdString() + ".png";
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(colour);
+        image.save(QString::fromStdString(picture));
+        making.Header.SetEntryCount(making.Header.EntryCount() + 1);
         making.Record.InitNewRecord(picture, making.Header, 1024, 768);
         WriteImageRecord(ctx, making, AllocateSlot(making));
         WriteQueueHeader(ctx, making);
@@ -120,6 +135,25 @@ private slots:
         QCOMPARE(p.platform.fakeDialogs.texts(),
                  std::vector<std::string>{"There are no files in the Moravin queue. Configure the screen saver first."});
         QVERIFY(!p.platform.fakeCursor.blank());
+    }
+
+    void greenTimeKeepsThePictureShownAfterItsMinutes() {
+        Process p;
+        p.startup.RunMode = ModeSaver;
+        p.useQueueWithOnePicture();
+        p.addPicture(Qt::green);
+        p.store.WriteSetting("SCTime", "1");
+        p.store.WriteSetting("EffectDelay", "0");
+        p.store.WriteSetting("UseGreenTime", "True");
+        p.store.WriteSetting("GreenTime", "1");
+        QPointer<TLumoSaverForm> saver = new TLumoSaverForm(p.ctx, p.queue, p.loading, nullptr, 300);
+        QTRY_VERIFY(saver->controller().state().ChangingStopped);
+        const int shownWhenStopped = p.queue.CurrentPosition;
+        QTest::qWait(2500);  // two picture periods
+        QCOMPARE(p.queue.CurrentPosition, shownWhenStopped);
+        QVERIFY(shownWhenStopped >= 1);
+        saver->close();
+        QTRY_VERIFY(!saver);
     }
 
     void errorsEscapingAnEventHandlerAreShown() {
