@@ -114,8 +114,10 @@ struct Show {
         queue.Record.SetFixedSize(0);
     }
     // One picture change: load, target size, fit, colour adaptation to a 32-bit display.
-    QSize change(const std::string& path) {
+    QSize change(const std::string& path, bool withCallback = false) {
         PictureBuffer main, scratch;
+        // As in the saver: the decode runs on a worker while this thread answers callbacks.
+        if (withCallback) main.SetOnCallback([](PictureBuffer&, std::int16_t&) {});
         if (!LoadPictureForShow(ctx, main, path)) return {};
         if (ComputeTargetSize(settings, queue, loading, main))
             FitPicture(main, scratch, loading.TargetWidth, loading.TargetHeight, loading.StretchToTarget);
@@ -181,6 +183,10 @@ void BM_ChangeJpeg(benchmark::State& state) {
     const std::string path = Picture("photo-6000x4000.jpg");
     Timed(state, "change.jpeg", [&] { benchmark::DoNotOptimize(TheShow().change(path)); });
 }
+void BM_ChangeJpegWithCallback(benchmark::State& state) {
+    const std::string path = Picture("photo-6000x4000.jpg");
+    Timed(state, "change.jpeg.callback", [&] { benchmark::DoNotOptimize(TheShow().change(path, true)); });
+}
 void BM_TurboJpegAtChangeScale(benchmark::State& state) {
     const QByteArray jpeg = ReadAll(Picture("photo-6000x4000.jpg"));
     const QSize size = ChangeDecodeSize(jpeg);
@@ -244,6 +250,7 @@ void BM_TurboJpegEighth(benchmark::State& state) {
 #define MORAVIN_BENCH(fn, reps) BENCHMARK(fn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(reps)
 MORAVIN_BENCH(BM_TurboJpegAtChangeScale, 15);
 MORAVIN_BENCH(BM_ChangeJpeg, 15);
+MORAVIN_BENCH(BM_ChangeJpegWithCallback, 15);
 MORAVIN_BENCH(BM_GraphicsMagickConvert, 7);
 MORAVIN_BENCH(BM_QtDecodePng, 7);
 MORAVIN_BENCH(BM_ChangePng, 7);
@@ -287,6 +294,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     std::printf("\nMedians in this run:\n");
     Ratio("picture change 6000x4000 JPEG / TurboJPEG at the same scale", "change.jpeg", "turbo.change", "<= 1.15");
+    Ratio("the same with OnCallback (decode on a worker thread)", "change.jpeg.callback", "turbo.change", "<= 1.15");
     Ratio("picture change 6000x4000 JPEG / gm convert -size (process)", "change.jpeg", "gm.convert", "<= 0.77");
     Ratio("picture change 4000x3000 PNG / plugin's full decode", "change.png", "qt.png", "<= 1.10");
     Ratio("picture change 3000x2000 TIFF / plugin's full decode", "change.tiff", "qt.tiff", "<= 1.10");

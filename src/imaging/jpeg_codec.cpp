@@ -74,27 +74,27 @@ QSize JpegDecodeSize(const JpegInfo& info, int minWidth, int minHeight) {
     return {TJSCALED(info.width, f), TJSCALED(info.height, f)};
 }
 
-QImage DecodeJpeg(const QByteArray& data, const JpegInfo& info, int minWidth, int minHeight) {
+JpegDecodeTarget PrepareJpegDecode(const JpegInfo& info, int minWidth, int minHeight) {
     const tjscalingfactor f = chooseScale(info, minWidth, minHeight);
-    const int w = TJSCALED(info.width, f), h = TJSCALED(info.height, f);
+    JpegDecodeTarget target;
+    target.scaleNum = f.num;
+    target.scaleDenom = f.denom;
+    target.image = QImage(TJSCALED(info.width, f), TJSCALED(info.height, f),
+                          info.grey ? QImage::Format_Indexed8 : QImage::Format_RGB32);
+    if (target.image.isNull()) fail(picture_error::OutOfMemory, "no memory for the picture");
+    return target;
+}
+
+void DecodeJpegInto(const QByteArray& data, const JpegInfo& info, JpegDecodeTarget& target) {
+    QImage& out = target.image;
+    const int w = out.width(), h = out.height();
     Handle d(false);
     if (!d.h) fail(picture_error::OutOfMemory, "no JPEG decoder");
     // Progressive files with absurd numbers of scans are refused rather than decoded for minutes.
     const int flags = TJFLAG_LIMITSCANS;
     const auto* src = reinterpret_cast<const unsigned char*>(data.constData());
     const auto srcSize = static_cast<unsigned long>(data.size());
-    QImage out;
-    int pixelFormat = TJPF_BGRX;
-    if (info.grey) {
-        out = QImage(w, h, QImage::Format_Indexed8);
-        pixelFormat = TJPF_GRAY;
-    } else if (info.cmyk) {
-        out = QImage(w, h, QImage::Format_RGB32);
-        pixelFormat = TJPF_CMYK;
-    } else {
-        out = QImage(w, h, QImage::Format_RGB32);
-    }
-    if (out.isNull()) fail(picture_error::OutOfMemory, "no memory for the picture");
+    const int pixelFormat = info.grey ? TJPF_GRAY : info.cmyk ? TJPF_CMYK : TJPF_BGRX;
     const int rc = tjDecompress2(d.h, src, srcSize, out.bits(), w, int(out.bytesPerLine()), h, pixelFormat, flags);
     // A warning (a damaged or cut stream) still leaves a picture; an error does not.
     if (rc != 0 && tjGetErrorCode(d.h) != TJERR_WARNING) fail(classify(d.h), tjGetErrorStr2(d.h));
@@ -111,7 +111,12 @@ QImage DecodeJpeg(const QByteArray& data, const JpegInfo& info, int minWidth, in
             }
         }
     }
-    return out;
+}
+
+QImage DecodeJpeg(const QByteArray& data, const JpegInfo& info, int minWidth, int minHeight) {
+    JpegDecodeTarget target = PrepareJpegDecode(info, minWidth, minHeight);
+    DecodeJpegInto(data, info, target);
+    return std::move(target.image);
 }
 
 QByteArray EncodeJpeg(const QImage& image, int quality) {

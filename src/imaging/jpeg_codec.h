@@ -28,6 +28,17 @@ QSize JpegDecodeSize(const JpegInfo& info, int minWidth, int minHeight);
 // grey); a stream the decoder cannot read throws PictureBufferError.
 QImage DecodeJpeg(const QByteArray& data, const JpegInfo& info, int minWidth = 0, int minHeight = 0);
 
+// The same in two steps, so that the pixel memory can be taken on one thread (where it is
+// freed and taken again from picture to picture) and filled on another: PrepareJpegDecode
+// allocates the picture for the scale, DecodeJpegInto fills it (the image must not be shared).
+struct JpegDecodeTarget {
+    QImage image;
+    int scaleNum = 1;
+    int scaleDenom = 1;
+};
+JpegDecodeTarget PrepareJpegDecode(const JpegInfo& info, int minWidth = 0, int minHeight = 0);
+void DecodeJpegInto(const QByteArray& data, const JpegInfo& info, JpegDecodeTarget& target);
+
 // Encodes a picture (any storage format) as a baseline JFIF file at quality 1..100.
 QByteArray EncodeJpeg(const QImage& image, int quality);
 

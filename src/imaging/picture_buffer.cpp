@@ -5,13 +5,13 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QBuffer>
+#include <QThreadPool>
 
 #include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "imaging/jpeg_codec.h"
@@ -72,14 +72,6 @@ struct PictureBuffer::State {
     FileProbe probe;
     bool working = false;        // a decode is under way (callbacks may re-enter)
     bool clearRequested = false;  // ClearImage came in while it was
-    std::vector<std::thread> abandoned;  // decodes given up by OnCallback, joined later
-
-    ~State() { joinAbandoned(); }
-    void joinAbandoned() {
-        for (std::thread& t : abandoned)
-            if (t.joinable()) t.join();
-        abandoned.clear();
-    }
 
     void clearPicture() {
         held = false;
@@ -105,7 +97,9 @@ T runDecode(PictureBuffer& self, PictureBuffer::State& d, Work work) {
         std::exception_ptr error;
     };
     auto shared = std::make_shared<Shared>();
-    std::thread worker([shared, work = std::move(work)]() mutable {
+    // Pool threads live on, so the decoder's memory stays warm from one picture to the next;
+    // the job touches nothing but its own copies and `shared`, so it may outlive the buffer.
+    QThreadPool::globalInstance()->start([shared, work = std::move(work)]() mutable {
         std::optional<T> value;
         std::exception_ptr error;
         try {
@@ -129,7 +123,6 @@ T runDecode(PictureBuffer& self, PictureBuffer::State& d, Work work) {
             d.onCallback(self, c);
         } catch (...) {
             d.working = false;
-            d.abandoned.push_back(std::move(worker));
             throw;
         }
         if (c == 0 || d.clearRequested) {
@@ -141,11 +134,9 @@ T runDecode(PictureBuffer& self, PictureBuffer::State& d, Work work) {
     }
     d.working = false;
     if (cancelled) {
-        d.abandoned.push_back(std::move(worker));
         if (d.clearRequested) d.clearPicture();
         fail(picture_error::LoadAbandoned, "load abandoned");
     }
-    worker.join();
     if (shared->error) std::rethrow_exception(shared->error);
     return std::move(*shared->value);
 }
@@ -206,6 +197,18 @@ void requirePicture(const PictureBuffer::State& d) {
     if (!d.held) fail(picture_error::NoPicture, "no picture in the buffer");
 }
 
+// Decodes the pending JPEG at the scale that covers width x height (0: full size). The pixel
+// memory is taken here, on the calling thread, and handed to the decode alone.
+QImage decodeJpeg(PictureBuffer& self, PictureBuffer::State& d, int width, int height) {
+    auto data = d.jpegData;
+    const JpegInfo info = d.jpegInfo;
+    JpegDecodeTarget target = PrepareJpegDecode(info, width, height);
+    return runDecode<QImage>(self, d, [data, info, target = std::move(target)]() mutable {
+        DecodeJpegInto(*data, info, target);
+        return std::move(target.image);
+    });
+}
+
 // The picture at full size, made now if it is still pending.
 const QImage& fullImage(PictureBuffer& self, PictureBuffer::State& d) {
     requirePicture(d);
@@ -214,9 +217,7 @@ const QImage& fullImage(PictureBuffer& self, PictureBuffer::State& d) {
         if (d.image.isNull()) fail(picture_error::OutOfMemory, "no memory for the picture");
         d.pending = PictureBuffer::State::Pending::None;
     } else if (d.pending == PictureBuffer::State::Pending::Jpeg) {
-        auto data = d.jpegData;
-        const JpegInfo info = d.jpegInfo;
-        QImage image = runDecode<QImage>(self, d, [data, info] { return DecodeJpeg(*data, info); });
+        QImage image = decodeJpeg(self, d, 0, 0);
         // A grey picture whose depth was raised is kept in true colour like any other.
         if (d.depth > 8 && image.format() == QImage::Format_Indexed8) image = Resample(image, image.width(), image.height());
         d.image = std::move(image);
@@ -234,9 +235,7 @@ QImage pixelsCovering(PictureBuffer& self, PictureBuffer::State& d, int width, i
     const QSize size = JpegDecodeSize(d.jpegInfo, width, height);
     if (size == QSize(d.width, d.height)) return fullImage(self, d);
     if (!d.reduced.isNull() && d.reduced.size() == size) return d.reduced;
-    auto data = d.jpegData;
-    const JpegInfo info = d.jpegInfo;
-    d.reduced = runDecode<QImage>(self, d, [data, info, width, height] { return DecodeJpeg(*data, info, width, height); });
+    d.reduced = decodeJpeg(self, d, width, height);
     return d.reduced;
 }
 
