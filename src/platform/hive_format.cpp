@@ -222,7 +222,8 @@ std::variant<Hive, HiveParseError> parseHive(std::string_view text) {
                 const std::size_t next = text.find('\n');
                 std::string_view more = text.substr(0, next);
                 text.remove_prefix(next == std::string_view::npos ? text.size() : next + 1);
-                if (more.ends_with('\r')) more.remove_suffix(1);
+                // Line ends of either kind go; what is kept reads back the same after a rewrite.
+                while (more.ends_with('\r')) more.remove_suffix(1);
                 joined.pop_back();
                 joined += trim(more);
                 raw += '\n';
