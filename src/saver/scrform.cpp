@@ -89,15 +89,18 @@ void TLumoScrForm::FormCreate() {
     const ScreenSize size = foreign.clientSize(box);
     resize(size.width, size.height);
 
-    // 3. Wait for the box to be mapped, from the event loop.
-    if (foreign.isVisible(box)) return AttachAndSetUp();
-    boxWatch_->start(kMappingPollInterval);
+    // 3. The rest runs from the event loop, once the box is mapped: a close request or a
+    // signal during the wait or the loading then ends the preview like any other.
+    boxWatch_->start(0);
 }
 
 void TLumoScrForm::WaitForBox() {
     ForeignWindows& foreign = ctx_.platform.foreignWindows();
-    if (!foreign.isWindow(ctx_.startup.ParentWindow)) return EndPreview();
-    if (!foreign.isVisible(ctx_.startup.ParentWindow)) return;
+    if (ctx_.flags.Closing || !foreign.isWindow(ctx_.startup.ParentWindow)) return EndPreview();
+    if (!foreign.isVisible(ctx_.startup.ParentWindow)) {
+        if (boxWatch_->interval() != kMappingPollInterval) boxWatch_->start(kMappingPollInterval);
+        return;
+    }
     boxWatch_->stop();
     AttachAndSetUp();
 }

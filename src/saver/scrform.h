@@ -7,8 +7,9 @@
 // Any close request ends the process: a close of this window, a queue file that cannot be
 // used, or the box gone (destroyed before or during the show). Closing is set and the event
 // loop told to exit; the loop is used rather than quit(), which no longer ends it once a
-// foreign window is wrapped. While the box is not yet mapped, the set-up waits for it from
-// the event loop, so signals and the box's end are still seen.
+// foreign window is wrapped. Creation only takes the box's size; the set-up (waiting for the
+// box to be mapped, the desktop thumbnail, the queue) runs from the event loop, so signals
+// and the box's end are seen throughout.
 
 #include <QWidget>
 

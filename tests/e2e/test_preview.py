@@ -154,16 +154,20 @@ class PreviewTest(E2ETest):
         box.signal(signal.SIGUSR1)
         self.assert_ends(preview, 1.0)
 
-    def test_a_box_that_is_gone_or_goes_before_it_is_mapped_ends_the_preview(self):
+    def test_a_box_that_is_gone_or_goes_before_it_is_mapped_or_sigterm_while_waiting_ends_the_preview(self):
         s = self.sandbox_with_queue(["red"])
         code, seconds = s.run("/p", "4242")  # no such window
         self.assertEqual((code, seconds < 2.0), (0, True))
-        box = self.box("--unmapped")
-        preview = s.start("/p", str(box.window))
-        time.sleep(0.5)
-        self.assertIsNone(preview.poll())
-        box.signal(signal.SIGUSR1)
-        self.assert_ends(preview, 1.0)
+        for end in ("box destroyed", "SIGTERM"):
+            box = self.box("--unmapped")
+            preview = s.start("/p", str(box.window))
+            time.sleep(0.5)
+            self.assertIsNone(preview.poll(), end)
+            if end == "SIGTERM":
+                preview.send_signal(signal.SIGTERM)
+            else:
+                box.signal(signal.SIGUSR1)
+            self.assert_ends(preview, 1.0)
 
 
 if __name__ == "__main__":

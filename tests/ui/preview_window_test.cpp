@@ -99,7 +99,8 @@ private slots:
         Process p({Qt::red, Qt::blue}, {200, 150});
         TLumoScrForm form(p.ctx, p.queue, p.loading);
         QCOMPARE(form.size(), QSize(200, 150));
-        QVERIFY(form.isVisible());
+        QVERIFY(!form.isVisible());  // set up from the event loop
+        QTRY_VERIFY(form.isVisible());
         QVERIFY(p.platform.fakeWindows.windowExists("TLumoScrForm", "LumoScrForm"));
         // The desktop thumbnail, 152 x 114 at the top-left corner, before any picture.
         const QImage& shown = form.findChild<PictureSurface*>("picture1")->image();
@@ -134,9 +135,9 @@ private slots:
     void anEmptyQueueLeavesTheDesktopThumbnailAndStopsStepping() {
         Process p({});
         TLumoScrForm form(p.ctx, p.queue, p.loading);
+        QTRY_VERIFY(form.isVisible());
         QTRY_VERIFY(!timer1(form).isActive());
         QCOMPARE(centreColour(form), QString("green"));
-        QVERIFY(form.isVisible());
     }
 
     void aBoxNotYetShownIsWaitedFor() {
@@ -159,8 +160,8 @@ private slots:
         p.platform.fakeTempFolder.folder = p.startup.InstallFolder + "/gone";
         p.startup.TempFolder = p.platform.fakeTempFolder.folder;
         TLumoScrForm form(p.ctx, p.queue, p.loading);
+        QTRY_COMPARE(timer1(form).interval(), kStepInterval);  // the first step ran
         timer1(form).stop();
-        form.Timer1Timer();
         QCOMPARE(centreColour(form), QString("green"));
         QVERIFY(!p.flags.ChoosingPicture && !p.flags.LoadingControls && !p.flags.Presenting && !p.queue.QueueFileBusy);
         p.platform.fakeTempFolder.folder = p.startup.InstallFolder;
@@ -208,13 +209,14 @@ private slots:
         Process p({Qt::red, Qt::blue});
         auto* form = new TLumoScrForm(p.ctx, p.queue, p.loading);
         QPointer<TLumoScrForm> alive(form);
+        QTRY_COMPARE(centreColour(*form), QString("red"));
         timer1(*form).stop();
         p.platform.fakeEventPump.script([&] { form->close(); });
         const int result = runUntilEnd(3000, [&] { form->Timer1Timer(); });
         QCOMPARE(result, 0);
         QVERIFY(alive);
         QVERIFY(p.flags.Closing && p.flags.StopShow);
-        QCOMPARE(centreColour(*form), QString("green"));  // the step stopped before presenting
+        QCOMPARE(centreColour(*form), QString("red"));  // the step stopped before presenting
         // Outside a step a close frees it, as closing frees every main window.
         form->close();
         QTRY_VERIFY(!alive);
