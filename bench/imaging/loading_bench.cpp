@@ -1,11 +1,12 @@
 // The picture change (file to fitted picture: load, ComputeTargetSize, FitPicture, colour
 // adaptation) and the thumbnail capture, against reference decoders measured in the same run:
 // TurboJPEG's own decode at the same DCT scale, GraphicsMagick's convert as a whole process,
-// and the image plugins' bare full decode. Prints the medians and their ratios, and the peak
-// memory of one picture change above the process's idle size.
+// and the image plugins' bare full decode, each run back to back with ours. Prints the medians,
+// their ratios, and the peak memory of one picture change above the process's idle size.
 //
 // The pictures are made on first use in MORAVIN_BENCH_DATA (default: a folder beside the
-// binary) and kept: a 6000x4000 JPEG, a 4000x3000 PNG and a 3000x2000 TIFF with photograph-like content.
+// binary) and kept: a 6000x4000 JPEG, a 4000x3000 PNG and 3000x2000 TIFFs (uncompressed and
+// LZW) with photograph-like content.
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +24,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -146,17 +150,6 @@ Show& TheShow() {
     return show;
 }
 
-template <typename F>
-void Timed(benchmark::State& state, const std::string& key, F&& body) {
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        body();
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        Samples()[key].push_back(ms);
-        state.SetIterationTime(ms / 1000.0);
-    }
-}
-
 // TurboJPEG's decode at a given scale, from memory, as the reference of the JPEG steps.
 void TurboDecode(const QByteArray& jpeg, int num, int denom) {
     tjhandle h = tjInitDecompress();
@@ -164,9 +157,11 @@ void TurboDecode(const QByteArray& jpeg, int num, int denom) {
     tjDecompressHeader3(h, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()), &w, &ht, &sub, &cs);
     const tjscalingfactor f{num, denom};
     const int sw = TJSCALED(w, f), sh = TJSCALED(ht, f);
-    std::vector<unsigned char> out(std::size_t(sw) * sh * 4);
-    tjDecompress2(h, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()), out.data(), sw, sw * 4, sh, TJPF_BGRX, 0);
-    benchmark::DoNotOptimize(out.data());
+    // Memory taken as a decoder takes it: not cleared first.
+    std::unique_ptr<unsigned char[]> out(new unsigned char[std::size_t(sw) * sh * 4]);
+    tjDecompress2(h, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()),
+                  out.get(), sw, sw * 4, sh, TJPF_BGRX, 0);
+    benchmark::DoNotOptimize(out.get());
     tjDestroy(h);
 }
 
@@ -179,87 +174,79 @@ QSize ChangeDecodeSize(const QByteArray& jpeg) {
     return JpegDecodeSize(info, tw, th);
 }
 
-void BM_ChangeJpeg(benchmark::State& state) {
+// Each iteration runs the reference and ours back to back, so that both see the same load of
+// the machine; the ratios are those of the medians.
+using Step = std::pair<std::string, std::function<void()>>;
+void Paired(benchmark::State& state, const std::vector<Step>& steps) {
+    bool reversed = false;
+    for (auto _ : state) {
+        double first = 0;
+        // The reference runs first; the steps after it swap order from one iteration to the next.
+        std::vector<Step> order = steps;
+        if (reversed) std::reverse(order.begin() + 1, order.end());
+        reversed = !reversed;
+        for (const auto& [key, body] : order) {
+            const auto start = Clock::now();
+            body();
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            Samples()[key].push_back(ms);
+            if (key == steps.front().first) first = ms;
+        }
+        state.SetIterationTime(first / 1000.0);
+    }
+}
+
+void BM_JpegChange(benchmark::State& state) {
     const std::string path = Picture("photo-6000x4000.jpg");
-    Timed(state, "change.jpeg", [&] { benchmark::DoNotOptimize(TheShow().change(path)); });
+    const QByteArray jpeg = ReadAll(path);
+    const int num = int(std::lrint(8.0 * ChangeDecodeSize(jpeg).width() / 6000.0));
+    Paired(state, {{"turbo.change", [&] { TurboDecode(jpeg, num, 8); }},
+                   {"change.jpeg", [&] { benchmark::DoNotOptimize(TheShow().change(path)); }},
+                   {"change.jpeg.callback", [&] { benchmark::DoNotOptimize(TheShow().change(path, true)); }}});
 }
-void BM_ChangeJpegWithCallback(benchmark::State& state) {
-    const std::string path = Picture("photo-6000x4000.jpg");
-    Timed(state, "change.jpeg.callback", [&] { benchmark::DoNotOptimize(TheShow().change(path, true)); });
-}
-void BM_TurboJpegAtChangeScale(benchmark::State& state) {
-    const QByteArray jpeg = ReadAll(Picture("photo-6000x4000.jpg"));
-    const QSize size = ChangeDecodeSize(jpeg);
-    const int num = int(std::lrint(8.0 * size.width() / 6000.0));
-    Timed(state, "turbo.change", [&] { TurboDecode(jpeg, num, 8); });
-}
-void BM_GraphicsMagickConvert(benchmark::State& state) {
+void BM_JpegChangeAgainstGm(benchmark::State& state) {
     const std::string in = Picture("photo-6000x4000.jpg");
     const std::string out = DataFolder() + "/gm-out.ppm";
-    Timed(state, "gm.convert", [&] {
-        const char* argv[] = {"gm", "convert", "-size", "1920x1080", in.c_str(), "-resize", "1920x1080", out.c_str(), nullptr};
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "gm", nullptr, nullptr, const_cast<char**>(argv), environ) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-        }
-    });
+    Paired(state, {{"gm.convert",
+                    [&] {
+                        const char* argv[] = {"gm", "convert", "-size", "1920x1080", in.c_str(), "-resize", "1920x1080",
+                                              out.c_str(), nullptr};
+                        pid_t pid = 0;
+                        if (posix_spawnp(&pid, "gm", nullptr, nullptr, const_cast<char**>(argv), environ) == 0) {
+                            int status = 0;
+                            waitpid(pid, &status, 0);
+                        }
+                    }},
+                   {"change.jpeg.gm", [&] { benchmark::DoNotOptimize(TheShow().change(in)); }}});
 }
-void BM_ChangePng(benchmark::State& state) {
-    const std::string path = Picture("photo-4000x3000.png");
-    Timed(state, "change.png", [&] { benchmark::DoNotOptimize(TheShow().change(path)); });
+// The plugin's bare full decode of a file against our picture change of the same file.
+void PluginPair(benchmark::State& state, const char* file, const std::string& reference, const std::string& ours) {
+    const std::string path = Picture(file);
+    Paired(state, {{reference,
+                    [&] {
+                        QImageReader reader(QString::fromStdString(path));
+                        benchmark::DoNotOptimize(reader.read());
+                    }},
+                   {ours, [&] { benchmark::DoNotOptimize(TheShow().change(path)); }}});
 }
-void BM_QtDecodePng(benchmark::State& state) {
-    const std::string path = Picture("photo-4000x3000.png");
-    Timed(state, "qt.png", [&] {
-        QImageReader reader(QString::fromStdString(path));
-        benchmark::DoNotOptimize(reader.read());
-    });
+void BM_PngChange(benchmark::State& state) { PluginPair(state, "photo-4000x3000.png", "qt.png", "change.png"); }
+void BM_TiffChange(benchmark::State& state) { PluginPair(state, "photo-3000x2000.tif", "qt.tiff", "change.tiff"); }
+void BM_TiffLzwChange(benchmark::State& state) {
+    PluginPair(state, "photo-3000x2000-lzw.tif", "qt.tiff.lzw", "change.tiff.lzw");
 }
-void BM_ChangeTiff(benchmark::State& state) {
-    const std::string path = Picture("photo-3000x2000.tif");
-    Timed(state, "change.tiff", [&] { benchmark::DoNotOptimize(TheShow().change(path)); });
-}
-void BM_QtDecodeTiff(benchmark::State& state) {
-    const std::string path = Picture("photo-3000x2000.tif");
-    Timed(state, "qt.tiff", [&] {
-        QImageReader reader(QString::fromStdString(path));
-        benchmark::DoNotOptimize(reader.read());
-    });
-}
-void BM_ChangeTiffLzw(benchmark::State& state) {
-    const std::string path = Picture("photo-3000x2000-lzw.tif");
-    Timed(state, "change.tiff.lzw", [&] { benchmark::DoNotOptimize(TheShow().change(path)); });
-}
-void BM_QtDecodeTiffLzw(benchmark::State& state) {
-    const std::string path = Picture("photo-3000x2000-lzw.tif");
-    Timed(state, "qt.tiff.lzw", [&] {
-        QImageReader reader(QString::fromStdString(path));
-        benchmark::DoNotOptimize(reader.read());
-    });
-}
-void BM_CaptureThumbnail(benchmark::State& state) {
+void BM_Thumbnail(benchmark::State& state) {
     const std::string path = Picture("photo-6000x4000.jpg");
-    Timed(state, "thumbnail", [&] { TheShow().thumbnail(path); });
-}
-void BM_TurboJpegEighth(benchmark::State& state) {
-    const QByteArray jpeg = ReadAll(Picture("photo-6000x4000.jpg"));
-    Timed(state, "turbo.eighth", [&] { TurboDecode(jpeg, 1, 8); });
+    const QByteArray jpeg = ReadAll(path);
+    Paired(state, {{"turbo.eighth", [&] { TurboDecode(jpeg, 1, 8); }}, {"thumbnail", [&] { TheShow().thumbnail(path); }}});
 }
 
 #define MORAVIN_BENCH(fn, reps) BENCHMARK(fn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(reps)
-MORAVIN_BENCH(BM_TurboJpegAtChangeScale, 15);
-MORAVIN_BENCH(BM_ChangeJpeg, 15);
-MORAVIN_BENCH(BM_ChangeJpegWithCallback, 15);
-MORAVIN_BENCH(BM_GraphicsMagickConvert, 7);
-MORAVIN_BENCH(BM_QtDecodePng, 7);
-MORAVIN_BENCH(BM_ChangePng, 7);
-MORAVIN_BENCH(BM_QtDecodeTiff, 9);
-MORAVIN_BENCH(BM_ChangeTiff, 9);
-MORAVIN_BENCH(BM_QtDecodeTiffLzw, 9);
-MORAVIN_BENCH(BM_ChangeTiffLzw, 9);
-MORAVIN_BENCH(BM_TurboJpegEighth, 15);
-MORAVIN_BENCH(BM_CaptureThumbnail, 15);
+MORAVIN_BENCH(BM_JpegChange, 21);
+MORAVIN_BENCH(BM_JpegChangeAgainstGm, 7);
+MORAVIN_BENCH(BM_PngChange, 7);
+MORAVIN_BENCH(BM_TiffChange, 11);
+MORAVIN_BENCH(BM_TiffLzwChange, 9);
+MORAVIN_BENCH(BM_Thumbnail, 21);
 
 long StatusKb(const char* field) {
     std::ifstream status("/proc/self/status");
@@ -295,7 +282,7 @@ int main(int argc, char** argv) {
     std::printf("\nMedians in this run:\n");
     Ratio("picture change 6000x4000 JPEG / TurboJPEG at the same scale", "change.jpeg", "turbo.change", "<= 1.15");
     Ratio("the same with OnCallback (decode on a worker thread)", "change.jpeg.callback", "turbo.change", "<= 1.15");
-    Ratio("picture change 6000x4000 JPEG / gm convert -size (process)", "change.jpeg", "gm.convert", "<= 0.77");
+    Ratio("picture change 6000x4000 JPEG / gm convert -size (process)", "change.jpeg.gm", "gm.convert", "<= 0.77");
     Ratio("picture change 4000x3000 PNG / plugin's full decode", "change.png", "qt.png", "<= 1.10");
     Ratio("picture change 3000x2000 TIFF / plugin's full decode", "change.tiff", "qt.tiff", "<= 1.10");
     Ratio("picture change 3000x2000 LZW TIFF / plugin's full decode", "change.tiff.lzw", "qt.tiff.lzw", "<= 1.10");
