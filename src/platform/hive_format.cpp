@@ -191,9 +191,11 @@ std::variant<Hive, HiveParseError> parseHive(std::string_view text) {
         }
         if (body.front() == '[') {
             if (body.back() != ']' || body.size() < 3) return fail("key line without closing ']'");
-            if (body[1] == '-') return fail("key deletion is not supported in a settings file");
             const std::string_view keyPath = body.substr(1, body.size() - 2);
-            if (keyPath.find_first_not_of('\\') == std::string_view::npos) return fail("key line without a name");
+            const std::size_t first = keyPath.find_first_not_of('\\');
+            if (first == std::string_view::npos) return fail("key line without a name");
+            // Leading separators are dropped, so "[\-x]" would be written back as a deletion.
+            if (keyPath[first] == '-') return fail("key deletion is not supported in a settings file");
             current = &hive.ensureKey(keyPath);
             continue;
         }
