@@ -57,6 +57,11 @@ def window_parent(window):
     return None
 
 
+def root_window():
+    out = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True).stdout
+    return int(out.split("Window id:", 1)[1].split()[0], 16)
+
+
 def preview_windows(pid):
     out = subprocess.run(["xdotool", "search", "--all", "--pid", str(pid), "--name", "^LumoScrForm$"],
                          capture_output=True, text=True).stdout
@@ -139,6 +144,9 @@ class PreviewTest(E2ETest):
         self.wait_colour(box, "red", 4)
         preview.send_signal(signal.SIGTERM)
         self.assert_ends(preview, 1.0)
+        # The box is the host's: it stays, and the preview has left it.
+        self.assertEqual(window_parent(box.window), root_window())
+        self.wait_colour(box, "magenta", 2)
 
     def test_an_empty_queue_shows_the_desktop_thumbnail_alone(self):
         s = self.sandbox()  # no queue named: the installation's empty untitled queue
