@@ -69,7 +69,12 @@ void ChooseQueueFile(StartupContext& ctx) {
     if (name.empty()) name = fallback;
     if (!isExistingFile(name)) name = fallback;
     if (name.size() < 3 || UpperAscii(name.substr(name.size() - 3)) != "QU3") name = fallback;
-    ctx.store.WriteSetting(setting::QueueName, name);
+    try {
+        ctx.store.WriteSetting(setting::QueueName, name);
+    } catch (const RegistryWriteError&) {
+        // A settings file that cannot be written (it was reported as damaged) must not keep the
+        // program from starting: the queue is known for this run all the same.
+    }
     ctx.values.QueueFileName = name;
 }
 

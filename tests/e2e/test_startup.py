@@ -70,6 +70,24 @@ class StartupTest(E2ETest):
             self.assertEqual(saver.wait(timeout=3), 0)
             self.assertIn('"QueueName"=' + harness.reg_text(untitled), s.user_hive(), stored)
 
+    def test_damaged_settings_file_is_reported_once_and_left_as_it_is(self):
+        s = self.sandbox()
+        damaged = harness.REG_HEADER + "[HKEY_CURRENT_USER\\Software]\n\"SCTime\"=\"20\n"
+        s.write("user.reg", damaged)
+        config = s.start("/c")
+        box = wait_window(TITLE, pid=config.pid)
+        self.assertIsNone(window_class(box), "the report comes first, as a message box")
+        key("Return", box)
+        # Then the program goes on with its defaults: the configuration window opens.
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline and not any(window_class(w) == "TConfig"
+                                                      for w in windows_named(TITLE)):
+            time.sleep(0.05)
+        self.assertTrue(any(window_class(w) == "TConfig" for w in windows_named(TITLE)))
+        self.assertEqual(s.user_hive(), damaged)
+        config.terminate()
+        self.assertEqual(config.wait(timeout=5), 0)
+
 
 if __name__ == "__main__":
     harness.main()

@@ -151,6 +151,12 @@ TEST_F(Startup, QueueFileFallsBackToUntitledInTheInstallationFolderAndIsStored) 
     }
 }
 
+TEST_F(Startup, UnwritableSettingsDoNotKeepTheProgramFromStarting) {
+    platform.fakeRegistry.failWrites = true;
+    ASSERT_TRUE(run({"/s"}));
+    EXPECT_EQ(values.QueueFileName, install() + "/untitled.qu3");
+}
+
 TEST_F(Startup, TemporaryFolderFromTheSettingTheSystemOrTheInstallation) {
     ASSERT_TRUE(run({"/s"}));
     EXPECT_EQ(values.TempFolder, temp());
