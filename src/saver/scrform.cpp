@@ -77,7 +77,7 @@ DrawingSurface& TLumoScrForm::surface() { return *picture1_; }
 
 void TLumoScrForm::FormCreate() {
     BusyScope busy(busy_);
-    // 1. The title and class from creation on, so that the running-instance checks find us.
+    // The title and class from creation on, so that the running-instance checks find us.
     setWindowTitle(kPreviewFormTitle);
     winId();
     if (QWindow* own = windowHandle()) ctx_.platform.windows().setWindowClass(*own, kPreviewFormClass);
@@ -85,11 +85,11 @@ void TLumoScrForm::FormCreate() {
     const WindowHandle box = ctx_.startup.ParentWindow;
     if (!foreign.isWindow(box)) return EndPreview();
 
-    // 2. The box's client area; picture1 covers it.
+    // The box's client area; picture1 covers it.
     const ScreenSize size = foreign.clientSize(box);
     resize(size.width, size.height);
 
-    // 3. The rest runs from the event loop, once the box is mapped: a close request or a
+    // The rest runs from the event loop, once the box is mapped: a close request or a
     // signal during the wait or the loading then ends the preview like any other.
     boxWatch_->start(0);
 }
@@ -122,7 +122,7 @@ void TLumoScrForm::AttachAndSetUp() {
     shown.fill(Qt::black);
     picture1_->image() = shown;
 
-    // 4. A child of the box. Only an X display has foreign windows; elsewhere (tests on the
+    // A child of the box. Only an X display has foreign windows; elsewhere (tests on the
     // offscreen platform) the window stands on its own at the box's size.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         host_ = QWindow::fromWinId(static_cast<WId>(box));
@@ -132,20 +132,19 @@ void TLumoScrForm::AttachAndSetUp() {
     attached_ = true;
     show();
 
-    // 5.
     ShowDesktopThumbnail();
-
-    // 6.
     if (BoxGone()) return;
     Timer1_->setInterval(kFirstStepInterval);
 
-    // 7 to 9. The settings and the queue; errors of the settings store end the preview, as
+    // The settings and the queue; errors of the settings store end the preview, as
     // they end every other mode, with their message.
     try {
         SetUpShow();
     } catch (const std::exception& error) {
-        EndPreview();
+        // Shown before the end: once the loop is told to exit, no dialog would stay open.
+        Timer1_->stop();
         ctx_.platform.dialogs().messageBox(error.what(), kApplicationTitle, MessageButtons::Ok, MessageIcon::Error);
+        EndPreview();
         return;
     }
     if (!ended_) boxWatch_->start(kBoxWatchInterval);
@@ -184,7 +183,7 @@ void TLumoScrForm::SetUpShow() {
     FillQueueList(ctx_, queue_, lstqueue_, this);
     if (BoxGone()) return;
 
-    // 8.
+    // The window takes the background colour only now that the settings are known.
     const QColor background = BackgroundFill(ctx_.settings.BackgroundColor);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, background);
@@ -192,7 +191,6 @@ void TLumoScrForm::SetUpShow() {
     picture1_->setBackground(background);
     presentation_.Frame = QImage();
 
-    // 9.
     Timer1_->start();
 }
 
@@ -220,7 +218,6 @@ void TLumoScrForm::Timer1Timer() {
 void TLumoScrForm::PreviewStep() {
     RunFlags& flags = ctx_.flags;
     EventPump& pump = ctx_.platform.eventPump();
-    // 1, 2.
     pump.processMessages();
     if (BoxGone()) return;
     if (queue_.Header.EntryCount() < 1 && queue_.Header.FolderQueue() == 0) {
@@ -229,21 +226,18 @@ void TLumoScrForm::PreviewStep() {
         Timer1_->stop();
         return;
     }
-    // 3.
+    // Whatever this step does, the next one comes a whole period later.
     Timer1_->setInterval(kStepInterval);
-    // 4, 5.
     if (flags.ChoosingPicture || flags.Presenting || !BoxShown()) return;
     if (ctx_.settings.FixedImage && FixedImageShown_) return;
     FixedImageShown_ = true;
-    // 6. The engine prepares the stored thumbnail at the preview size; its result is not
+    // The engine prepares the stored thumbnail at the preview size; its result is not
     // needed: an empty buffer presents nothing.
     ShowContext show{ctx_, queue_, loading_};
     ShowHost host{lstqueue_, Picbuf2_, Picbuf1_, kPreviewPictureWidth, kPreviewPictureHeight};
     ChooseNextPicture(show, host);
-    // 7.
     pump.processMessages();
     if (BoxGone()) return;
-    // 8.
     PresentPicture(ctx_, queue_, presentation_, *this, Picbuf2_, Picbuf1_, width(), height());
 }
 
