@@ -112,8 +112,28 @@ private:
     bool ended_ = false;
 };
 
-std::unique_ptr<FluidSequencer> FluidSequencer::open(const std::string& path, const std::string& soundFont,
-                                                     SoundResult& result) {
+std::unique_ptr<FluidInstrument> FluidInstrument::load(const std::string& bank) {
+    if (bank.empty()) return nullptr;
+    silenceInformationalLogs();
+    std::unique_ptr<FluidInstrument> instrument(new FluidInstrument);
+    instrument->bank_ = bank;
+    instrument->settings_ = new_fluid_settings();
+    if (!instrument->settings_) return nullptr;
+    fluid_settings_setnum(instrument->settings_, "synth.sample-rate", kSampleRate);
+    fluid_settings_setstr(instrument->settings_, "player.timing-source", "sample");
+    fluid_settings_setint(instrument->settings_, "synth.lock-memory", 0);
+    instrument->synth_ = new_fluid_synth(instrument->settings_);
+    if (!instrument->synth_ || fluid_synth_sfload(instrument->synth_, bank.c_str(), 1) == FLUID_FAILED) return nullptr;
+    return instrument;
+}
+
+FluidInstrument::~FluidInstrument() {
+    if (synth_) delete_fluid_synth(synth_);
+    if (settings_) delete_fluid_settings(settings_);
+}
+
+std::unique_ptr<FluidSequencer> FluidSequencer::open(const std::string& path, std::unique_ptr<FluidInstrument>& spare,
+                                                     const std::string& bank, SoundResult& result) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         result = SoundResult::FileNotFound;
@@ -127,32 +147,25 @@ std::unique_ptr<FluidSequencer> FluidSequencer::open(const std::string& path, co
         result = SoundResult::InvalidFile;
         return nullptr;
     }
-
-    silenceInformationalLogs();
+    if (!spare || spare->bank() != bank) spare = FluidInstrument::load(bank);
+    if (!spare) {
+        result = SoundResult::DeviceUnavailable;
+        return nullptr;
+    }
     std::unique_ptr<FluidSequencer> device(new FluidSequencer);
     device->midi_.assign(midi);
-    device->settings_ = new_fluid_settings();
-    if (!device->settings_) {
-        result = SoundResult::DeviceUnavailable;
-        return nullptr;
-    }
-    fluid_settings_setnum(device->settings_, "synth.sample-rate", kSampleRate);
-    fluid_settings_setstr(device->settings_, "player.timing-source", "sample");
-    fluid_settings_setint(device->settings_, "synth.lock-memory", 0);
-    device->synth_ = new_fluid_synth(device->settings_);
-    if (!device->synth_ || soundFont.empty() ||
-        fluid_synth_sfload(device->synth_, soundFont.c_str(), 1) == FLUID_FAILED) {
-        result = SoundResult::DeviceUnavailable;
-        return nullptr;
-    }
+    device->instrument_ = std::move(spare);
+    device->synth_ = device->instrument_->synth();
     result = SoundResult::Ok;
     return device;
 }
 
-FluidSequencer::~FluidSequencer() {
+FluidSequencer::~FluidSequencer() { stop(); }
+
+std::unique_ptr<FluidInstrument> FluidSequencer::releaseInstrument() {
     stop();
-    if (synth_) delete_fluid_synth(synth_);
-    if (settings_) delete_fluid_settings(settings_);
+    synth_ = nullptr;
+    return std::move(instrument_);
 }
 
 void FluidSequencer::startPlayer() {
@@ -192,7 +205,8 @@ SoundResult FluidSequencer::play(std::function<void()> whenDone) {
         done();
     });
     sink_ = std::make_unique<QAudioSink>(output, format);
-    sink_->setBufferSize(kSampleRate * kBytesPerFrame / 5);  // 200 ms
+    // No setBufferSize: with Qt 6.4's PulseAudio backend it races with the server's replies
+    // and can abort the process when the sink is stopped soon after.
     sink_->start(stream_.get());
     if (sink_->error() == QAudio::OpenError) {
         stop();

@@ -26,11 +26,31 @@ std::string_view StandardMidiData(std::string_view fileBytes);
 
 class SynthStream;
 
+// A synthesizer with an instrument bank loaded. Loading a bank takes tens of milliseconds, so
+// the sound output keeps one from device to device.
+class FluidInstrument {
+public:
+    // Null when the bank cannot be loaded.
+    static std::unique_ptr<FluidInstrument> load(const std::string& bank);
+    ~FluidInstrument();
+    FluidInstrument(const FluidInstrument&) = delete;
+    FluidInstrument& operator=(const FluidInstrument&) = delete;
+    const std::string& bank() const { return bank_; }
+    _fluid_synth_t* synth() const { return synth_; }
+
+private:
+    FluidInstrument() = default;
+    std::string bank_;
+    _fluid_hashtable_t* settings_ = nullptr;
+    _fluid_synth_t* synth_ = nullptr;
+};
+
 class FluidSequencer {
 public:
-    // Reads the MIDI file and loads the instrument bank; result says why it failed (null).
-    static std::unique_ptr<FluidSequencer> open(const std::string& path, const std::string& soundFont,
-                                                SoundResult& result);
+    // Reads the MIDI file; then takes `spare` when it holds `bank`, else loads the bank.
+    // Null with the reason in result when the file or the bank cannot be used.
+    static std::unique_ptr<FluidSequencer> open(const std::string& path, std::unique_ptr<FluidInstrument>& spare,
+                                                const std::string& bank, SoundResult& result);
     ~FluidSequencer();
     FluidSequencer(const FluidSequencer&) = delete;
     FluidSequencer& operator=(const FluidSequencer&) = delete;
@@ -39,6 +59,9 @@ public:
     // its fading notes have been handed to the output.
     SoundResult play(std::function<void()> whenDone);
     void stop();
+    bool playing() const { return sink_ != nullptr; }
+    // Stops and hands the instrument back for the next device.
+    std::unique_ptr<FluidInstrument> releaseInstrument();
 
 private:
     FluidSequencer() = default;
@@ -46,8 +69,8 @@ private:
     void releasePlayer();
 
     std::string midi_;
-    _fluid_hashtable_t* settings_ = nullptr;
-    _fluid_synth_t* synth_ = nullptr;
+    std::unique_ptr<FluidInstrument> instrument_;
+    _fluid_synth_t* synth_ = nullptr;  // the instrument's
     _fluid_player_t* player_ = nullptr;
     std::unique_ptr<SynthStream> stream_;
     std::unique_ptr<QAudioSink> sink_;

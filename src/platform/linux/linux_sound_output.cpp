@@ -3,12 +3,23 @@
 #include "platform/linux/fluid_sequencer.h"
 #include "platform/linux/wave_player.h"
 
+#include <chrono>
+#include <thread>
+
 namespace moravin {
 
 LinuxSoundOutput::LinuxSoundOutput(std::function<std::string()> soundFontSetting)
     : soundFontSetting_(std::move(soundFontSetting)) {}
 
-LinuxSoundOutput::~LinuxSoundOutput() = default;
+LinuxSoundOutput::~LinuxSoundOutput() {
+    bool sinkStopped = waveform_ && waveform_->playing();
+    for (const auto& device : devices_) sinkStopped = sinkStopped || device.second->playing();
+    devices_.clear();
+    waveform_.reset();
+    // Qt 6.4's PulseAudio backend can abort the process when it is torn down (at the end of
+    // the program) while the server still answers a stream just stopped: give it a moment.
+    if (sinkStopped) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
 
 std::string LinuxSoundOutput::soundFont() const {
     std::string chosen = soundFontSetting_ ? soundFontSetting_() : std::string{};
@@ -27,7 +38,7 @@ void LinuxSoundOutput::stopWaveform() {
 SoundResult LinuxSoundOutput::openSequencer(const std::string& alias, const std::string& path) {
     if (devices_.count(alias)) return SoundResult::DuplicateAlias;
     SoundResult result = SoundResult::Ok;
-    auto device = FluidSequencer::open(path, soundFont(), result);
+    auto device = FluidSequencer::open(path, spareInstrument_, soundFont(), result);
     if (!device) return result;
     devices_.emplace(alias, std::move(device));
     return SoundResult::Ok;
@@ -42,7 +53,11 @@ SoundResult LinuxSoundOutput::playSequencer(const std::string& alias, bool notif
 }
 
 SoundResult LinuxSoundOutput::closeSequencer(const std::string& alias) {
-    return devices_.erase(alias) ? SoundResult::Ok : SoundResult::UnknownAlias;
+    auto it = devices_.find(alias);
+    if (it == devices_.end()) return SoundResult::UnknownAlias;
+    spareInstrument_ = it->second->releaseInstrument();
+    devices_.erase(it);
+    return SoundResult::Ok;
 }
 
 }  // namespace moravin

@@ -13,6 +13,7 @@
 
 namespace moravin {
 
+class FluidInstrument;
 class FluidSequencer;
 class WavePlayer;
 
@@ -37,6 +38,7 @@ private:
     std::function<std::string()> soundFontSetting_;
     std::unique_ptr<WavePlayer> waveform_;
     std::map<std::string, std::unique_ptr<FluidSequencer>> devices_;
+    std::unique_ptr<FluidInstrument> spareInstrument_;  // of the last device closed
 };
 
 }  // namespace moravin

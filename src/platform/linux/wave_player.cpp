@@ -3,6 +3,8 @@
 #include <QMediaDevices>
 #include <QTimer>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -13,6 +15,9 @@ namespace {
 
 constexpr std::size_t kMaxWaveFile = 256u << 20;
 constexpr int kTrailingSilenceMs = 250;
+// Stopping a sink drops what the sound server still holds, and the server may take the whole
+// sound at once: the sink is released only when the sound has surely played, by the clock.
+constexpr qint64 kReleaseMarginMs = 500;
 
 std::uint32_t le(std::string_view bytes, std::size_t at, int count) {
     std::uint32_t value = 0;
@@ -102,17 +107,19 @@ SoundResult WavePlayer::play(const std::string& path) {
     data_.append(sound->format.bytesForDuration(kTrailingSilenceMs * 1000), silence);
     source_ = std::make_unique<QBuffer>(&data_);
     source_->open(QIODevice::ReadOnly);
-    sink_ = std::make_unique<QAudioSink>(output, sound->format);
+    sink_ = std::make_unique<QAudioSink>(output, sound->format);  // no setBufferSize: see fluid_sequencer.cpp
     alive_ = std::make_shared<char>();
     QObject::connect(sink_.get(), &QAudioSink::stateChanged,
                      [this, alive = std::weak_ptr<char>(alive_)](QAudio::State state) {
-                         // All data handed over: release the sink from the event loop, not from
-                         // inside its own signal.
+                         // All data handed over: release the sink later, from the event loop.
                          if (state != QAudio::IdleState || !source_ || !source_->atEnd()) return;
-                         QTimer::singleShot(0, [this, alive] {
+                         const qint64 wait = std::max<qint64>(0, playsForMs_ + kReleaseMarginMs - started_.elapsed());
+                         QTimer::singleShot(static_cast<int>(wait), [this, alive] {
                              if (!alive.expired()) stop();
                          });
                      });
+    playsForMs_ = sound->format.durationForBytes(static_cast<qint32>(std::min<qsizetype>(data_.size(), INT32_MAX))) / 1000;
+    started_.start();
     sink_->start(source_.get());
     if (sink_->error() == QAudio::OpenError) {
         stop();

@@ -8,6 +8,7 @@
 #include <QAudioSink>
 #include <QBuffer>
 #include <QByteArray>
+#include <QElapsedTimer>
 
 #include <memory>
 #include <optional>
@@ -44,7 +45,9 @@ private:
     QByteArray data_;
     std::unique_ptr<QBuffer> source_;
     std::unique_ptr<QAudioSink> sink_;
-    std::shared_ptr<char> alive_;  // one per sound: a pending end of an earlier one is void
+    std::shared_ptr<char> alive_;
+    QElapsedTimer started_;
+    qint64 playsForMs_ = 0;  // the samples and the trailing silence  // one per sound: a pending end of an earlier one is void
 };
 
 }  // namespace moravin
