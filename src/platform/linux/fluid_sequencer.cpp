@@ -7,9 +7,10 @@
 
 #include <fluidsynth.h>
 
+#include "platform/linux/wave_player.h"
+
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 
 namespace moravin {
 
@@ -134,14 +135,11 @@ FluidInstrument::~FluidInstrument() {
 
 std::unique_ptr<FluidSequencer> FluidSequencer::open(const std::string& path, std::unique_ptr<FluidInstrument>& spare,
                                                      const std::string& bank, SoundResult& result) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string bytes;
+    if (!ReadSoundFile(path, kMaxMidiFile, bytes)) {
         result = SoundResult::FileNotFound;
         return nullptr;
     }
-    std::string bytes(kMaxMidiFile + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
     const std::string_view midi = bytes.size() <= kMaxMidiFile ? StandardMidiData(bytes) : std::string_view{};
     if (midi.empty()) {
         result = SoundResult::InvalidFile;

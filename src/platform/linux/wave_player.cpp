@@ -27,6 +27,18 @@ std::uint32_t le(std::string_view bytes, std::size_t at, int count) {
 
 }  // namespace
 
+bool ReadSoundFile(const std::string& path, std::size_t limit, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    // One byte past the limit tells a file that is too large; a file still growing is cut there.
+    bytes.resize(size < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(size), limit + 1));
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return true;
+}
+
 std::optional<WaveSound> ParseWave(std::string_view bytes) {
     if (bytes.size() < 12 || bytes.substr(0, 4) != "RIFF" || bytes.substr(8, 4) != "WAVE") return std::nullopt;
     std::size_t at = 12;
@@ -90,11 +102,8 @@ WavePlayer::~WavePlayer() { stop(); }
 
 SoundResult WavePlayer::play(const std::string& path) {
     stop();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return SoundResult::FileNotFound;
-    std::string bytes(kMaxWaveFile + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    std::string bytes;
+    if (!ReadSoundFile(path, kMaxWaveFile, bytes)) return SoundResult::FileNotFound;
     std::optional<WaveSound> sound = bytes.size() <= kMaxWaveFile ? ParseWave(bytes) : std::nullopt;
     if (!sound) return SoundResult::InvalidFile;
     bytes = {};

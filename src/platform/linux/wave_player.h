@@ -29,6 +29,9 @@ struct WaveSound {
 // a data chunk cut short by the end of the file plays as far as it goes.
 std::optional<WaveSound> ParseWave(std::string_view fileBytes);
 
+// Reads at most limit + 1 bytes of the file (more means: too large); false when it cannot be opened.
+bool ReadSoundFile(const std::string& path, std::size_t limit, std::string& bytes);
+
 class WavePlayer {
 public:
     WavePlayer() = default;
