@@ -131,8 +131,9 @@ TEST_F(RootBackgroundTest, TiledFromTheCornerAndPublished) {
     for (const QPoint p : {QPoint(0, 0), QPoint(299, 199), QPoint(300, 0), QPoint(width - 1, height - 1)})
         EXPECT_EQ(background.pixel(p), picture.pixel(p.x() % 300, p.y() % 200)) << p.x() << "," << p.y();
     // Where no window covers it (other tests share this display), the root shows the background.
-    if (!view.rootHasViewableChildren())
+    if (!view.rootHasViewableChildren()) {
         EXPECT_EQ(view.pixels(view.screen()->root, width, height), background);
+    }
 }
 
 TEST_F(RootBackgroundTest, CentredOnBlackAndTheEarlierPixmapFreed) {
