@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_process.h"
 #include "queue/queue_file.h"
 #include "queue/queue_state.h"
 #include "settings/process_context.h"
@@ -49,13 +49,11 @@ int main(int argc, char** argv) {
     if (rest.empty() || (!folder.empty() && rest.size() != 1)) return usage();
 
     // The queue code reports through the platform's dialogs; here they are printed.
-    FakePlatform platform;
-    SettingsStore store(platform.registry());
-    StartupValues startup;
-    Settings settings;
-    RunFlags flags;
-    RandomGenerator generator;
-    ProcessContext ctx{platform, store, startup, settings, flags, generator};
+    FakeProcess process;
+    FakePlatform& platform = process.platform;
+    StartupValues& startup = process.startup;
+    Settings& settings = process.settings;
+    ProcessContext& ctx = process.ctx;
     std::error_code ec;
     const fs::path out = fs::absolute(rest[0], ec);
     startup.RunMode = ModeConfigure;

@@ -38,7 +38,7 @@
 
 #include "imaging/imgresiz.h"
 #include "imaging/jpeg_codec.h"
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_process.h"
 
 extern char** environ;
 
@@ -109,8 +109,8 @@ QByteArray ReadAll(const std::string& path) {
 }
 
 // The queue state of a picture fitted proportionally to a 1920x1080 screen.
-struct Show {
-    Show() {
+struct Show : FakeProcess {
+    Show() : FakeProcess(1) {
         platform.fakeTempFolder.folder = DataFolder();
         settings.ScreenWidth = 1920;
         settings.ScreenHeight = 1080;
@@ -134,13 +134,6 @@ struct Show {
         if (!LoadPictureForShow(ctx, main, path)) return;
         CaptureThumbnail(ctx, queue, loading, main, scratch);
     }
-    FakePlatform platform;
-    SettingsStore store{platform.registry()};
-    StartupValues startup;
-    Settings settings;
-    RunFlags flags;
-    RandomGenerator random{1};
-    ProcessContext ctx{platform, store, startup, settings, flags, random};
     QueueState queue;
     LoadingState loading;
 };

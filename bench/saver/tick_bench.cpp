@@ -18,7 +18,7 @@
 
 #include "imaging/imgresiz.h"
 #include "imaging/presentation.h"
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_process.h"
 #include "queue/queue_file.h"
 #include "queue/queue_list.h"
 #include "saver/slideshow_engine.h"
@@ -71,20 +71,13 @@ struct Window : PresentingWindow {
     } surface_;
 };
 
-struct Saver {
-    FakePlatform platform;
-    SettingsStore store{platform.registry()};
-    StartupValues startup;
-    Settings settings;
-    RunFlags flags;
-    RandomGenerator random{1};
-    ProcessContext ctx{platform, store, startup, settings, flags, random};
+struct Saver : FakeProcess {
     QueueState queue;
     LoadingState loading;
     QueueList list;
     PictureBuffer main, scratch;
 
-    Saver(const std::string& folder, const std::string& picture) {
+    Saver(const std::string& folder, const std::string& picture) : FakeProcess(1) {
         startup.RunMode = ModeSaver;
         startup.DisplayColorBits = 24;
         startup.InstallFolder = startup.TempFolder = folder;

@@ -14,7 +14,7 @@
 #include "app/guarded_application.h"
 #include "app/main_window.h"
 #include "app/startup_checks.h"
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_process.h"
 #include "queue/queue_file.h"
 #include "saver/ssaver.h"
 
@@ -22,16 +22,9 @@ using namespace moravin;
 
 namespace {
 
-struct Process {
-    FakePlatform platform;
-    SettingsStore store{platform.registry()};
-    StartupValues startup;
-    Settings settings;
-    RunFlags flags;
-    RandomGenerator random;
+struct Process : FakeProcess {
     QueueState queue;
     LoadingState loading;
-    ProcessContext ctx{platform, store, startup, settings, flags, random};
     QTemporaryDir queueFolder;
 
     // A queue file holding one picture that exists, or none.

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_process.h"
 #include "queue/queue_file.h"
 #include "saver/picture_surface.h"
 #include "saver/scrform.h"
@@ -24,16 +24,9 @@ namespace {
 
 constexpr WindowHandle kBox = 4711;
 
-struct Process {
-    FakePlatform platform;
-    SettingsStore store{platform.registry()};
-    StartupValues startup;
-    Settings settings;
-    RunFlags flags;
-    RandomGenerator random;
+struct Process : FakeProcess {
     QueueState queue;
     LoadingState loading;
-    ProcessContext ctx{platform, store, startup, settings, flags, random};
     QTemporaryDir folder;
 
     // A sequential queue of solid-colour pictures, a green desktop and a shown box.

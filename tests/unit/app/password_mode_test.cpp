@@ -3,18 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_process.h"
 
 using namespace moravin;
 
 TEST(PasswordMode, CallsThePasswordChangeWithTheOwnerWhenTheLibraryIsThere) {
-    FakePlatform platform;
-    SettingsStore store(platform.registry());
-    StartupValues startup;
-    Settings settings;
-    RunFlags flags;
-    RandomGenerator random;
-    ProcessContext ctx{platform, store, startup, settings, flags, random};
+    FakeProcess process;
+    FakePlatform& platform = process.platform;
+    StartupValues& startup = process.startup;
+    ProcessContext& ctx = process.ctx;
     startup.RunMode = ModePassword;
     startup.ParentWindow = 4242;
     EXPECT_TRUE(RunPasswordChange(ctx));

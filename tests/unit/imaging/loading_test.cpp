@@ -14,7 +14,7 @@
 #include "imaging/imgresiz.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/picture_pixels.h"
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_process.h"
 
 namespace moravin {
 namespace {
@@ -28,9 +28,9 @@ QImage Picture(int w, int h, unsigned seed = 1) {
     return image;
 }
 
-class LoadingTest : public ::testing::Test {
+class LoadingTest : public ::testing::Test, public FakeProcess {
 protected:
-    LoadingTest() {
+    LoadingTest() : FakeProcess(3) {
         platform.fakeTempFolder.folder = (dir.path() + "/private").toStdString();
         QDir().mkpath(QString::fromStdString(platform.fakeTempFolder.folder));
         settings.ScreenWidth = 1024;
@@ -57,13 +57,6 @@ protected:
     void hold(PictureBuffer& buffer, int w, int h) { buffer.SetFromBitmap(Picture(w, h)); }
 
     QTemporaryDir dir;
-    FakePlatform platform;
-    SettingsStore store{platform.registry()};
-    StartupValues startup;
-    Settings settings;
-    RunFlags flags;
-    RandomGenerator random{3};
-    ProcessContext ctx{platform, store, startup, settings, flags, random};
     QueueState queue;
     LoadingState loading;
 };

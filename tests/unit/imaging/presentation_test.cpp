@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 #include "imaging/presentation.h"
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_process.h"
 
 namespace moravin {
 namespace {
@@ -42,7 +42,10 @@ public:
     std::vector<QList<QRgb>> palettes;
 };
 
-class PresentationTest : public ::testing::Test {
+class PresentationTest : public ::testing::Test, public FakeProcess {
+protected:
+    PresentationTest() : FakeProcess(3) {}
+
 public:
     void SetUp() override {
         startup.RunMode = ModeSaver;
@@ -65,13 +68,7 @@ public:
     }
     QRgb background() const { return qRgb(0x20, 0x40, 0x60); }
 
-    FakePlatform platform;
-    SettingsStore store{platform.registry()};
-    StartupValues startup;
-    Settings settings;
-    RunFlags flags;
-    RandomGenerator random{3};
-    ProcessContext context{platform, store, startup, settings, flags, random};
+    ProcessContext& context = ctx;
     QueueState queue;
     PresentationState state;
     TestWindow window;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_process.h"
 #include "queue/queue_file.h"
 #include "queue/queue_state.h"
 #include "settings/process_context.h"
@@ -92,7 +92,7 @@ inline void writeFile(const std::string& path, const Bytes& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-class QueueTest : public ::testing::Test {
+class QueueTest : public ::testing::Test, public FakeProcess {
 protected:
     QueueTest() {
         char name[] = "/tmp/moravin-queue-test-XXXXXX";
@@ -113,13 +113,6 @@ protected:
     std::vector<std::string> messages() const { return platform.fakeDialogs.texts(); }
 
     std::string folder;
-    FakePlatform platform;
-    SettingsStore store{platform.registry()};
-    StartupValues startup;
-    Settings settings;
-    RunFlags flags;
-    RandomGenerator random;
-    ProcessContext ctx{platform, store, startup, settings, flags, random};
     std::unique_ptr<QueueState> queue;
 };
 

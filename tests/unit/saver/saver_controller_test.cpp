@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_process.h"
 #include "saver/saver_controller.h"
 
 using namespace moravin;
@@ -26,14 +26,7 @@ struct Window : SaverWindowActions {
     std::string title = "LumoSaverForm";
 };
 
-struct Saver {
-    FakePlatform platform;
-    SettingsStore store{platform.registry()};
-    StartupValues startup;
-    Settings settings;
-    RunFlags flags;
-    RandomGenerator random;
-    ProcessContext ctx{platform, store, startup, settings, flags, random};
+struct Saver : FakeProcess {
     Window window;
     SaverController saver{ctx, window};
     Saver() {

@@ -13,7 +13,7 @@
 #include <set>
 #include <thread>
 
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_process.h"
 #include "queue/queue_file.h"
 #include "queue/queue_list.h"
 #include "saver/folder_files.h"
@@ -24,7 +24,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Engine : public ::testing::Test {
+class Engine : public ::testing::Test, public FakeProcess {
+protected:
+    Engine() : FakeProcess(42) {}
+
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
@@ -80,13 +83,6 @@ protected:
     }
 
     QTemporaryDir dir_;
-    FakePlatform platform;
-    SettingsStore store{platform.registry()};
-    StartupValues startup;
-    Settings settings;
-    RunFlags flags;
-    RandomGenerator random{42};
-    ProcessContext ctx{platform, store, startup, settings, flags, random};
     QueueState queue;
     LoadingState loading;
     QueueList list;
