@@ -22,30 +22,30 @@ class LayoutBlock {
 public:
     using Bytes = std::array<std::uint8_t, BlockSize>;
 
-    static constexpr const FieldSpec& spec(FieldId id) { return Layout[static_cast<std::size_t>(id)]; }
+    static constexpr const FieldSpec& layoutOf(FieldId id) { return Layout[static_cast<std::size_t>(id)]; }
 
     // An integer field (U8, I16 or I32).
     int get(FieldId id) const {
-        const FieldSpec& f = spec(id);
+        const FieldSpec& f = layoutOf(id);
         assert(f.kind == FieldKind::U8 || f.kind == FieldKind::I16 || f.kind == FieldKind::I32);
         return readInt(f.offset, f.kind);
     }
     // Stores the value's low bits as the field holds them (a byte, or 16 or 32 bits).
     void set(FieldId id, int value) {
-        const FieldSpec& f = spec(id);
+        const FieldSpec& f = layoutOf(id);
         assert(f.kind == FieldKind::U8 || f.kind == FieldKind::I16 || f.kind == FieldKind::I32);
         writeInt(f.offset, f.kind, value);
     }
 
     // Element index (0-based) of an I16Array field.
     int element(FieldId id, int index) const {
-        const FieldSpec& f = spec(id);
+        const FieldSpec& f = layoutOf(id);
         assert(f.kind == FieldKind::I16Array);
         if (index < 0 || index >= f.count) return 0;
         return readInt(f.offset + 2 * index, FieldKind::I16);
     }
     void setElement(FieldId id, int index, int value) {
-        const FieldSpec& f = spec(id);
+        const FieldSpec& f = layoutOf(id);
         assert(f.kind == FieldKind::I16Array);
         assert(index >= 0 && index < f.count);
         if (index < 0 || index >= f.count) return;
@@ -54,7 +54,7 @@ public:
 
     // The text of a Text field: as many character bytes as its length byte says.
     std::string text(FieldId id) const {
-        const FieldSpec& f = spec(id);
+        const FieldSpec& f = layoutOf(id);
         assert(f.kind == FieldKind::Text);
         int length = bytes_[std::size_t(f.offset)];
         if (length > f.count) length = f.count;
@@ -63,22 +63,22 @@ public:
     // Stores a text that fits the field and returns true; a longer text is refused (false)
     // and the field keeps its value, since a cut path would name another file.
     bool setText(FieldId id, std::string_view value) {
-        const FieldSpec& f = spec(id);
+        const FieldSpec& f = layoutOf(id);
         assert(f.kind == FieldKind::Text);
         if (value.size() > std::size_t(f.count)) return false;
         bytes_[std::size_t(f.offset)] = static_cast<std::uint8_t>(value.size());
         if (!value.empty()) std::memcpy(bytes_.data() + f.offset + 1, value.data(), value.size());
         return true;
     }
-    static constexpr int capacity(FieldId id) { return spec(id).count; }
+    static constexpr int capacity(FieldId id) { return layoutOf(id).count; }
 
     // The raw bytes of any field.
     std::span<const std::uint8_t> field(FieldId id) const {
-        const FieldSpec& f = spec(id);
+        const FieldSpec& f = layoutOf(id);
         return {bytes_.data() + f.offset, std::size_t(f.size)};
     }
     std::span<std::uint8_t> field(FieldId id) {
-        const FieldSpec& f = spec(id);
+        const FieldSpec& f = layoutOf(id);
         return {bytes_.data() + f.offset, std::size_t(f.size)};
     }
 
