@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <malloc.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -44,6 +45,10 @@ bool displayReachable() {
 
 int main(int argc, char** argv) {
     using namespace moravin;
+    // Pictures are large and short-lived: let the system map and unmap them one by one, so
+    // that the heap does not keep growing over hours of picture changes (a fixed threshold
+    // also stops the allocator from raising it after the first large free).
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     if (!displayReachable()) return 0;
 
     GuardedApplication app(argc, argv);
