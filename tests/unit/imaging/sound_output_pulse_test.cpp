@@ -125,7 +125,8 @@ protected:
                                                  const std::function<bool()>& until = {}) {
         MonitorRecording recording;
         EXPECT_TRUE(recording.started()) << "no recording from the null sink's monitor";
-        runEventLoop(300);  // the recording runs before the sound starts
+        // A fresh recording of an idle monitor delivers little at first: let it settle.
+        runEventLoop(1000);
         PlaySoundFile(platform, path, 0x77);
         runEventLoop(milliseconds, until);
         runEventLoop(300);
@@ -138,9 +139,7 @@ protected:
 TEST_F(SoundOutputPulseTest, WaveSamplesArriveOnTheSink) {
     const auto samples = recordWhilePlaying(kSounds + "tone.wav", 1500);
     EXPECT_GT(peak(samples), 3000) << "a half-scale 440 Hz tone was played; samples: " << samples.size();
-    // A null sink's monitor does not always deliver the whole of a short sound to a lone
-    // recorder, so only its presence is asked for here.
-    EXPECT_GE(audibleSeconds(samples, 1000), 0.1) << "of its 0.6 seconds";
+    EXPECT_GE(audibleSeconds(samples, 1000), 0.57) << "all of its 0.6 seconds arrived, the end too";
 }
 
 TEST_F(SoundOutputPulseTest, MidiSamplesArriveAndTheEndIsNoticed) {
@@ -150,13 +149,13 @@ TEST_F(SoundOutputPulseTest, MidiSamplesArriveAndTheEndIsNoticed) {
     });
     const auto samples = recordWhilePlaying(kSounds + "tone.mid", 8000, [&] { return !notices.empty(); });
     EXPECT_GT(peak(samples), 1000) << "two piano notes were played; samples: " << samples.size();
-    EXPECT_GT(audibleSeconds(samples, 100), 0.5) << "they are held for a second, then fade";
+    EXPECT_GT(audibleSeconds(samples, 100), 0.9) << "they are held for a second, then fade";
     EXPECT_EQ(notices, (std::vector<std::pair<std::string, WindowHandle>>{{kMidiAlias, 0x77}}));
 
     // The next file, a RIFF MIDI one, closes the first device and plays on the kept instrument.
     notices.clear();
     const auto again = recordWhilePlaying(kSounds + "tone.rmi", 8000, [&] { return !notices.empty(); });
-    EXPECT_GT(audibleSeconds(again, 100), 0.5);
+    EXPECT_GT(audibleSeconds(again, 100), 0.9);
     EXPECT_EQ(notices.size(), 1u);
 }
 
