@@ -59,10 +59,10 @@ public:
     MonitorRecording() {
         const char* sink = std::getenv("MORAVIN_TEST_SINK");
         const std::string monitor = std::string(sink && *sink ? sink : "moravin_null") + ".monitor";
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, 44100, 1};
+        const pa_sample_spec format{PA_SAMPLE_S16LE, 44100, 1};
         const pa_buffer_attr attributes{~0u, ~0u, ~0u, ~0u, kPiece * 2};
         int error = 0;
-        stream_ = pa_simple_new(nullptr, "moravin test", PA_STREAM_RECORD, monitor.c_str(), "monitor", &spec,
+        stream_ = pa_simple_new(nullptr, "moravin test", PA_STREAM_RECORD, monitor.c_str(), "monitor", &format,
                                 nullptr, &attributes, &error);
         if (!stream_) return;
         reader_ = std::thread([this] {

@@ -9,14 +9,14 @@
 #include <filesystem>
 
 #include "imaging/wallpaper_output.h"
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_process.h"
 
 namespace moravin {
 namespace {
 
 namespace fs = std::filesystem;
 
-class WallpaperOutputTest : public ::testing::Test {
+class WallpaperOutputTest : public ::testing::Test, public FakeProcess {
 protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("moravin-wallpaper-" + std::to_string(::getpid()));
@@ -36,13 +36,7 @@ protected:
         return value->text;
     }
 
-    FakePlatform platform;
-    SettingsStore store{platform.registry()};
-    StartupValues startup;
-    Settings settings;
-    RunFlags flags;
-    RandomGenerator random;
-    ProcessContext context{platform, store, startup, settings, flags, random};
+    ProcessContext& context = ctx;
     PictureBuffer buffer;
     QImage expected;
     fs::path dir;
