@@ -171,28 +171,27 @@ void TLumoSaverForm::ShowTick() {
     ShowHost host{lstqueue_, picknife1_, picknife2_, width(), height()};
     try {
         if (!ChooseNextPicture(show, host)) {
-            state.ChangingPicture = false;
             timer1_.start();
-            return;
-        }
-        if (!flags.SaverActive) {
-            state.ChangingPicture = false;
-            return;
-        }
-        if (flags.PasswordPromptOpen) {
-            state.ChangingPicture = false;
+        } else if (!flags.SaverActive) {
+            // the timer stays off
+        } else if (flags.PasswordPromptOpen) {
             timer1_.start();
-            return;
+        } else {
+            state.TickCount = 0;
+            PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife2_, width(), height());
+            state.MouseMoves = 0;
         }
-        state.TickCount = 0;
-        PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife2_, width(), height());
     } catch (const std::exception&) {
         // A picture that fails to show is passed over; the next period tries the next one.
         picknife1_.ClearImage();
         if (flags.SaverActive && !flags.Closing) timer1_.start();
     }
-    state.MouseMoves = 0;
     state.ChangingPicture = false;
+    // A close deferred while this change ran need not wait out its second.
+    if (timer2_.isActive()) {
+        timer2_.stop();
+        controller_.Timer2Timer();
+    }
 }
 
 void TLumoSaverForm::keyPressEvent(QKeyEvent*) { controller_.FormKeyDown(); }
