@@ -2,10 +2,12 @@
 // queue, through the program's own queue code. Until the configuration window exists this is
 // how a queue is made:
 //
-//   moravin-make-queue [--random] OUT.qu3 [PICTURE...]
-//   moravin-make-queue --folder DIR OUT.qu3
+//   moravin-make-queue [--random] [--set-current] OUT.qu3 [PICTURE...]
+//   moravin-make-queue [--set-current] --folder DIR OUT.qu3
 //
-// An existing OUT.qu3 keeps its entries; the pictures are added after them.
+// An existing OUT.qu3 keeps its entries; the pictures are added after them. --set-current
+// also makes OUT.qu3 the current queue ("QueueName") in the user's settings, found as the
+// program finds them (MORAVIN_HIVES, else $XDG_CONFIG_HOME/moravin/user.reg).
 
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "platform/fake/fake_process.h"
+#include "platform/linux/file_registry.h"
 #include "queue/queue_file.h"
 #include "queue/queue_state.h"
 #include "settings/process_context.h"
@@ -21,8 +24,8 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: moravin-make-queue [--random] OUT.qu3 [PICTURE...]\n"
-                 "       moravin-make-queue --folder DIR OUT.qu3\n");
+                 "usage: moravin-make-queue [--random] [--set-current] OUT.qu3 [PICTURE...]\n"
+                 "       moravin-make-queue [--set-current] --folder DIR OUT.qu3\n");
     return 2;
 }
 
@@ -32,12 +35,15 @@ int main(int argc, char** argv) {
     using namespace moravin;
     namespace fs = std::filesystem;
     bool random = false;
+    bool setCurrent = false;
     std::string folder;
     std::vector<std::string> rest;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--random") {
             random = true;
+        } else if (arg == "--set-current") {
+            setCurrent = true;
         } else if (arg == "--folder" && i + 1 < argc) {
             folder = argv[++i];
         } else if (arg.starts_with("--")) {
@@ -109,5 +115,18 @@ int main(int argc, char** argv) {
     }
     std::printf("%s: %d pictures%s\n", out.c_str(), header.EntryCount(),
                 header.FolderQueue() ? " (folder queue)" : "");
+    if (setCurrent) {
+        const std::string exeDir = fs::read_symlink("/proc/self/exe", ec).parent_path().string();
+        const HivePaths hives = defaultHivePaths(exeDir);
+        FileRegistry registry(hives.user, hives.machine,
+                              [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); });
+        try {
+            SettingsStore(registry).WriteSetting(setting::QueueName, out.string());
+        } catch (const RegistryWriteError& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            return 1;
+        }
+        std::printf("%s is now the current queue\n", out.c_str());
+    }
     return 0;
 }
