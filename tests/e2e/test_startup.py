@@ -10,9 +10,10 @@ TITLE = "Moravin Image Screen Saver"
 
 
 class StartupTest(E2ETest):
-    def test_unknown_switches_and_bad_preview_handle_end_at_once_silently(self):
+    def test_unknown_switches_bad_preview_handle_and_password_change_end_at_once_silently(self):
         s = self.sandbox()
-        for args in (["/x"], ["-s"], ["/p", "abc"], ["/p"]):
+        # The password change finds no password library on Linux and ends, as designed.
+        for args in (["/x"], ["-s"], ["/p", "abc"], ["/p"], ["/a"], ["/A", "4194307"]):
             code, seconds = s.run(*args)
             self.assertEqual(code, 0, args)
             self.assertLess(seconds, 2.0, args)
