@@ -155,8 +155,10 @@ class PreviewTest(E2ETest):
         self.wait_colour(box, "green", 4)
         time.sleep(0.5)
         # The thumbnail keeps the desktop's proportions at the top-left of the box; the rest
-        # of the box is the preview's background, not the host's magenta.
-        self.assertEqual(self.colour_in(box, 70, 50), "green")
+        # of the box is the preview's background, not the host's magenta. (The desktop shows
+        # the box itself too, so the point looked at lies below where the box appears in the
+        # thumbnail on any screen size.)
+        self.assertEqual(self.colour_in(box, 10, 100), "green")
         self.assertNotIn(self.colour_in(box, 190, 140), ("green", "magenta"))
         self.assertIsNone(preview.poll())
         box.signal(signal.SIGUSR1)

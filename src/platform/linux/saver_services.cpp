@@ -50,21 +50,25 @@ bool XcbForeignWindows::connect() {
     return connection_ && !xcb_connection_has_error(connection_);
 }
 
+namespace {
+using AttributesReply = std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)>;
+}
+
+// The window's attributes, or none when the id names no window (any more).
+static AttributesReply windowAttributes(xcb_connection_t* connection, WindowHandle window) {
+    return AttributesReply(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, xcb_window_t(window)), nullptr),
+        &std::free);
+}
+
 bool XcbForeignWindows::isWindow(WindowHandle window) {
     if (window == 0 || window > 0xFFFFFFFFu || !connect()) return false;
-    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> reply(
-        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, xcb_window_t(window)),
-                                        nullptr),
-        &std::free);
-    return reply != nullptr;
+    return windowAttributes(connection_, window) != nullptr;
 }
 
 bool XcbForeignWindows::isVisible(WindowHandle window) {
     if (window == 0 || window > 0xFFFFFFFFu || !connect()) return false;
-    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> reply(
-        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, xcb_window_t(window)),
-                                        nullptr),
-        &std::free);
+    const AttributesReply reply = windowAttributes(connection_, window);
     return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
