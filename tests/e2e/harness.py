@@ -173,6 +173,23 @@ def watch_colours(names, seconds, x=None, y=None, until=None):
     return seen
 
 
+def wait_until_drawn(names, colour, timeout=5.0, spread=(150, 100)):
+    """Waits until the centre and four points around it all show colour, so that a picture's
+    transition has finished drawing; the counters the saver resets when a picture change ends
+    are then settled a moment later."""
+    w, h = screen_size()
+    cx, cy = w // 2, h // 2
+    dx, dy = spread
+    points = [(cx, cy), (cx - dx, cy - dy), (cx + dx, cy - dy), (cx - dx, cy + dy), (cx + dx, cy + dy)]
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if all(nearest_name(pixel(x, y), names) == colour for x, y in points):
+            time.sleep(0.5)
+            return
+        time.sleep(0.05)
+    raise AssertionError("the screen did not show %s within %s s" % (colour, timeout))
+
+
 def make_pictures(folder, colours, size="640x480", ext="jpg"):
     """Solid-colour pictures, one per colour name; returns their paths."""
     paths = []

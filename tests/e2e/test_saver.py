@@ -9,7 +9,7 @@ import subprocess
 import time
 
 import harness
-from harness import E2ETest, key, make_pictures, wait_window, watch_colours, window_property
+from harness import E2ETest, key, make_pictures, wait_until_drawn, wait_window, watch_colours, window_property
 
 COLOURS = {"red": (255, 0, 0), "lime": (0, 255, 0), "blue": (0, 0, 255), "yellow": (255, 255, 0),
            "black": (0, 0, 0)}
@@ -72,7 +72,8 @@ class SaverTest(E2ETest):
         s = self.sandbox()
         queue = s.make_queue("m.qu3", make_pictures(s.root, ["red"]))
         saver, _ = self.start_saver(s, queue, SCTime="60", MouseSensitivity="6")
-        self.assertEqual(watch_colours(COLOURS, 5, until=2)[-1], "red")
+        # Moves made while the first picture is still being drawn are forgotten when it ends.
+        wait_until_drawn(COLOURS, "red")
         for i in range(7):
             subprocess.run(["xdotool", "mousemove", str(100 + 20 * i), str(100 + 10 * i)], check=True)
             time.sleep(0.15)
