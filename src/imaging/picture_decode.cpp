@@ -42,6 +42,15 @@ int settleDepth(int headerDepth, const QImage& storage) {
     return DepthOfImage(storage);
 }
 
+// Moves a decoded image into the form pictures are kept in, with its size and depth.
+void settle(DecodedPicture& out, const QImage& image, int headerDepth) {
+    out.image = ToStorage(image);
+    if (out.image.isNull()) fail(picture_error::OutOfMemory, "no memory for the picture");
+    out.width = out.image.width();
+    out.height = out.image.height();
+    out.depth = settleDepth(headerDepth, out.image);
+}
+
 // Only these hold several images; counting them reads the file's structure once more.
 bool canHoldSeveral(const QByteArray& format) { return format == "gif" || format == "tiff"; }
 
@@ -81,11 +90,7 @@ DecodedPicture decodeWithPlugin(QIODevice& device, const QByteArray& format, int
     if (headerDepth > 0 && headerDepth <= 8 && image.format() != QImage::Format_Indexed8 &&
         image.format() != QImage::Format_Mono && image.format() != QImage::Format_Grayscale8)
         image = image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
-    out.image = ToStorage(image);
-    if (out.image.isNull()) fail(picture_error::OutOfMemory, "no memory for the picture");
-    out.width = out.image.width();
-    out.height = out.image.height();
-    out.depth = settleDepth(headerDepth, out.image);
+    settle(out, image, headerDepth);
     return out;
 }
 
@@ -98,11 +103,7 @@ DecodedPicture decodeWithMagick(const QByteArray& data, MagickPictureHandler::Ki
     QImage image;
     if (!handler.read(&image)) fail(picture_error::CorruptData, "the picture's data cannot be read");
     DecodedPicture out;
-    out.image = ToStorage(image);
-    if (out.image.isNull()) fail(picture_error::OutOfMemory, "no memory for the picture");
-    out.width = out.image.width();
-    out.height = out.image.height();
-    out.depth = settleDepth(headerDepth, out.image);
+    settle(out, image, headerDepth);
     return out;
 }
 
