@@ -27,11 +27,12 @@ namespace {
 
 using namespace moravin;
 
-// The fake desktop with the system's collation, as the real saver sorts.
+// The fake desktop with the system's collation, as the real saver sorts, in a language's
+// order: the C locale's byte order would skip the collation work a user's locale does.
 class BenchPlatform : public FakePlatform {
 public:
     Collation& collation() override { return system; }
-    QtCollation system;
+    QtCollation system{QLocale(QLocale::English, QLocale::UnitedStates)};
 };
 
 struct Fixture {

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <numeric>
+
 namespace moravin {
 
 namespace {
@@ -22,14 +25,16 @@ int QtCollation::compare(std::string_view a, std::string_view b) {
 }
 
 std::vector<std::size_t> QtCollation::sortedOrder(const std::vector<std::string>& texts) {
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(texts.size());
-    for (const std::string& text : texts) keys.push_back(collator_.sortKey(fromBytes(text)));
+    // Comparing two texts directly skips the prefix they share, which for the paths of one
+    // folder is most of them; a sort key would be built over the whole text.
+    std::vector<QString> prepared;
+    prepared.reserve(texts.size());
+    for (const std::string& text : texts) prepared.push_back(fromBytes(text));
     std::vector<std::size_t> order(texts.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const int byKey = keys[a].compare(keys[b]);
-        return byKey != 0 ? byKey < 0 : texts[a] < texts[b];
+        const int byLocale = collator_.compare(prepared[a], prepared[b]);
+        return byLocale != 0 ? byLocale < 0 : texts[a] < texts[b];
     });
     return order;
 }

@@ -12,7 +12,7 @@ class QtCollation : public Collation {
 public:
     explicit QtCollation(const QLocale& locale = QLocale::system());
     int compare(std::string_view a, std::string_view b) override;
-    // Builds each text's sort key once.
+    // Converts each text once.
     std::vector<std::size_t> sortedOrder(const std::vector<std::string>& texts) override;
 
 private:
