@@ -64,7 +64,7 @@ void LoadAllSettings(Settings& settings, SettingsStore& store, const StartupValu
         gamma = ParseFraction(store.ReadSetting(setting::GammaCorrection, "1")).value_or(1.0);
     } catch (const RegistryReadError&) {
     }
-    settings.GammaValue = (gamma < 0.01 || gamma > 2.0) ? 1.0 : gamma;
+    settings.GammaValue = (gamma < 0.01 || gamma > 2.0) ? 1.0f : static_cast<float>(gamma);
 
     settings.UseGreenTime = readTruth(store, setting::UseGreenTime, "False");
     settings.GreenTime = readNumber(store, setting::GreenTime, 60);

@@ -35,7 +35,7 @@ struct Settings {
     // LoadAllSettings
     std::int16_t ScreenWidth = 0;
     std::int16_t ScreenHeight = 0;
-    double GammaValue = 1.0;
+    float GammaValue = 1.0f;  // single precision, as the dialog shows and stores it
     bool UseGreenTime = false;
     int GreenTime = 60;
     bool FileNameOnly = false;

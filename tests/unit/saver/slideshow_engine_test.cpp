@@ -162,6 +162,23 @@ TEST_F(Engine, CloseRequestDuringTheLoadStopsThePreparation) {
     EXPECT_FALSE(flags.ChoosingPicture);
 }
 
+TEST_F(Engine, GammaIsAppliedWhenTheQueueAsksAndTheValueIsNotOne) {
+    makeQueue({picture("grey.png", QColor(128, 128, 128))});
+    struct Case {
+        int gammaOn;
+        float gamma;
+        QRgb expected;
+    };
+    // Gamma 2 raises a mid grey to 255 * (128/255)^(1/2) = 181 (within rounding).
+    for (const Case& c : {Case{1, 1.0f, 0x808080}, Case{0, 2.0f, 0x808080}, Case{1, 2.0f, 0xB5B5B5}}) {
+        queue.Header.SetGammaOn(c.gammaOn);
+        settings.GammaValue = c.gamma;
+        const auto colour = next();
+        ASSERT_TRUE(colour);
+        EXPECT_NEAR(qRed(*colour), qRed(c.expected), 1) << c.gammaOn << " " << c.gamma;
+    }
+}
+
 TEST_F(Engine, ChangedFileGetsANewThumbnailAndSize) {
     const std::string a = picture("a.png", Qt::red, 64, 48);
     makeQueue({a});

@@ -68,7 +68,7 @@ TEST(SettingsCatalogue, DefaultsOnAnEmptyRegistry) {
     EXPECT_FALSE(s.MakeWallpaper);
     EXPECT_FALSE(s.UseGreenTime);
     EXPECT_EQ(s.GreenTime, 60);
-    EXPECT_DOUBLE_EQ(s.GammaValue, 1.0);
+    EXPECT_EQ(s.GammaValue, 1.0f);
     EXPECT_FALSE(s.FileNameOnly);
     EXPECT_FALSE(s.AutoPreview);
     EXPECT_TRUE(s.AnimatePreview);
@@ -139,12 +139,13 @@ TEST(SettingsCatalogue, TruthAndWordRules) {
 TEST(SettingsCatalogue, GammaKeepsItsRangeElseOne) {
     struct Case {
         const char* stored;
-        double expected;
+        float expected;
     };
-    for (const Case& c : {Case{"2", 2.0}, Case{"2.5", 1.0}, Case{"0", 1.0}, Case{"0.5", 0.5}, Case{"0,8", 0.8},
-                          Case{"x", 1.0}, Case{"0.01", 0.01}, Case{"0.009", 1.0}}) {
+    for (const Case& c : {Case{"2", 2.0f}, Case{"2.5", 1.0f}, Case{"0", 1.0f}, Case{"0.5", 0.5f}, Case{"0,8", 0.8f},
+                          Case{"x", 1.0f}, Case{"0.01", 0.01f}, Case{"0.009", 1.0f}}) {
         Loaded l;
-        EXPECT_DOUBLE_EQ(l.set("GammaCorrection", c.stored).load().GammaValue, c.expected) << c.stored;
+        // Kept in single precision: 0.8 is the float nearest to it, not the double.
+        EXPECT_EQ(l.set("GammaCorrection", c.stored).load().GammaValue, c.expected) << c.stored;
     }
 }
 
