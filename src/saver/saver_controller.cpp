@@ -49,7 +49,7 @@ bool SaverController::FormCloseQuery() {
     Cursor& cursor = ctx_.platform.cursor();
     ShowCursorUntil(cursor, true, 5);
     if (const VerifyScreenSavePwdFn verify = ctx_.platform.passwordLibraries().loadVerifyScreenSavePwd()) {
-        if (!verify(ctx_.startup.ParentWindow)) {
+        if (!verify(window_.saverWindowHandle())) {
             ShowCursorUntil(cursor, false, -5);
             ctx_.flags.Closing = false;
             state_.IgnoreInputCount = 2;
@@ -58,9 +58,9 @@ bool SaverController::FormCloseQuery() {
             return false;
         }
     }
-    // Accepted, or no password routine to ask: the question is settled.
+    // Accepted, or no password routine to ask: the question is settled. The prompt stays
+    // marked open, so that neither input nor a picture change acts while the window closes.
     state_.PasswordVerified = true;
-    ctx_.flags.PasswordPromptOpen = false;
     return true;
 }
 

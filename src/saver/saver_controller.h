@@ -4,6 +4,7 @@
 // and the green-time minutes. The window forwards its events here and carries out what the
 // controller asks through SaverWindowActions.
 
+#include "platform/password_libraries.h"
 #include "settings/process_context.h"
 
 namespace moravin {
@@ -34,6 +35,8 @@ public:
     virtual void stopGreenTimer() = 0;
     virtual void setTitle(const char* title) = 0;
     virtual void hideWindow() = 0;
+    // The saver window's own handle: the owner of the password question.
+    virtual WindowHandle saverWindowHandle() = 0;
     // Shows the present state again after a refused password (no prepared picture: this only
     // clears the presentation's state).
     virtual void presentAfterRefusedPassword() = 0;

@@ -187,11 +187,6 @@ void TLumoSaverForm::ShowTick() {
         if (flags.SaverActive && !flags.Closing) timer1_.start();
     }
     state.ChangingPicture = false;
-    // A close deferred while this change ran need not wait out its second.
-    if (timer2_.isActive()) {
-        timer2_.stop();
-        controller_.Timer2Timer();
-    }
 }
 
 void TLumoSaverForm::keyPressEvent(QKeyEvent*) { controller_.FormKeyDown(); }
@@ -203,6 +198,8 @@ void TLumoSaverForm::hideWindow() {
     releaseInput();
     hide();
 }
+
+WindowHandle TLumoSaverForm::saverWindowHandle() { return WindowHandle(winId()); }
 
 void TLumoSaverForm::presentAfterRefusedPassword() {
     try {

@@ -56,6 +56,7 @@ private:
     void stopGreenTimer() override { timer3_.stop(); }
     void setTitle(const char* title) override { setWindowTitle(title); }
     void hideWindow() override;
+    WindowHandle saverWindowHandle() override;
     void presentAfterRefusedPassword() override;
 
     // PresentingWindow

@@ -20,6 +20,7 @@ struct Window : SaverWindowActions {
     void stopGreenTimer() override { greenStopped = true; }
     void setTitle(const char* t) override { title = t; }
     void hideWindow() override { hidden = true; }
+    WindowHandle saverWindowHandle() override { return 0x2a00007; }
     void presentAfterRefusedPassword() override { ++presentations; }
     int closeRequests = 0, interval = 0, deferrals = 0, presentations = 0;
     bool greenStopped = false, hidden = false;
@@ -87,13 +88,13 @@ TEST(SaverPassword, NtFamilyAsksNothing) {
 TEST(SaverPassword, RefusedPasswordIgnoresTwoInputsThenAsksAgain) {
     Saver s;
     s.startup.OsPlatform = 1;
-    s.startup.ParentWindow = 77;
+    s.startup.ParentWindow = 77;  // not the owner: the question belongs to the saver window
     s.settings.PasswordProtected = true;
     s.platform.fakePasswords.passwordAccepted = false;
     s.platform.fakeCursor.count = -5;
     s.flags.Closing = true;
     EXPECT_FALSE(s.saver.FormCloseQuery());
-    EXPECT_EQ(s.platform.fakePasswords.verifyCalls, std::vector<WindowHandle>{77});
+    EXPECT_EQ(s.platform.fakePasswords.verifyCalls, std::vector<WindowHandle>{0x2a00007});
     EXPECT_FALSE(s.flags.Closing);
     EXPECT_FALSE(s.flags.PasswordPromptOpen);
     EXPECT_TRUE(s.platform.fakeCursor.blank());
@@ -108,6 +109,10 @@ TEST(SaverPassword, RefusedPasswordIgnoresTwoInputsThenAsksAgain) {
     s.platform.fakePasswords.passwordAccepted = true;
     EXPECT_TRUE(s.saver.FormCloseQuery());
     EXPECT_EQ(s.platform.fakePasswords.verifyCalls.size(), 2u);
+    // Accepted: the prompt stays marked open while the window closes, so input does nothing.
+    EXPECT_TRUE(s.flags.PasswordPromptOpen);
+    s.saver.FormKeyDown();
+    EXPECT_EQ(s.window.closeRequests, 1);
     EXPECT_TRUE(s.saver.FormCloseQuery());  // settled once: no further question
     EXPECT_EQ(s.platform.fakePasswords.verifyCalls.size(), 2u);
 }
@@ -118,7 +123,7 @@ TEST(SaverPassword, MissingLibraryLetsTheSaverEnd) {
     s.settings.PasswordProtected = true;
     s.platform.fakePasswords.hasPasswordCpl = false;
     EXPECT_TRUE(s.saver.FormCloseQuery());
-    EXPECT_FALSE(s.flags.PasswordPromptOpen);
+    EXPECT_TRUE(s.flags.PasswordPromptOpen);
 }
 
 TEST(SaverClose, ClosingDuringAPictureChangeIsDeferredAtMostTwentyFiveTimes) {
