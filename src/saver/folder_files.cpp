@@ -29,7 +29,12 @@ bool ListFolderFiles(std::vector<std::string>& list, const std::string& folder, 
     std::filesystem::directory_iterator it(folder, ec);
     if (ec) return false;
     std::vector<std::string> entries;
-    for (const auto& entry : it) entries.push_back(entry.path().filename().string());
+    // A folder that goes away while it is listed is an error like any other, not a throw.
+    for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) return false;
+        entries.push_back(it->path().filename().string());
+    }
+    if (ec) return false;
     for (const std::string& pattern : patterns)
         for (const std::string& name : entries)
             if (MatchesMask(name, pattern)) names.push_back(name);
