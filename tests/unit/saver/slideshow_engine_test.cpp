@@ -179,6 +179,36 @@ TEST_F(Engine, GammaIsAppliedWhenTheQueueAsksAndTheValueIsNotOne) {
     }
 }
 
+TEST_F(Engine, StopShowAtAnyPauseBeforeTheLastLeavesTheLastPositionUnsaved) {
+    makeQueue({picture("a.png", Qt::red)});
+    ASSERT_TRUE(next());  // makes the thumbnail, so that every later change pauses alike
+    // Between trials the buffers are emptied as a presentation would, since a stopped
+    // preparation leaves its picture in them.
+    const auto resetPosition = [&] {
+        main.ClearImage();
+        scratch.ClearImage();
+        flags.StopShow = false;
+        queue.CurrentPosition = 0;
+        queue.Header.SetLastPosition(0);
+        ASSERT_TRUE(WriteQueueHeader(ctx, queue));
+    };
+    resetPosition();
+    int before = platform.fakeEventPump.processCalls;
+    ASSERT_TRUE(next());
+    const int pauses = platform.fakeEventPump.processCalls - before;
+    ASSERT_GE(pauses, 2);
+    for (int k = 1; k <= pauses; ++k) {
+        resetPosition();
+        before = platform.fakeEventPump.processCalls;
+        platform.fakeEventPump.scriptAt(before + k, [this] { flags.StopShow = true; });
+        next();
+        // Only the last pause comes after every test of StopShow.
+        EXPECT_EQ(storedLastPosition(), k == pauses ? 1 : 0) << "StopShow at pause " << k << " of " << pauses;
+        EXPECT_FALSE(flags.LoadingControls);
+        EXPECT_FALSE(flags.ChoosingPicture);
+    }
+}
+
 TEST_F(Engine, ChangedFileGetsANewThumbnailAndSize) {
     const std::string a = picture("a.png", Qt::red, 64, 48);
     makeQueue({a});
