@@ -11,18 +11,10 @@
 #include "imaging/effect_choice.h"
 #include "imaging/effect_runner.h"
 #include "platform/fake/fake_platform.h"
+#include "test_pictures.h"
 
 namespace moravin {
 namespace {
-
-// A picture in which every pixel differs from its neighbours, so a misplaced copy shows.
-QImage Pattern(int w, int h, unsigned seed) {
-    QImage image(w, h, QImage::Format_RGB32);
-    std::mt19937 random(seed);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) image.setPixel(x, y, 0xFF000000u | (random() & 0xFFFFFFu));
-    return image;
-}
 
 struct Rig {
     FakePlatform platform;

@@ -15,6 +15,7 @@
 #include "imaging/jpeg_codec.h"
 #include "imaging/picture_pixels.h"
 #include "platform/fake/fake_process.h"
+#include "test_pictures.h"
 
 namespace moravin {
 namespace {
@@ -36,20 +37,8 @@ protected:
         settings.ScreenWidth = 1024;
         settings.ScreenHeight = 768;
     }
-    std::string writeJpeg(const std::string& name, const QImage& image) {
-        const QString path = dir.filePath(QString::fromStdString(name));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(EncodeJpeg(image, 90));
-        return path.toStdString();
-    }
-    std::string writeFile(const std::string& name, const QByteArray& bytes) {
-        const QString path = dir.filePath(QString::fromStdString(name));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path.toStdString();
-    }
+    std::string writeJpeg(const std::string& name, const QImage& image) { return writeFile(name, EncodeJpeg(image, 90)); }
+    std::string writeFile(const std::string& name, const QByteArray& bytes) { return WriteTestFile(QDir(dir.path()), name, bytes); }
     bool privateFolderEmpty() const {
         return QDir(QString::fromStdString(platform.fakeTempFolder.folder)).entryList(QDir::Files | QDir::Hidden).isEmpty();
     }

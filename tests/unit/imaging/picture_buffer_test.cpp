@@ -12,6 +12,7 @@
 #include "imaging/jpeg_codec.h"
 #include "imaging/picture_buffer.h"
 #include "imaging/picture_pixels.h"
+#include "test_pictures.h"
 
 namespace moravin {
 namespace {
@@ -49,13 +50,7 @@ double MeanDifference(const QImage& a, const QImage& b) {
 
 class PictureBufferTest : public ::testing::Test {
 protected:
-    std::string writeFile(const std::string& name, const QByteArray& bytes) {
-        const QString path = dir.filePath(QString::fromStdString(name));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path.toStdString();
-    }
+    std::string writeFile(const std::string& name, const QByteArray& bytes) { return WriteTestFile(QDir(dir.path()), name, bytes); }
     std::string writeJpeg(const std::string& name, const QImage& image) {
         return writeFile(name, EncodeJpeg(image, 92));
     }

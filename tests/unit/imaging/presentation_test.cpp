@@ -14,19 +14,12 @@
 
 #include "imaging/presentation.h"
 #include "platform/fake/fake_process.h"
+#include "test_pictures.h"
 
 namespace moravin {
 namespace {
 
 namespace fs = std::filesystem;
-
-QImage Pattern(int w, int h, unsigned seed) {
-    QImage image(w, h, QImage::Format_RGB32);
-    std::mt19937 random(seed);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) image.setPixel(x, y, 0xFF000000u | (random() & 0xFFFFFFu));
-    return image;
-}
 
 class TestWindow : public PresentingWindow {
 public:
