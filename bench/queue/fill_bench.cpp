@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_process.h"
 #include "platform/linux/qt_collation.h"
 #include "queue/queue_file.h"
 #include "queue/queue_list.h"
@@ -35,7 +35,7 @@ public:
     QtCollation system{QLocale(QLocale::English, QLocale::UnitedStates)};
 };
 
-struct Fixture {
+struct Fixture : BasicFakeProcess<BenchPlatform> {
     Fixture() {
         char name[] = "/tmp/moravin-bench-queue-XXXXXX";
         folder = ::mkdtemp(name);
@@ -76,13 +76,6 @@ struct Fixture {
     }
 
     std::string folder, path;
-    BenchPlatform platform;
-    SettingsStore store{platform.registry()};
-    StartupValues startup;
-    Settings settings;
-    RunFlags flags;
-    RandomGenerator random;
-    ProcessContext ctx{platform, store, startup, settings, flags, random};
     std::unique_ptr<QueueState> queue = std::make_unique<QueueState>();
 };
 

@@ -9,12 +9,14 @@
 
 namespace moravin {
 
-struct FakeProcess {
-    explicit FakeProcess(RandomGenerator::result_type seed = RandomGenerator::default_seed) : random(seed) {}
-    FakeProcess(const FakeProcess&) = delete;
-    FakeProcess& operator=(const FakeProcess&) = delete;
+// Platform: the fake desktop, or a variant of it with a real service in place of a fake one.
+template <typename Platform>
+struct BasicFakeProcess {
+    explicit BasicFakeProcess(RandomGenerator::result_type seed = RandomGenerator::default_seed) : random(seed) {}
+    BasicFakeProcess(const BasicFakeProcess&) = delete;
+    BasicFakeProcess& operator=(const BasicFakeProcess&) = delete;
 
-    FakePlatform platform;
+    Platform platform;
     SettingsStore store{platform.registry()};
     StartupValues startup;
     Settings settings;
@@ -22,5 +24,7 @@ struct FakeProcess {
     RandomGenerator random;
     ProcessContext ctx{platform, store, startup, settings, flags, random};
 };
+
+using FakeProcess = BasicFakeProcess<FakePlatform>;
 
 }  // namespace moravin
