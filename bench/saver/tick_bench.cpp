@@ -16,7 +16,7 @@
 #include <random>
 #include <vector>
 
-#include "imaging/imgresiz.h"
+#include "imaging/picture_loading.h"
 #include "imaging/presentation.h"
 #include "platform/fake/fake_process.h"
 #include "queue/queue_file.h"

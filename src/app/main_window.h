@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "imaging/imgresiz.h"
+#include "imaging/picture_loading.h"
 #include "queue/queue_state.h"
 #include "settings/process_context.h"
 

@@ -13,7 +13,7 @@
 
 #include <QWidget>
 
-#include "imaging/imgresiz.h"
+#include "imaging/picture_loading.h"
 #include "imaging/picture_buffer.h"
 #include "imaging/presentation.h"
 #include "queue/queue_hooks.h"

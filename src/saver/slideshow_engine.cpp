@@ -5,7 +5,7 @@
 #include <random>
 
 #include "imaging/file_age.h"
-#include "imaging/gamma.h"
+#include "imaging/gamma_correction.h"
 #include "queue/filthread.h"
 #include "queue/paths.h"
 #include "queue/queue_file.h"

@@ -5,7 +5,7 @@
 // picture will be shown at. Everything runs on the user-interface thread and lets pending
 // messages run after each long step, testing Closing and StopShow after each.
 
-#include "imaging/imgresiz.h"
+#include "imaging/picture_loading.h"
 #include "imaging/picture_buffer.h"
 #include "queue/queue_list.h"
 #include "queue/queue_state.h"

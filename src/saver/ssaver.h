@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "imaging/imgresiz.h"
+#include "imaging/picture_loading.h"
 #include "imaging/picture_buffer.h"
 #include "imaging/presentation.h"
 #include "queue/queue_hooks.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/imgresiz.h"
+#include "imaging/picture_loading.h"
 #include "imaging/picture_buffer.h"
 
 namespace moravin {

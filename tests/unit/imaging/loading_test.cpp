@@ -10,8 +10,8 @@
 #include <random>
 
 #include "imaging/file_age.h"
-#include "imaging/gamma.h"
-#include "imaging/imgresiz.h"
+#include "imaging/gamma_correction.h"
+#include "imaging/picture_loading.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/picture_pixels.h"
 #include "platform/fake/fake_process.h"
@@ -304,17 +304,6 @@ TEST(GammaParameterRule, MapsAndMapsBack) {
     EXPECT_NEAR(GammaParameter(0.01), 9.95, 1e-9);
     EXPECT_NEAR(GammaParameter(1.5f), 3.0, 1e-6);
     for (double g : {0.01, 0.3, 1.0, 1.25, 1.99}) EXPECT_NEAR(GammaOfParameter(GammaParameter(g)), g, 1e-9) << g;
-}
-
-TEST(ShortenPath, DropsFoldersThenCutsTheEnd) {
-    const auto chars = [](const std::string& s) { return int(s.size()); };
-    EXPECT_EQ(ShortenPathForDisplay("/home/user/pics/a.jpg", chars, 40), "/home/user/pics/a.jpg");
-    EXPECT_EQ(ShortenPathForDisplay("/home/user/pics/a.jpg", chars, 16), "/.../pics/a.jpg");
-    EXPECT_EQ(ShortenPathForDisplay("/home/user/pics/a.jpg", chars, 12), "/.../a.jpg");
-    EXPECT_EQ(ShortenPathForDisplay("C:\\photos\\summer\\beach.jpg", chars, 20), "C:\\...\\beach.jpg");
-    // Eleven characters are never shortened by folders, only cut at the end.
-    EXPECT_EQ(ShortenPathForDisplay("/ab/cd/e.gi", chars, 8), "/ab/c...");
-    EXPECT_EQ(ShortenPathForDisplay("/home/user/a-very-long-name.jpg", chars, 12), "/.../a-ve...");
 }
 
 TEST(FileAgeForm, PacksDosDateAndTime) {

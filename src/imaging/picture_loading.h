@@ -3,7 +3,6 @@
 // preparing it for display. All of it runs on the user-interface thread, on the queue state's
 // record buffer and header (queue/queue_state.h).
 
-#include <QFontMetrics>
 
 #include <cstdint>
 #include <functional>
@@ -79,12 +78,5 @@ void FitPicture(PictureBuffer& source, PictureBuffer& work, int width, int heigh
 // Adapts the picture to a display of `bits` bits per pixel: fewer than 15 bits reduce the
 // colours (236, never 256, on an 8-bit display); then the depth is raised to the display's.
 void MatchDisplayDepth(PictureBuffer& buffer, int bits);
-
-// The path shortened to fit controlWidth pixels in the given font: folders after the root are
-// replaced by "..." one at a time, then the end is cut.
-std::string ShortenPathForDisplay(const std::string& path, const QFontMetrics& metrics, int controlWidth);
-// The same with any text-width function (for tests and other measures).
-std::string ShortenPathForDisplay(const std::string& path, const std::function<int(const std::string&)>& textWidth,
-                                  int controlWidth);
 
 }  // namespace moravin

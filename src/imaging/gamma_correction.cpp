@@ -1,4 +1,4 @@
-#include "imaging/gamma.h"
+#include "imaging/gamma_correction.h"
 
 namespace moravin {
 
