@@ -14,10 +14,12 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/guarded_application.h"
+#include "app/information_switches.h"
 #include "app/main_window.h"
 #include "app/signal_bridge.h"
 #include "app/startup_checks.h"
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
     // that the heap does not keep growing over hours of picture changes (a fixed threshold
     // also stops the allocator from raising it after the first large free).
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    if (PrintInformationSwitch(std::vector<std::string>(argv + 1, argv + argc), std::cout)) return 0;
     if (!displayReachable()) return 0;
 
     GuardedApplication app(argc, argv);
