@@ -12,6 +12,8 @@ constexpr const char* kUsage =
     "  /P <window id>   draw a live preview inside the X window of that decimal id\n"
     "  /C               open the configuration window (also with no argument)\n"
     "  /A <window id>   change the screen saver password\n"
+    "  --root           run as an xscreensaver hack on $XSCREENSAVER_WINDOW or the root window\n"
+    "  --window-id <id> run the same show inside that X window (decimal or 0x hex)\n"
     "  --help           print this text and exit\n"
     "  --version        print the version and exit\n"
     "\n"

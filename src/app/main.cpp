@@ -11,11 +11,13 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/guarded_application.h"
@@ -24,6 +26,7 @@
 #include "app/signal_bridge.h"
 #include "app/startup_checks.h"
 #include "platform/linux/linux_platform.h"
+#include "saver/hack_options.h"
 
 namespace {
 
@@ -52,7 +55,16 @@ int main(int argc, char** argv) {
     // also stops the allocator from raising it after the first large free).
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     if (PrintInformationSwitch(std::vector<std::string>(argv + 1, argv + argc), std::cout)) return 0;
-    if (!displayReachable()) return 0;
+    const std::vector<std::string> commandLine(argv + 1, argv + argc);
+    const HackParse hack = ParseHackCommandLine(commandLine, std::getenv("XSCREENSAVER_WINDOW"));
+    if (hack.isHack && !hack.ok) {
+        std::cerr << "moravin: " << hack.error << "\n";
+        return 1;
+    }
+    if (!displayReachable()) {
+        if (hack.isHack) std::cerr << "moravin: cannot open the X display\n";
+        return 0;
+    }
 
     GuardedApplication app(argc, argv);
     app.setApplicationName("moravin");
@@ -73,14 +85,16 @@ int main(int argc, char** argv) {
     ProcessContext ctx{platform, store, startup, settings, flags, random};
     StartupContext startupCtx{platform, store, startup, random};
 
-    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::vector<std::string>& arguments = commandLine;
     try {
         if (!RunStartupChecks(startupCtx, arguments)) return 0;
         if (startup.RunMode == ModePassword) {
             RunPasswordChange(ctx);
             return 0;
         }
-        if (!CreateMainWindow(ctx, queue, loading)) return 0;
+        if (startup.HackMode ? !CreateHackWindow(ctx, queue, loading, hack.options)
+                             : !CreateMainWindow(ctx, queue, loading))
+            return 0;
     } catch (const std::exception& error) {
         // A settings error before the message loop runs: shown, then the process ends.
         platform.dialogs().messageBox(error.what(), kApplicationTitle, MessageButtons::Ok, MessageIcon::Error);
@@ -89,10 +103,18 @@ int main(int argc, char** argv) {
     // A signal is a close request: the long operations stop at their next test of Closing and
     // the window closes as it does on user input; a window that cannot close promptly is not
     // waited for longer than a few seconds.
-    SignalBridge signalBridge([&flags] {
+    const bool hackMode = startup.HackMode;
+    SignalBridge signalBridge([&flags, hackMode] {
         flags.Closing = true;
         QApplication::closeAllWindows();
         QTimer::singleShot(3000, qApp, [] { QCoreApplication::exit(0); });
+        // A hack's daemon kills one that lingers: within half a second the process is gone,
+        // even from the middle of a decode. The queue file is whole at any instant (its writes
+        // are single blocks), so nothing is lost by not unwinding.
+        if (hackMode) std::thread([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            std::_Exit(0);
+        }).detach();
     });
     app.exec();
     return 0;

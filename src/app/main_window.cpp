@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "config/configunit.h"
+#include "saver/hack_window.h"
 #include "saver/scrform.h"
 #include "saver/ssaver.h"
 
@@ -13,6 +14,10 @@ QWidget* CreateMainWindow(ProcessContext& ctx, QueueState& queue, LoadingState& 
     case ModePreview: return new TLumoScrForm(ctx, queue, loading);
     default: return nullptr;
     }
+}
+
+QWidget* CreateHackWindow(ProcessContext& ctx, QueueState& queue, LoadingState& loading, const HackOptions& options) {
+    return new HackWindow(ctx, queue, loading, options);
 }
 
 bool RunPasswordChange(ProcessContext& ctx) {

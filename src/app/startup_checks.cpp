@@ -1,8 +1,10 @@
 #include "app/startup_checks.h"
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 
+#include "saver/hack_options.h"
 #include "settings/conversions.h"
 #include "settings/settings_catalogue.h"
 
@@ -87,7 +89,9 @@ bool RunStartupChecks(StartupContext& ctx, const std::vector<std::string>& argum
     if (platform.processPriority().priorityClass() > NormalPriorityClass)
         platform.processPriority().setPriorityClass(NormalPriorityClass);
 
-    if (platform.windows().windowExists(kSaverClass, kSaverTitle)) return false;
+    // A hack is started and ended by its daemon, which knows whether one runs.
+    const bool hack = IsHackCommandLine(arguments);
+    if (!hack && platform.windows().windowExists(kSaverClass, kSaverTitle)) return false;
 
     v.InstallFolder = ctx.store.ReadRegistryValue(RegistryRoot::LocalMachine, kProgramSettingsKey,
                                                   setting::FilePath, "");
@@ -103,12 +107,18 @@ bool RunStartupChecks(StartupContext& ctx, const std::vector<std::string>& argum
     const std::string commandSwitch = CommandSwitch(arguments);
 
     if (!isExistingFolder(v.InstallFolder)) {
-        if (commandSwitch != "/P")
+        // A hack's screen belongs to its daemon: no message box can be answered there.
+        if (hack)
+            std::fprintf(stderr, "moravin: %s\n", kMissingInstallMessage);
+        else if (commandSwitch != "/P")
             platform.dialogs().messageBox(kMissingInstallMessage, kApplicationTitle);
         return false;
     }
 
-    if (commandSwitch == "/C") {
+    if (hack) {
+        v.RunMode = ModeSaver;
+        v.HackMode = true;
+    } else if (commandSwitch == "/C") {
         if (platform.windows().windowExists(kConfigClass, kApplicationTitle)) return false;
         v.RunMode = ModeConfigure;
     } else if (commandSwitch == "/S") {

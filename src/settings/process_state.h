@@ -23,6 +23,9 @@ inline constexpr const char* kImageFileMask = "*.jpg;*.gif;*.bmp;*.pcx;*.png;*.r
 
 struct StartupValues {
     int RunMode = ModeUndecided;
+    // The show runs as an xscreensaver hack (RunMode is then ModeSaver): inside a window that
+    // another program owns, which also owns input, grabs and locking.
+    bool HackMode = false;
     WindowHandle ParentWindow = 0;
     bool ParentWindowSet = false;
     std::string InstallFolder;

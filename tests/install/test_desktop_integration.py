@@ -50,6 +50,23 @@ class InstalledFiles(unittest.TestCase):
             height = int.from_bytes(header[20:24], "big")
             self.assertEqual((width, height), (size, size), png)
 
+    def test_xscreensaver_lists_the_hack(self):
+        config = self.installed("xscreensaver", "config", "moravin.xml")
+        import xml.etree.ElementTree as ElementTree
+        root = ElementTree.parse(config).getroot()
+        self.assertEqual(root.get("name"), "moravin")
+        self.assertEqual(root.find("command").get("arg"), "--root")
+        # Every option it can pass is one the hack takes.
+        args = [e.get("arg") or e.get("arg-set") for e in root.iter() if e.get("arg") or e.get("arg-set")]
+        args = [a for a in args if a != "--root"]
+        self.assertTrue(args)
+        for arg in args:
+            words = arg.replace("%", "5").split()
+            result = subprocess.run([BINARY, "--window-id", "1", *words], capture_output=True, text=True,
+                                    env={k: v for k, v in os.environ.items() if k != "DISPLAY"}, timeout=20)
+            self.assertNotIn("unknown option", result.stderr, arg)
+            self.assertNotIn("takes", result.stderr, arg)
+
     def test_appstream_description_is_valid(self):
         metainfo = self.installed("metainfo", "org.moravin.Moravin.metainfo.xml")
         result = subprocess.run(["appstreamcli", "validate", "--no-net", metainfo],
@@ -65,7 +82,8 @@ class InstalledFiles(unittest.TestCase):
         self.assertEqual(result.stderr, "")
         text = subprocess.run(["groff", "-man", "-Tutf8", "-P-cbou", page], check=True,
                               capture_output=True, text=True).stdout
-        for word in ("/S", "/P", "/C", "/A", "--help", "--version", "MORAVIN_HIVES", "user.reg",
+        for word in ("/S", "/P", "/C", "/A", "--help", "--version", "--root", "--window-id",
+                     "XSCREENSAVER_WINDOW", "MORAVIN_HIVES", "user.reg",
                      "SCTime", "EnterTimer", "Background", "ChangeEffect", "EffectDelay",
                      "MouseSensitivity", "SetWallpaper", "UseGreenTime", "GreenTime",
                      "GammaCorrection", "TruncateFileName", "AutoPreview", "ShowPreview",

@@ -1,0 +1,90 @@
+#include "saver/hack_options.h"
+
+#include <charconv>
+
+namespace moravin {
+
+namespace {
+
+std::optional<int> parseNumber(const std::string& text, int low, int high) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+bool IsHackCommandLine(const std::vector<std::string>& arguments) {
+    return !arguments.empty() && (arguments.front() == "--root" || arguments.front() == "--window-id");
+}
+
+std::optional<WindowHandle> ParseWindowId(const std::string& text) {
+    std::string digits = text;
+    int base = 10;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        digits = digits.substr(2);
+        base = 16;
+    }
+    if (digits.empty()) return std::nullopt;
+    unsigned long long value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    if (error != std::errc() || end != digits.data() + digits.size() || value == 0 || value > 0xFFFFFFFFull)
+        return std::nullopt;
+    return static_cast<WindowHandle>(value);
+}
+
+HackParse ParseHackCommandLine(const std::vector<std::string>& arguments, const char* environmentWindow) {
+    HackParse parse;
+    if (!IsHackCommandLine(arguments)) return parse;
+    parse.isHack = true;
+    HackOptions& options = parse.options;
+    const auto fail = [&parse](std::string error) {
+        parse.error = std::move(error);
+        return parse;
+    };
+
+    std::size_t i = 0;
+    if (arguments[0] == "--root") {
+        if (environmentWindow && *environmentWindow) {
+            const auto window = ParseWindowId(environmentWindow);
+            if (!window)
+                return fail(std::string("XSCREENSAVER_WINDOW is not a window id: ") + environmentWindow);
+            options.window = *window;
+        } else {
+            options.useRootWindow = true;
+        }
+        i = 1;
+    } else {
+        if (arguments.size() < 2) return fail("--window-id needs a window id");
+        const auto window = ParseWindowId(arguments[1]);
+        if (!window) return fail("--window-id: not a window id: " + arguments[1]);
+        options.window = *window;
+        i = 2;
+    }
+
+    for (; i < arguments.size(); ++i) {
+        const std::string& option = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (option == "--seconds" && hasValue) {
+            options.pictureSeconds = parseNumber(arguments[++i], 1, 6000);
+            if (!options.pictureSeconds) return fail("--seconds takes 1 to 6000");
+        } else if (option == "--effect-delay" && hasValue) {
+            options.effectDelay = parseNumber(arguments[++i], 0, 19);
+            if (!options.effectDelay) return fail("--effect-delay takes 0 to 19");
+        } else if (option == "--background" && hasValue) {
+            const std::string& value = arguments[++i];
+            if (value != "black" && value != "desktop") return fail("--background takes black or desktop");
+            options.blackBackground = value == "black";
+        } else if (option == "--wallpaper" || option == "--no-wallpaper") {
+            options.makeWallpaper = option == "--wallpaper";
+        } else {
+            return fail("unknown option: " + option);
+        }
+    }
+    parse.ok = true;
+    return parse;
+}
+
+}  // namespace moravin

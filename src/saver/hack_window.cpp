@@ -1,0 +1,228 @@
+#include "saver/hack_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <exception>
+
+#include "queue/queue_file.h"
+#include "saver/picture_surface.h"
+#include "saver/slideshow_engine.h"
+#include "settings/settings_catalogue.h"
+
+namespace moravin {
+
+namespace {
+
+class BusyScope {
+public:
+    explicit BusyScope(int& depth) : depth_(depth) { ++depth_; }
+    ~BusyScope() { --depth_; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    int& depth_;
+};
+
+bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+}  // namespace
+
+HackWindow::HackWindow(ProcessContext& ctx, QueueState& queue, LoadingState& loading, const HackOptions& options,
+                       QWidget* parent)
+    : QWidget(parent), ctx_(ctx), queue_(queue), loading_(loading), options_(options) {
+    setObjectName("MoravinHack");
+    setWindowTitle("Moravin");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Input belongs to the window's owner: none is taken here, so none can end the show.
+    Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                            Qt::WindowDoesNotAcceptFocus;
+    // On the root window no manager must frame or raise it: it lies beneath every other window.
+    if (options_.useRootWindow) flags |= Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnBottomHint;
+    setWindowFlags(flags);
+
+    image1_ = new PictureSurface(this);
+    image1_->setObjectName("Image1");
+    image1_->setTransitionTest([this] { return ctx_.flags.TransitionRunning; });
+    image1_->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    showTimer_ = new QTimer(this);
+    showTimer_->setObjectName("Timer1");
+    connect(showTimer_, &QTimer::timeout, this, &HackWindow::ShowTick);
+    watchTimer_ = new QTimer(this);
+    watchTimer_->setObjectName("watchTimer");
+    connect(watchTimer_, &QTimer::timeout, this, &HackWindow::WatchTarget);
+
+    // A close makes a long load give up at its next callback.
+    picknife1_.SetOnCallback([this](PictureBuffer&, std::int16_t& lines) {
+        if (ctx_.flags.Closing) lines = 0;
+    });
+    target_ = options_.useRootWindow ? ctx_.platform.windows().desktopWindow() : options_.window;
+    QTimer::singleShot(0, this, &HackWindow::SetUp);
+}
+
+HackWindow::~HackWindow() {
+    // Our native window leaves the foreign one before its wrapper goes, so that freeing the
+    // wrapper cannot take the foreign window along.
+    if (host_) {
+        if (QWindow* own = windowHandle(); own && own->parent() == host_) {
+            own->hide();
+            own->setParent(nullptr);
+        }
+        delete host_;
+    }
+}
+
+DrawingSurface& HackWindow::surface() { return *image1_; }
+
+void HackWindow::enableSlideTimer() {
+    if (ended_) return;
+    if (ctx_.settings.FixedImage) return;  // one picture, never changed
+    showTimer_->start(ctx_.settings.PictureSeconds * 1000);
+}
+
+void HackWindow::SetUp() {
+    BusyScope busy(busy_);
+    ForeignWindows& foreign = ctx_.platform.foreignWindows();
+    if (!foreign.isWindow(target_)) {
+        std::fprintf(stderr, "moravin: window 0x%lx does not exist\n", static_cast<unsigned long>(target_));
+        return EndHack();
+    }
+    const ScreenSize size = foreign.clientSize(target_);
+    winId();
+    if (onX11() && !options_.useRootWindow) {
+        host_ = QWindow::fromWinId(static_cast<WId>(target_));
+        if (host_ && windowHandle()) windowHandle()->setParent(host_);
+    }
+    FitTo(size.width, size.height);
+    move(0, 0);
+    show();
+    if (options_.useRootWindow) lower();
+
+    try {
+        LoadAllSettings(ctx_.settings, ctx_.store, ctx_.startup, ctx_.platform.screens());
+        if (LoadQueueFile(ctx_, queue_, this) == LoadResult::Unusable) return EndHack();
+        LoadSaverSettings(ctx_.settings, ctx_.store, ctx_.startup);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "moravin: %s\n", error.what());
+        return EndHack();
+    }
+    ApplyOptions();
+    if (TargetGone()) return;
+    ctx_.flags.ListFilled = false;
+    FillQueueList(ctx_, queue_, lstqueue_, this);
+    if (TargetGone()) return;
+
+    image1_->setBackground(BackgroundFill(ctx_.settings.BackgroundColor));
+    image1_->image().fill(BackgroundFill(ctx_.settings.BackgroundColor));
+    image1_->changed(QRegion(image1_->image().rect()));
+    ctx_.flags.SaverActive = true;
+    running_.start();
+    watchTimer_->start(kHackWatchInterval);
+    ShowTick();
+}
+
+void HackWindow::ApplyOptions() {
+    Settings& s = ctx_.settings;
+    if (options_.pictureSeconds) s.PictureSeconds = *options_.pictureSeconds;
+    if (options_.effectDelay) s.EffectDelay = *options_.effectDelay;
+    if (options_.blackBackground) {
+        s.DesktopBackground = *options_.blackBackground ? 0 : 1;
+        s.BackgroundColor = *options_.blackBackground ? 0 : kDesktopColor;
+    }
+    if (options_.makeWallpaper) s.MakeWallpaper = *options_.makeWallpaper;
+}
+
+void HackWindow::ShowTick() {
+    RunFlags& flags = ctx_.flags;
+    if (ended_ || flags.ChoosingPicture || flags.Presenting || queue_.QueueFileBusy || picknife1_.Contents() != 0)
+        return;
+    if (queue_.Header.EntryCount() < 1 && queue_.Header.FolderQueue() == 0) {
+        // Nothing to show: the window stays plain; said once, for the daemon's log.
+        if (!emptyQueueSaid_) std::fprintf(stderr, "moravin: the queue %s holds no pictures\n",
+                                           ctx_.startup.QueueFileName.c_str());
+        emptyQueueSaid_ = true;
+        showTimer_->stop();
+        return;
+    }
+    if (ctx_.settings.FixedImage && fixedImageShown_) return;
+    if (ctx_.settings.UseGreenTime && running_.elapsed() >= qint64(ctx_.settings.GreenTime) * 60000) {
+        showTimer_->stop();
+        return;
+    }
+    BusyScope busy(busy_);
+    showTimer_->stop();
+    fixedImageShown_ = true;
+    ShowContext show{ctx_, queue_, loading_};
+    ShowHost host{lstqueue_, picknife1_, picknife2_, width(), height()};
+    try {
+        if (!ChooseNextPicture(show, host)) {
+            enableSlideTimer();
+        } else if (!ended_) {
+            PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife2_, width(), height());
+        }
+    } catch (const std::exception&) {
+        // A picture that fails to show is passed over; the next period tries the next one.
+        picknife1_.ClearImage();
+        enableSlideTimer();
+    }
+}
+
+void HackWindow::FitTo(int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    resize(width, height);
+    image1_->setGeometry(0, 0, width, height);
+    QImage shown(width, height, QImage::Format_RGB32);
+    shown.fill(BackgroundFill(ctx_.settings.BackgroundColor));
+    image1_->image() = shown;
+    presentation_.Frame = QImage(width, height, QImage::Format_RGB32);
+}
+
+void HackWindow::WatchTarget() {
+    if (TargetGone()) return;
+    const ScreenSize size = ctx_.platform.foreignWindows().clientSize(target_);
+    if (size.width <= 0 || size.height <= 0 || (size.width == width() && size.height == height())) return;
+    if (ctx_.flags.ChoosingPicture || ctx_.flags.Presenting) return;  // the next look resizes
+    FitTo(size.width, size.height);
+    image1_->changed(QRegion(image1_->image().rect()));
+    // The picture shown was fitted to the old size: the next one comes at once, at the new.
+    fixedImageShown_ = false;
+    showTimer_->start(0);
+}
+
+bool HackWindow::TargetGone() {
+    if (!ended_ && (ctx_.flags.Closing || !ctx_.platform.foreignWindows().isWindow(target_))) EndHack();
+    return ended_;
+}
+
+void HackWindow::EndHack() {
+    // Kept set: the engine's long steps give up at their next test.
+    ctx_.flags.Closing = true;
+    ctx_.flags.StopShow = true;
+    if (ended_) return;
+    ended_ = true;
+    ctx_.flags.SaverActive = false;
+    showTimer_->stop();
+    watchTimer_->stop();
+    ctx_.platform.soundOutput().stopWaveform();
+    QCoreApplication::exit(0);
+    // Before the event loop runs exit() has no loop to end: ask again from inside it.
+    QMetaObject::invokeMethod(this, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+void HackWindow::closeEvent(QCloseEvent* event) {
+    EndHack();
+    if (busy_ > 0)
+        event->ignore();
+    else
+        event->accept();
+}
+
+}  // namespace moravin

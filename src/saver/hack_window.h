@@ -1,0 +1,79 @@
+#pragma once
+// HackWindow: the slide show as an xscreensaver hack. It draws full-size pictures, with the
+// saver's engine, transitions, sound and wallpaper, inside a window that another program owns
+// (xscreensaver's, or any window given by id), or on the root window beneath every other
+// window. The owner of that window owns input, grabs, locking and the cursor: this window
+// takes no input and never grabs. It follows the window's size, and ends as soon as the window
+// goes or a close (a signal) comes.
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include "imaging/picture_buffer.h"
+#include "imaging/picture_loading.h"
+#include "imaging/presentation.h"
+#include "queue/queue_hooks.h"
+#include "queue/queue_list.h"
+#include "queue/queue_state.h"
+#include "saver/hack_options.h"
+#include "settings/process_context.h"
+
+class QTimer;
+class QWindow;
+
+namespace moravin {
+
+class PictureSurface;
+
+// How often the target window is looked at for its end and its size.
+inline constexpr int kHackWatchInterval = 100;
+
+class HackWindow : public QWidget, public PresentingWindow, private QueueHooks {
+    Q_OBJECT
+public:
+    HackWindow(ProcessContext& ctx, QueueState& queue, LoadingState& loading, const HackOptions& options,
+               QWidget* parent = nullptr);
+    ~HackWindow() override;
+
+    // PresentingWindow
+    DrawingSurface& surface() override;
+    WindowHandle soundNotifyWindow() override { return WindowHandle(winId()); }
+    void enableSlideTimer() override;
+    void closeSaverWindow() override { EndHack(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void SetUp();
+    void ApplyOptions();
+    void ShowTick();
+    void WatchTarget();
+    bool TargetGone();
+    void FitTo(int width, int height);
+    void EndHack();
+
+    // QueueHooks: a queue that cannot be used ends the hack.
+    void endProgram() override { EndHack(); }
+
+    ProcessContext& ctx_;
+    QueueState& queue_;
+    LoadingState& loading_;
+    HackOptions options_;
+    WindowHandle target_ = 0;
+    PictureSurface* image1_ = nullptr;
+    QueueList lstqueue_;
+    PictureBuffer picknife1_;
+    PictureBuffer picknife2_;
+    PresentationState presentation_;
+    QTimer* showTimer_ = nullptr;
+    QTimer* watchTimer_ = nullptr;
+    QWindow* host_ = nullptr;
+    QElapsedTimer running_;
+    bool fixedImageShown_ = false;
+    bool emptyQueueSaid_ = false;
+    bool ended_ = false;
+    int busy_ = 0;  // a set-up or a picture change is on the stack
+};
+
+}  // namespace moravin

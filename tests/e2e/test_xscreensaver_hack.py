@@ -1,0 +1,169 @@
+"""Moravin as an xscreensaver hack, as a Linux user meets it: the real xscreensaver daemon runs
+`moravin --root` when the screen blanks and ends it when it unblanks; a window given by id gets
+the show at its size and follows its resizes; a signal or the window's end stops the hack at
+once; a command line that makes no sense is said on standard error."""
+
+import os
+import pwd
+import shutil
+import signal
+import subprocess
+import time
+
+import harness
+from harness import E2ETest, make_pictures, nearest_name, pixel
+from test_preview import Host, build_tool
+
+COLOURS = {"red": (255, 0, 0), "lime": (0, 255, 0), "black": (0, 0, 0), "magenta": (255, 0, 255)}
+NOBODY = pwd.getpwnam("nobody")
+LAST_POSITION = slice(4, 6)  # the header's LastPosition: the one field a show writes
+HEADER_SIZE = 25600
+
+
+def hack_processes():
+    out = subprocess.run(["pgrep", "-f", "^" + harness.BINARY + " --root"], capture_output=True, text=True).stdout
+    return [int(p) for p in out.split()]
+
+
+def wait_for(test, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if test():
+            return time.monotonic()
+        time.sleep(0.05)
+    raise AssertionError(what)
+
+
+def process_ended(pid):
+    """Ended, even when nobody has reaped it yet (its parent, the daemon's helper, is gone)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
+    except FileNotFoundError:
+        return True
+
+
+def without_last_position(data):
+    return data[:LAST_POSITION.start] + data[LAST_POSITION.stop:]
+
+
+class HackTest(E2ETest):
+    def setUp(self):
+        super().setUp()
+        if not harness.MAKE_QUEUE:
+            harness.MAKE_QUEUE = build_tool("MORAVIN_MAKE_QUEUE", "tools/moravin-make-queue")
+        self.hosts = []
+
+    def tearDown(self):
+        for h in self.hosts:
+            h.close()
+        super().tearDown()
+
+    def sandbox_with_queue(self, colours, **values):
+        s = self.sandbox()
+        queue = s.make_queue("hack.qu3", make_pictures(s.root, colours))
+        settings = {"QueueName": queue, "SCTime": "1", "EffectDelay": "0", "Background": "black"}
+        settings.update(values)
+        s.set_user_values(settings)
+        return s, queue
+
+    def start_hack(self, s, *args, env=None):
+        p = subprocess.Popen([harness.BINARY, *args], env=env or s.env(), stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+        s.processes.append(p)
+        return p
+
+    def test_the_xscreensaver_daemon_runs_our_pictures_and_ends_the_hack(self):
+        s, queue = self.sandbox_with_queue(["red"])
+        home = os.path.join(s.root, "home")
+        os.makedirs(home)
+        with open(os.path.join(home, ".xscreensaver"), "w") as f:
+            f.write("mode: one\nselected: 0\nlock: False\nfade: False\nunfade: False\nsplash: False\n"
+                    "programs: %s --root\n" % harness.BINARY)
+        # xscreensaver refuses to run hacks as root: the daemon, and so our hack, run as nobody.
+        for folder, _, files in os.walk(s.root):
+            for name in [folder] + [os.path.join(folder, n) for n in files]:
+                os.chown(name, NOBODY.pw_uid, NOBODY.pw_gid)
+        env = s.env()
+        env.update(HOME=home, XDG_CACHE_HOME=os.path.join(home, ".cache"),
+                   XDG_CONFIG_HOME=os.path.join(home, ".config"))
+        nobody = ["setpriv", "--reuid=%d" % NOBODY.pw_uid, "--regid=%d" % NOBODY.pw_gid, "--clear-groups"]
+        daemon = subprocess.Popen(nobody + ["xscreensaver", "-no-splash"], env=env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (daemon.terminate(), daemon.wait(timeout=5)))
+        command = lambda verb: subprocess.run(nobody + ["xscreensaver-command", verb], env=env,
+                                              capture_output=True, timeout=10)
+        wait_for(lambda: command("-version").returncode == 0, 10, "the daemon did not start")
+        with open(queue, "rb") as f:
+            before = f.read()
+
+        self.assertEqual(command("-activate").returncode, 0)
+        w, h = harness.screen_size()
+        wait_for(lambda: nearest_name(pixel(w // 2, h // 2), COLOURS) == "red", 15,
+                 "our picture did not appear on the blanked screen")
+        hacks = hack_processes()
+        self.assertEqual(len(hacks), 1, hacks)
+
+        self.assertEqual(command("-deactivate").returncode, 0)
+        started = time.monotonic()
+        wait_for(lambda: process_ended(hacks[0]), 3, "the hack outlived its daemon")
+        self.assertLess(time.monotonic() - started, 1.0)
+        with open(queue, "rb") as f:
+            after = f.read()
+        # Whole: the header as it was but for the position the show stored, every record in its
+        # place (a first showing may store the picture's thumbnail in its record).
+        self.assertEqual(len(after), len(before))
+        self.assertEqual(without_last_position(after[:HEADER_SIZE]), without_last_position(before[:HEADER_SIZE]))
+
+    def test_a_given_window_gets_the_show_at_its_size_and_sigterm_ends_it_at_once(self):
+        s, queue = self.sandbox_with_queue(["red"])
+        box = Host("--size", "320x240", "--position", "100x100", "--colour", "ff00ff")
+        self.hosts.append(box)
+        hack = self.start_hack(s, "--window-id", "0x%x" % box.window)
+        colour_at = lambda x, y: nearest_name(pixel(x, y, box.window), COLOURS)
+        wait_for(lambda: colour_at(160, 120) == "red", 10, "the show did not appear in the window")
+        # A 640 x 480 picture fitted into 320 x 240 fills it: none of the host's magenta is left.
+        self.assertEqual([colour_at(x, y) for x, y in ((2, 2), (317, 237))], ["red", "red"])
+
+        # The window grows: the show follows it.
+        subprocess.run(["xdotool", "windowsize", str(box.window), "640", "480"], check=True)
+        wait_for(lambda: colour_at(600, 440) == "red", 10, "the show did not follow the resize")
+
+        started = time.monotonic()
+        hack.send_signal(signal.SIGTERM)
+        self.assertEqual(hack.wait(timeout=3), 0)
+        self.assertLess(time.monotonic() - started, 0.5)
+
+    def test_the_window_going_ends_the_hack(self):
+        s, _ = self.sandbox_with_queue(["red"])
+        box = Host("--size", "200x150", "--position", "50x50", "--colour", "ff00ff")
+        self.hosts.append(box)
+        hack = self.start_hack(s, "--window-id", str(box.window))
+        wait_for(lambda: nearest_name(pixel(100, 75, box.window), COLOURS) == "red", 10, "no show")
+        box.signal(signal.SIGUSR1)  # destroys the window, the host stays
+        started = time.monotonic()
+        self.assertEqual(hack.wait(timeout=3), 0)
+        self.assertLess(time.monotonic() - started, 1.0)
+
+    def test_a_command_line_that_makes_no_sense_is_said_and_ends(self):
+        s, _ = self.sandbox_with_queue(["red"])
+        cases = [
+            (["--window-id"], None, "needs a window id"),
+            (["--window-id", "pear"], None, "not a window id"),
+            (["--window-id", "0x7ffffff0"], None, "does not exist"),
+            (["--root"], "garbage", "XSCREENSAVER_WINDOW"),
+            (["--root", "--seconds", "0"], None, "--seconds"),
+            (["--root", "--frobnicate"], None, "unknown option"),
+        ]
+        for args, xss_window, said in cases:
+            env = s.env()
+            env.pop("XSCREENSAVER_WINDOW", None)
+            if xss_window is not None:
+                env["XSCREENSAVER_WINDOW"] = xss_window
+            p = self.start_hack(s, *args, env=env)
+            _, err = p.communicate(timeout=5)
+            self.assertIn(said, err, args)
+
+
+if __name__ == "__main__":
+    harness.main()
