@@ -20,8 +20,8 @@ LAST_POSITION = slice(4, 6)  # the header's LastPosition: the one field a show w
 HEADER_SIZE = 25600
 
 
-def hack_processes():
-    out = subprocess.run(["pgrep", "-f", "^" + harness.BINARY + " --root"], capture_output=True, text=True).stdout
+def hack_processes(binary):
+    out = subprocess.run(["pgrep", "-f", "^" + binary + " --root"], capture_output=True, text=True).stdout
     return [int(p) for p in out.split()]
 
 
@@ -77,9 +77,13 @@ class HackTest(E2ETest):
         s, queue = self.sandbox_with_queue(["red"])
         home = os.path.join(s.root, "home")
         os.makedirs(home)
+        # A copy the unprivileged daemon can run wherever the build tree lies.
+        binary = os.path.join(s.root, "moravin")
+        shutil.copy(harness.BINARY, binary)
+        os.chmod(s.root, 0o755)
         with open(os.path.join(home, ".xscreensaver"), "w") as f:
             f.write("mode: one\nselected: 0\nlock: False\nfade: False\nunfade: False\nsplash: False\n"
-                    "programs: %s --root\n" % harness.BINARY)
+                    "programs: %s --root\n" % binary)
         # xscreensaver refuses to run hacks as root: the daemon, and so our hack, run as nobody.
         for folder, _, files in os.walk(s.root):
             for name in [folder] + [os.path.join(folder, n) for n in files]:
@@ -101,7 +105,7 @@ class HackTest(E2ETest):
         w, h = harness.screen_size()
         wait_for(lambda: nearest_name(pixel(w // 2, h // 2), COLOURS) == "red", 15,
                  "our picture did not appear on the blanked screen")
-        hacks = hack_processes()
+        hacks = hack_processes(binary)
         self.assertEqual(len(hacks), 1, hacks)
 
         self.assertEqual(command("-deactivate").returncode, 0)
