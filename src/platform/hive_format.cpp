@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::string_view kHeader5 = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kHeader4 = "REGEDIT4";
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16leMark = "\xFF\xFE";
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -137,6 +139,89 @@ std::vector<std::uint8_t> utf8ToUtf16le(std::string_view s) {
     return out;
 }
 
+// The length of the well-formed UTF-8 sequence at the front of s, and its code point; 0 when
+// the front byte starts none (overlong forms and surrogates are not well-formed).
+std::size_t wellFormedUtf8(std::string_view s, std::uint32_t& cp) {
+    const auto at = [&](std::size_t i) { return std::uint8_t(s[i]); };
+    const auto more = [&](std::size_t i) { return i < s.size() && (at(i) & 0xC0) == 0x80; };
+    const std::uint8_t c = at(0);
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    }
+    std::size_t len = 0;
+    std::uint32_t min = 0;
+    if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F, min = 0x80;
+    else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F, min = 0x800;
+    else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07, min = 0x10000;
+    else return 0;
+    for (std::size_t i = 1; i < len; ++i) {
+        if (!more(i)) return 0;
+        cp = (cp << 6) | (at(i) & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return 0;
+    return len;
+}
+
+// A hive written in UTF-16LE. Text is bytes here, and a value may hold bytes that are no
+// UTF-8 (a Linux file name): each such byte b goes as the lone unit 0xDC00 + b and comes back
+// as b, so any text survives a write and a read.
+std::string textToUtf16le(std::string_view s) {
+    std::string out;
+    out.reserve(2 + 2 * s.size());
+    const auto put = [&](std::uint32_t unit) {
+        out += char(unit & 0xFF);
+        out += char(unit >> 8);
+    };
+    put(0xFEFF);
+    while (!s.empty()) {
+        std::uint32_t cp = 0;
+        std::size_t len = wellFormedUtf8(s, cp);
+        if (len == 0) {
+            cp = 0xDC00 + std::uint8_t(s.front());
+            len = 1;
+        }
+        s.remove_prefix(len);
+        if (cp >= 0x10000) {
+            put(0xD800 + ((cp - 0x10000) >> 10));
+            put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            put(cp);
+        }
+    }
+    return out;
+}
+
+// The text of a UTF-16LE hive (after its byte-order mark), or the line at which it is not
+// UTF-16LE: an odd length, or a lone surrogate that is no escaped byte.
+std::optional<std::string> utf16leToText(std::string_view bytes, std::size_t& badLine) {
+    std::string out;
+    out.reserve(bytes.size() / 2);
+    badLine = 1;
+    const auto unitAt = [&](std::size_t i) {
+        return std::uint32_t(std::uint8_t(bytes[i])) | (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8);
+    };
+    std::size_t i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
+        std::uint32_t unit = unitAt(i);
+        if (unit >= 0xD800 && unit < 0xDC00) {
+            if (i + 3 >= bytes.size()) return std::nullopt;
+            const std::uint32_t low = unitAt(i + 2);
+            if (low < 0xDC00 || low >= 0xE000) return std::nullopt;
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        } else if (unit >= 0xDC00 && unit < 0xE000) {
+            if (unit < 0xDC80 || unit > 0xDCFF) return std::nullopt;
+            out += char(unit - 0xDC00);
+            continue;
+        }
+        if (unit == '\n') ++badLine;
+        appendUtf8(out, unit);
+    }
+    if (i != bytes.size()) return std::nullopt;
+    return out;
+}
+
 std::string quoted(std::string_view s) {
     std::string out = "\"";
     for (char c : s) {
@@ -170,8 +255,19 @@ std::string hexList(std::string_view prefix, const std::vector<std::uint8_t>& by
 }  // namespace
 
 std::variant<Hive, HiveParseError> parseHive(std::string_view text) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     Hive hive;
+    std::string decoded;
+    if (text.starts_with(kUtf16leMark)) {
+        std::size_t badLine = 0;
+        auto utf8 = utf16leToText(text.substr(kUtf16leMark.size()), badLine);
+        if (!utf8) return HiveParseError{badLine, "not valid UTF-16LE text"};
+        decoded = std::move(*utf8);
+        text = decoded;
+        hive.setEncoding(HiveEncoding::Utf16le);
+    } else if (text.starts_with(kUtf8Mark)) {
+        text.remove_prefix(kUtf8Mark.size());
+        hive.setEncoding(HiveEncoding::Utf8WithBom);
+    }
     HiveKey* current = nullptr;
     bool sawHeader = false;
     std::size_t lineNo = 0;
@@ -264,18 +360,18 @@ std::variant<Hive, HiveParseError> parseHive(std::string_view text) {
         }
         current->values.push_back(HiveValue{std::move(name), std::move(value)});
     }
-    if (!sawHeader && !hive.keys().empty()) return HiveParseError{1, "not a registry file (missing header)"};
+    if (!sawHeader && !hive.empty()) return HiveParseError{1, "not a registry file (missing header)"};
     return hive;
 }
 
 std::string serializeHive(const Hive& hive) {
     std::string out(kHeader5);
     out += "\n\n";
-    for (const auto& key : hive.keys()) {
+    for (const HiveKey* key : hive.listedKeys()) {
         out += '[';
-        out += key.path;
+        out += hive.pathOf(*key);
         out += "]\n";
-        for (const auto& v : key.values) {
+        for (const auto& v : key->values) {
             out += v.name.empty() ? std::string("@") : quoted(v.name);
             out += '=';
             switch (v.value.type) {
@@ -292,6 +388,11 @@ std::string serializeHive(const Hive& hive) {
             out += '\n';
         }
         out += '\n';
+    }
+    switch (hive.encoding()) {
+    case HiveEncoding::Utf8: break;
+    case HiveEncoding::Utf8WithBom: out.insert(0, kUtf8Mark); break;
+    case HiveEncoding::Utf16le: return textToUtf16le(out);
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #include "platform/linux/file_registry.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <variant>
+#include <vector>
 
 #include "platform/hive_format.h"
 
@@ -18,26 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class ReadOutcome { Ok, Missing, Failed };
-
-ReadOutcome readWholeFile(const std::string& path, std::string& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::Failed;
-    out.clear();
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return ReadOutcome::Failed;
-        }
-        if (n == 0) break;
-        out.append(buf, std::size_t(n));
-    }
-    ::close(fd);
-    return ReadOutcome::Ok;
-}
+constexpr const char* kReadConsequence =
+    "Moravin uses its default settings and leaves the file unchanged until it is repaired or removed.";
+constexpr const char* kWriteConsequence = "Moravin leaves it unchanged, so changed settings are not saved.";
 
 bool writeAll(int fd, const std::string& data) {
     std::size_t done = 0;
@@ -56,10 +40,22 @@ bool writeAll(int fd, const std::string& data) {
 class HiveLock {
 public:
     explicit HiveLock(const std::string& lockPath) {
-        fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0) return;
+        // A symlink planted in its place is not followed, and nothing but a regular file serves.
+        fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd_ < 0) {
+            error_ = errno;
+            return;
+        }
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            error_ = EINVAL;
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
         while (::flock(fd_, LOCK_EX) != 0) {
             if (errno != EINTR) {
+                error_ = errno;
                 ::close(fd_);
                 fd_ = -1;
                 return;
@@ -72,60 +68,59 @@ public:
     HiveLock(const HiveLock&) = delete;
     HiveLock& operator=(const HiveLock&) = delete;
     bool held() const { return fd_ >= 0; }
+    int error() const { return error_; }
 
 private:
     int fd_ = -1;
+    int error_ = 0;
 };
 
 }  // namespace
 
 FileRegistry::FileRegistry(std::string userHivePath, std::string machineHivePath,
-                           DamageReporter reporter)
-    : userPath_(std::move(userHivePath)),
-      machinePath_(std::move(machineHivePath)),
+                           ProblemReporter reporter)
+    : user_(std::move(userHivePath)),
+      machine_(std::move(machineHivePath)),
       reporter_(std::move(reporter)) {}
 
-const std::string& FileRegistry::hivePath(RegistryRoot root) const {
-    return root == RegistryRoot::CurrentUser ? userPath_ : machinePath_;
+CachedHiveFile& FileRegistry::file(RegistryRoot root) {
+    return root == RegistryRoot::CurrentUser ? user_ : machine_;
 }
 
-void FileRegistry::reportDamage(const std::string& path, std::size_t line, const std::string& reason) {
+const std::string& FileRegistry::hivePath(RegistryRoot root) const {
+    return root == RegistryRoot::CurrentUser ? user_.path() : machine_.path();
+}
+
+void FileRegistry::report(const std::string& path, const std::string& problem, const std::string& consequence) {
     {
         std::lock_guard lock(reportedMutex_);
-        if (!reported_.insert(path).second) return;
+        if (!reported_.insert(path + '\0' + problem).second) return;
     }
-    if (reporter_)
-        reporter_("The settings file \"" + path + "\" is damaged at line " + std::to_string(line) +
-                  " (" + reason + "). Moravin uses its default settings and leaves the file "
-                  "unchanged until it is repaired or removed.");
+    if (reporter_) reporter_("The settings file \"" + path + "\" " + problem + ". " + consequence);
 }
 
-Hive FileRegistry::load(RegistryRoot root) {
-    const std::string& path = hivePath(root);
-    std::string text;
-    if (readWholeFile(path, text) != ReadOutcome::Ok) return Hive{};
-    auto parsed = parseHive(text);
-    if (auto* error = std::get_if<HiveParseError>(&parsed)) {
-        reportDamage(path, error->line, error->reason);
-        return Hive{};
-    }
-    return std::get<Hive>(std::move(parsed));
+std::shared_ptr<const Hive> FileRegistry::load(RegistryRoot root) {
+    CachedHiveFile& hive = file(root);
+    if (hive.path().empty()) return std::make_shared<const Hive>();
+    HiveFileState state = hive.read();
+    if (state.status == HiveFileState::Status::Refused) report(hive.path(), state.problem, kReadConsequence);
+    return std::move(state.hive);
 }
 
 bool FileRegistry::keyExists(RegistryRoot root, std::string_view path) {
-    return load(root).findKey(fullKeyPath(root, path)) != nullptr;
+    return load(root)->findKey(fullKeyPath(root, path)) != nullptr;
 }
 
 std::optional<RegValue> FileRegistry::readValue(RegistryRoot root, std::string_view path,
                                                 std::string_view name) {
-    const Hive hive = load(root);
-    if (const HiveValue* v = hive.findValue(fullKeyPath(root, path), name)) return v->value;
+    const auto hive = load(root);
+    if (const HiveValue* v = hive->findValue(fullKeyPath(root, path), name)) return v->value;
     return std::nullopt;
 }
 
 bool FileRegistry::createKey(RegistryRoot root, std::string_view path) {
     const std::string full = fullKeyPath(root, path);
-    if (load(root).findKey(full)) return true;  // nothing to write
+    if (load(root)->findKey(full)) return true;  // nothing to write
     try {
         update(root, [&](Hive& hive) {
             if (hive.findKey(full)) return false;
@@ -149,36 +144,52 @@ void FileRegistry::writeValue(RegistryRoot root, std::string_view path, std::str
 
 void FileRegistry::update(RegistryRoot root, const std::function<bool(Hive&)>& change,
                           const std::string& failureText) {
-    const std::string& path = hivePath(root);
+    CachedHiveFile& stored = file(root);
+    const std::string& path = stored.path();
+    if (path.empty()) {
+        if (reporter_ && root == RegistryRoot::CurrentUser) {
+            std::lock_guard lock(reportedMutex_);
+            if (reported_.insert("\0no home").second)
+                reporter_("Moravin finds no home folder for its settings file (HOME is not set and the user "
+                          "has none in the password database), so changed settings are not saved.");
+        }
+        throw RegistryWriteError(failureText);
+    }
     std::error_code ec;
     const fs::path folder = fs::path(path).parent_path();
     if (!folder.empty()) fs::create_directories(folder, ec);
 
-    HiveLock lock(path + ".lock");
-    if (!lock.held()) throw RegistryWriteError(failureText);
+    const std::string lockPath = path + ".lock";
+    HiveLock lock(lockPath);
+    if (!lock.held()) {
+        if (lock.error() == ELOOP || lock.error() == EINVAL)
+            report(lockPath, "is not a regular file of its own (a symbolic link or a special file)",
+                   kWriteConsequence);
+        throw RegistryWriteError(failureText);
+    }
 
-    std::string text;
-    Hive hive;
-    switch (readWholeFile(path, text)) {
-    case ReadOutcome::Missing: break;
-    case ReadOutcome::Failed: throw RegistryWriteError(failureText);
-    case ReadOutcome::Ok: {
-        auto parsed = parseHive(text);
-        if (auto* error = std::get_if<HiveParseError>(&parsed)) {
-            reportDamage(path, error->line, error->reason);
-            throw RegistryWriteError(failureText);  // never overwrite what we cannot read
-        }
-        hive = std::get<Hive>(std::move(parsed));
+    HiveFileState state = stored.read();
+    if (state.status == HiveFileState::Status::Refused) {
+        report(path, state.problem, kReadConsequence);
+        throw RegistryWriteError(failureText);  // never overwrite what we cannot read
     }
-    }
+    Hive hive = *state.hive;
     if (!change(hive)) return;
 
-    // Only the lock holder writes it, so a fixed name is safe and a killed writer's leftover
-    // is simply replaced.
-    const std::string temp = path + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A file the user made read-only keeps what it holds, though the folder would let it be replaced.
+    struct stat st {};
+    if (state.status == HiveFileState::Status::Parsed && ::stat(path.c_str(), &st) == 0 &&
+        ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0)) {
+        report(path, "is read-only", kWriteConsequence);
+        throw RegistryWriteError(failureText);
+    }
+
+    // Created exclusively under a name no one can foresee, so nothing planted is followed.
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) throw RegistryWriteError(failureText);
-    const bool written = writeAll(fd, serializeHive(hive)) && ::fsync(fd) == 0;
+    std::string bytes = serializeHive(hive);
+    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
     ::close(fd);
     if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());
@@ -190,21 +201,49 @@ void FileRegistry::update(RegistryRoot root, const std::function<bool(Hive&)>& c
         ::fsync(dirFd);
         ::close(dirFd);
     }
+    stored.stored(std::move(bytes), std::make_shared<const Hive>(std::move(hive)));
 }
 
+namespace {
+
+bool isAbsolute(const char* path) { return path && path[0] == '/'; }
+
+// The user's home folder from the password database, or empty when it names none.
+std::string homeFromPasswordDatabase() {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? std::size_t(size) : 16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    int error = 0;
+    while ((error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (error != 0 || !found || !isAbsolute(found->pw_dir)) return {};
+    return found->pw_dir;
+}
+
+}  // namespace
+
 HivePaths defaultHivePaths(const std::string& executableDir) {
-    if (const char* dir = std::getenv("MORAVIN_HIVES"); dir && *dir)
-        return {std::string(dir) + "/user.reg", std::string(dir) + "/machine.reg"};
-    std::string config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && xdg[0] == '/') {
-        config = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        config = std::string(home) + "/.config";
-    } else {
-        config = "/tmp";
+    const std::string installed =
+        (fs::path(executableDir) / ".." / "etc" / "moravin" / "machine.reg").lexically_normal().string();
+    if (const char* dir = std::getenv("MORAVIN_HIVES"); dir && *dir) {
+        const std::string machine = std::string(dir) + "/machine.reg";
+        struct stat st {};
+        const bool present = ::lstat(machine.c_str(), &st) == 0 || errno != ENOENT;
+        return {std::string(dir) + "/user.reg", present ? machine : installed};
     }
-    const fs::path machine = fs::path(executableDir) / ".." / "etc" / "moravin" / "machine.reg";
-    return {config + "/moravin/user.reg", machine.lexically_normal().string()};
+    std::string config;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); isAbsolute(xdg)) {
+        config = xdg;
+    } else if (const char* home = std::getenv("HOME"); isAbsolute(home)) {
+        config = std::string(home) + "/.config";
+    } else if (const std::string home = homeFromPasswordDatabase(); !home.empty()) {
+        config = home + "/.config";
+    } else {
+        return {std::string(), installed};
+    }
+    return {config + "/moravin/user.reg", installed};
 }
 
 }  // namespace moravin

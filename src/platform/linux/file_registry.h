@@ -1,24 +1,30 @@
 #pragma once
-// Registry on two hive files. Every call re-reads its file; every write takes an exclusive
-// flock on "<hive>.lock", re-reads the hive under the lock, writes a temporary file in the
-// same folder, fsyncs it and renames it over the hive. A hive file that cannot be parsed is
-// reported once (through the reporter) and is never overwritten.
+// Registry on two hive files. Every call checks its file and reads it again when it changed
+// (see CachedHiveFile); every write takes an exclusive flock on "<hive>.lock", reads the hive
+// under the lock, writes an exclusively created temporary file in the same folder, fsyncs it
+// and renames it over the hive. A hive file that cannot be read or parsed, or that is
+// read-only, is reported once (through the reporter), saying what is wrong with which file,
+// and is never overwritten.
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 
 #include "platform/hive.h"
+#include "platform/linux/file_registry_cache.h"
 #include "platform/registry.h"
 
 namespace moravin {
 
 class FileRegistry : public Registry {
 public:
-    using DamageReporter = std::function<void(const std::string& message)>;
+    using ProblemReporter = std::function<void(const std::string& message)>;
 
-    FileRegistry(std::string userHivePath, std::string machineHivePath, DamageReporter reporter);
+    // An empty path means there is no place for that hive: it reads as empty and every write
+    // to it fails (reported once).
+    FileRegistry(std::string userHivePath, std::string machineHivePath, ProblemReporter reporter);
 
     bool keyExists(RegistryRoot root, std::string_view path) override;
     std::optional<RegValue> readValue(RegistryRoot root, std::string_view path,
@@ -30,23 +36,27 @@ public:
     const std::string& hivePath(RegistryRoot root) const;
 
 private:
-    // The hive as stored now; an empty hive when the file is missing or damaged.
-    Hive load(RegistryRoot root);
+    CachedHiveFile& file(RegistryRoot root);
+    // The hive as stored now; an empty hive when the file is missing or refused.
+    std::shared_ptr<const Hive> load(RegistryRoot root);
     // Runs change on the hive under the lock and stores the result; the text of a thrown
     // RegistryWriteError is failureText.
     void update(RegistryRoot root, const std::function<bool(Hive&)>& change,
                 const std::string& failureText);
-    void reportDamage(const std::string& path, std::size_t line, const std::string& reason);
+    void report(const std::string& path, const std::string& problem, const std::string& consequence);
 
-    std::string userPath_;
-    std::string machinePath_;
-    DamageReporter reporter_;
+    CachedHiveFile user_;
+    CachedHiveFile machine_;
+    ProblemReporter reporter_;
     std::mutex reportedMutex_;
     std::set<std::string> reported_;
 };
 
-// The hive paths: MORAVIN_HIVES=<dir> gives <dir>/user.reg and <dir>/machine.reg; otherwise
-// $XDG_CONFIG_HOME/moravin/user.reg and <exe dir>/../etc/moravin/machine.reg.
+// The hive paths: MORAVIN_HIVES=<dir> gives <dir>/user.reg, and <dir>/machine.reg when <dir>
+// holds one (else the installation's); otherwise $XDG_CONFIG_HOME/moravin/user.reg (or
+// ~/.config/moravin/user.reg, the home folder from HOME or else the password database) and
+// <exe dir>/../etc/moravin/machine.reg. With no home folder at all the user hive has no path:
+// settings never go to a shared folder.
 struct HivePaths {
     std::string user;
     std::string machine;

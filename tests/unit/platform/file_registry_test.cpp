@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -185,14 +188,53 @@ TEST_F(FileRegistryTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewValue) {
     }
 }
 
-TEST(HivePaths, EnvironmentOverridesAndInstallationRelativeMachineHive) {
-    ::setenv("MORAVIN_HIVES", "/srv/hives", 1);
+// Sets or clears environment variables for one test and puts them back afterwards.
+class ScopedEnvironment {
+public:
+    void set(const char* name, const char* value) {
+        if (!saved_.count(name)) {
+            const char* old = std::getenv(name);
+            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        if (value) ::setenv(name, value, 1);
+        else ::unsetenv(name);
+    }
+    ~ScopedEnvironment() {
+        for (const auto& [name, value] : saved_) {
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else ::unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+TEST_F(FileRegistryTest, HivePathsFromTheEnvironmentTheInstallationAndThePasswordDatabase) {
+    ScopedEnvironment env;
+    env.set("MORAVIN_HIVES", dir_.c_str());
+    // No machine hive in the folder: the installation's serves.
     HivePaths p = defaultHivePaths("/opt/moravin/bin");
-    EXPECT_EQ(p.user, "/srv/hives/user.reg");
-    EXPECT_EQ(p.machine, "/srv/hives/machine.reg");
-    ::unsetenv("MORAVIN_HIVES");
-    ::setenv("XDG_CONFIG_HOME", "/home/u/.cfg", 1);
+    EXPECT_EQ(p.user, user());
+    EXPECT_EQ(p.machine, "/opt/moravin/etc/moravin/machine.reg");
+    spit(machine(), "");
+    EXPECT_EQ(defaultHivePaths("/opt/moravin/bin").machine, machine());
+
+    env.set("MORAVIN_HIVES", nullptr);
+    env.set("XDG_CONFIG_HOME", "/home/u/.cfg");
     p = defaultHivePaths("/opt/moravin/bin");
     EXPECT_EQ(p.user, "/home/u/.cfg/moravin/user.reg");
     EXPECT_EQ(p.machine, "/opt/moravin/etc/moravin/machine.reg");
+
+    // Neither variable (or only relative ones): the home folder of the password database,
+    // never a shared folder.
+    const struct passwd* pw = ::getpwuid(::getuid());
+    ASSERT_NE(pw, nullptr);
+    for (const char* home : {static_cast<const char*>(nullptr), "", "relative"}) {
+        env.set("XDG_CONFIG_HOME", home);
+        env.set("HOME", home);
+        EXPECT_EQ(defaultHivePaths("/opt/moravin/bin").user, std::string(pw->pw_dir) + "/.config/moravin/user.reg");
+    }
+    env.set("HOME", "/home/other");
+    EXPECT_EQ(defaultHivePaths("/opt/moravin/bin").user, "/home/other/.config/moravin/user.reg");
 }

@@ -112,7 +112,7 @@ TEST(HiveFormat, EmptyTextIsAnEmptyHive) {
     for (const char* text : {"", "\n\n", "\xEF\xBB\xBFWindows Registry Editor Version 5.00\n", "REGEDIT4\n"}) {
         auto result = parseHive(text);
         ASSERT_TRUE(std::holds_alternative<Hive>(result)) << text;
-        EXPECT_TRUE(std::get<Hive>(result).keys().empty());
+        EXPECT_TRUE(std::get<Hive>(result).empty());
     }
 }
 
