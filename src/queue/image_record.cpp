@@ -15,7 +15,11 @@ std::string TrimPathText(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
     while (begin < end && isTrimmed(text[begin])) ++begin;
-    while (end > begin && isTrimmed(text[end - 1])) --end;
+    // A Linux name may well end in a space: a Linux path (one that starts with '/') keeps its
+    // trailing blanks and loses only trailing control characters. Paths stored by a Windows
+    // copy of the program never start with '/' and are trimmed as they always were.
+    const bool linuxPath = begin < end && text[begin] == '/';
+    while (end > begin && isTrimmed(text[end - 1]) && !(linuxPath && text[end - 1] == ' ')) --end;
     return std::string(text.substr(begin, end - begin));
 }
 

@@ -21,6 +21,9 @@ enum SoundChoiceValue : int { SoundDefault = 0, SoundNone = 1, SoundOwn = 2 };
     int Name() const { return get(RecordField::Name); }           \
     void Set##Name(int value) { set(RecordField::Name, value); }
 
+inline constexpr int kLargestStoredSide = 32767;
+constexpr int StoredPictureSide(int side) { return side < 0 ? 0 : (side > kLargestStoredSide ? kLargestStoredSide : side); }
+
 class ImageRecord : public LayoutBlock<RecordField, kRecordSize, kRecordLayout> {
 public:
     // The picture's path as stored, trimmed of leading and trailing blanks and control
@@ -32,8 +35,12 @@ public:
     MORAVIN_INT_FIELD(FileStamp)
     MORAVIN_INT_FIELD(Tiled)
     MORAVIN_INT_FIELD(ColorBits)
-    MORAVIN_INT_FIELD(PictureWidth)
-    MORAVIN_INT_FIELD(PictureHeight)
+    // The picture's size, as far as the 16-bit fields hold it: a side above 32767 is stored
+    // as 32767 (never wrapped to a negative number); the picture itself keeps its real size.
+    int PictureWidth() const { return get(RecordField::PictureWidth); }
+    void SetPictureWidth(int value) { set(RecordField::PictureWidth, StoredPictureSide(value)); }
+    int PictureHeight() const { return get(RecordField::PictureHeight); }
+    void SetPictureHeight(int value) { set(RecordField::PictureHeight, StoredPictureSide(value)); }
     MORAVIN_INT_FIELD(HasThumbnail)
     MORAVIN_INT_FIELD(ResizeMode)
     MORAVIN_INT_FIELD(FixedSize)
@@ -58,7 +65,9 @@ public:
 
 #undef MORAVIN_INT_FIELD
 
-// Trims leading and trailing blanks and control characters (bytes up to 0x20, and 0x7F).
+// Trims leading and trailing blanks and control characters (bytes up to 0x20, and 0x7F), except
+// that a Linux path (one that starts with '/') keeps its trailing spaces: they are part of the
+// name.
 std::string TrimPathText(std::string_view text);
 
 }  // namespace moravin

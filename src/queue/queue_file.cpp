@@ -3,10 +3,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <bitset>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "queue/queue_io.h"
 #include "queue/queue_list.h"
+#include "queue/queue_lock.h"
+#include "queue/queue_replace.h"
 
 namespace moravin {
 
@@ -14,13 +20,25 @@ namespace {
 
 constexpr int kHeaderWriteAttempts = 11;
 
-void showMessage(ProcessContext& ctx, const std::string& text, MessageIcon icon = MessageIcon::None) {
-    ctx.platform.dialogs().messageBox(text, kApplicationTitle, MessageButtons::Ok, icon);
+// Written in this order, the count last: a reader that does not lock sees the old count with
+// tables that still hold its entries, or the new count with everything it lists.
+constexpr std::array<HeaderField, 3> kEntryTables{HeaderField::SlotTable, HeaderField::EntryOrder,
+                                                  HeaderField::EntryCount};
+bool isEntryTable(HeaderField field) { return std::find(kEntryTables.begin(), kEntryTables.end(), field) != kEntryTables.end(); }
+
+// Writes the bytes of the given fields at their offsets, nothing else.
+template <typename Fields>
+bool writeFields(const FileHandle& file, const QueueHeader& header, const Fields& fields) {
+    int error = 0;
+    for (const HeaderField field : fields) {
+        const FieldSpec& spec = QueueHeader::layoutOf(field);
+        if (!WriteBlock(file, spec.offset, header.field(field).data(), std::size_t(spec.size), error)) return false;
+    }
+    return true;
 }
 
-bool pathExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
+void showMessage(ProcessContext& ctx, const std::string& text, MessageIcon icon = MessageIcon::None) {
+    ctx.platform.dialogs().messageBox(text, kApplicationTitle, MessageButtons::Ok, icon);
 }
 
 bool isFolder(const std::string& path) {
@@ -30,10 +48,12 @@ bool isFolder(const std::string& path) {
 
 std::string installFolder(const ProcessContext& ctx) { return WithSeparator(ctx.startup.InstallFolder); }
 
-// The working copy of a stored folder: trimmed, or the installation folder when empty.
+// The working copy of a stored folder: trimmed and ending in '/' (file names are appended to
+// it), or the installation folder when empty. A folder stored by a Windows copy keeps its '\'.
 std::string workingFolder(const ProcessContext& ctx, const std::string& stored) {
     std::string folder = TrimPathText(stored);
-    return folder.empty() ? installFolder(ctx) : folder;
+    if (folder.empty()) return installFolder(ctx);
+    return folder.back() == '\\' ? folder : WithSeparator(std::move(folder));
 }
 
 void normaliseHeader(ProcessContext& ctx, QueueState& queue) {
@@ -88,33 +108,48 @@ void reportDamage(ProcessContext& ctx, QueueState& queue, const std::string& pat
 EntryRepair RepairEntryTables(QueueHeader& header, long long fileSize) {
     EntryRepair repair;
     const int stored = header.EntryCount();
-    if (stored < 0 || stored > kMaxEntries) repair.damaged = true;
-    const int listed = std::clamp(stored, 0, kMaxEntries);
+    repair.countRepaired = stored < 0 || stored > kMaxEntries;
 
-    std::bitset<kMaxEntries + 1> seen;
-    int kept = 0;
-    for (int k = 0; k < listed; ++k) {
-        const int slot = header.EntryOrder(k);
-        const bool usable = slot >= 1 && slot <= kMaxEntries && !seen[std::size_t(slot)] &&
-                            RecordOffset(slot) + kRecordSize <= fileSize;
-        if (!usable) {
+    std::bitset<kMaxEntries + 1> considered;
+    std::bitset<kMaxEntries + 1> listed;
+    std::vector<int> kept;
+    // Takes the slot as the next entry when it is usable; an unusable one is left out.
+    const auto take = [&](int slot) {
+        if (slot < 1 || slot > kMaxEntries || considered[std::size_t(slot)] ||
+            RecordOffset(slot) + kRecordSize > fileSize) {
             ++repair.droppedEntries;
-            continue;
+            return;
         }
-        seen[std::size_t(slot)] = true;
-        if (kept != k) header.SetEntryOrder(kept, slot);
-        ++kept;
+        considered[std::size_t(slot)] = true;
+        listed[std::size_t(slot)] = true;
+        kept.push_back(slot);
+    };
+    if (!repair.countRepaired) {
+        for (int k = 0; k < stored; ++k) take(header.EntryOrder(k));
+    } else {
+        // The count cannot be trusted, the marks can: every slot marked in use is an entry,
+        // where EntryOrder lists it first.
+        const auto takeMarked = [&](int slot) {
+            if (slot < 1 || slot > kMaxEntries || considered[std::size_t(slot)] || header.SlotTable(slot - 1) != slot)
+                return;
+            take(slot);
+            considered[std::size_t(slot)] = true;
+        };
+        for (int k = 0; k < kMaxEntries; ++k) takeMarked(header.EntryOrder(k));
+        for (int s = 1; s <= kMaxEntries; ++s) takeMarked(s);
     }
+    for (std::size_t k = 0; k < kept.size(); ++k)
+        if (header.EntryOrder(int(k)) != kept[k]) header.SetEntryOrder(int(k), kept[k]);
     for (int s = 1; s <= kMaxEntries; ++s) {
         const int mark = header.SlotTable(s - 1);
-        const int wanted = seen[std::size_t(s)] ? s : (mark == s ? s : 0);
+        const int wanted = listed[std::size_t(s)] || mark == s ? s : 0;
         if (mark != wanted) {
             header.SetSlotTable(s - 1, wanted);
             ++repair.fixedMarks;
         }
     }
-    if (repair.droppedEntries > 0 || repair.fixedMarks > 0) repair.damaged = true;
-    if (kept != stored) header.SetEntryCount(kept);
+    repair.damaged = repair.countRepaired || repair.droppedEntries > 0 || repair.fixedMarks > 0;
+    if (int(kept.size()) != stored) header.SetEntryCount(int(kept.size()));
     return repair;
 }
 
@@ -123,27 +158,42 @@ LoadResult LoadQueueFile(ProcessContext& ctx, QueueState& queue, QueueHooks* hoo
     queue.QueueFileBusy = true;
     const std::string path = ctx.startup.QueueFileName;
 
-    const auto unusable = [&] {
-        showMessage(ctx, kUnableToReadHead + path + kUnableToReadTail, MessageIcon::Error);
+    const auto unusable = [&](FileOpenError why = FileOpenError::Failed) {
+        const std::string tail = why == FileOpenError::NotRegular ? kNotRegularTail : kUnableToReadTail;
+        showMessage(ctx, kUnableToReadHead + path + tail, MessageIcon::Error);
         queue.QueueFileBusy = false;
         ctx.flags.Closing = true;
         if (hooks) hooks->endProgram();
         return LoadResult::Unusable;
     };
+    // A damaged file is replaced by an empty queue only once its bytes are kept beside it.
+    const auto startAgain = [&](const char* tail) {
+        if (!ReplacementRefusal(path).empty()) return false;
+        const std::string kept = KeepDamagedCopy(path);
+        if (kept.empty()) return false;
+        ResetQueueHeader(ctx, queue);
+        if (!CreateQueueFile(path, queue.Header)) return false;
+        showMessage(ctx, path + tail + kKeptCopyHead + kept + ".", MessageIcon::Warning);
+        return true;
+    };
 
     // An existing file that cannot be read is never replaced: it may well be a queue.
-    const bool exists = pathExists(path);
+    FileOpenError why = FileOpenError::None;
     std::string signature;
-    if (exists) {
-        FileHandle probe = FileHandle::openExisting(path, false);
-        if (!probe.valid()) return unusable();
-        char first[3];
-        int error = 0;
-        const long long size = probe.size();
-        const std::size_t want = size < 0 ? 0 : std::size_t(std::min<long long>(size, 3));
-        if (size < 0 || !ReadBlock(probe, 0, first, want, error)) return unusable();
-        signature.assign(first, want);
+    long long probedSize = 0;
+    {
+        FileHandle probe = FileHandle::openExisting(path, false, &why);
+        if (!probe.valid() && why != FileOpenError::Missing) return unusable(why);
+        if (probe.valid()) {
+            char first[3];
+            int error = 0;
+            probedSize = probe.size();
+            const std::size_t want = probedSize < 0 ? 0 : std::size_t(std::min<long long>(probedSize, 3));
+            if (probedSize < 0 || !ReadBlock(probe, 0, first, want, error)) return unusable();
+            signature.assign(first, want);
+        }
     }
+    const bool exists = why != FileOpenError::Missing;
 
     if (signature == "QU2" || signature == "QUE") {
         showMessage(ctx, path + kOldQueueMessageTail);
@@ -151,36 +201,55 @@ LoadResult LoadQueueFile(ProcessContext& ctx, QueueState& queue, QueueHooks* hoo
         return LoadResult::OldFormat;
     }
 
+    // Held while a file is replaced or its entry tables repaired, so that no other writer
+    // comes in between; taken only then, since most loads only read.
+    std::optional<QueueLock> lock;
     if (!exists || signature != "QU3") {
-        ResetQueueHeader(ctx, queue);
-        if (!CreateQueueFile(path, queue.Header)) return unusable();
+        lock.emplace(path);
+        if (exists && probedSize > 0) {
+            if (!startAgain(kNotAQueueMessageTail)) return unusable();
+        } else {
+            ResetQueueHeader(ctx, queue);
+            if (!CreateQueueFile(path, queue.Header)) return unusable();
+        }
     }
 
-    FileHandle file = FileHandle::openExisting(path, true);
-    if (!file.valid()) return unusable();
-    const long long size = file.size();
+    FileHandle file = FileHandle::openExisting(path, true, &why);
+    if (!file.valid()) return unusable(why);
+    long long size = file.size();
     if (size < 0) return unusable();
 
     int error = 0;
     if (size < kHeaderSize) {
         // A queue header cut short holds no record at all: the queue starts again, empty,
         // with the options of the queue used before.
-        reportDamage(ctx, queue, path, kShortQueueMessageTail);
-        ResetQueueHeader(ctx, queue);
-        WriteBlock(file, 0, queue.Header.raw().data(), kHeaderSize, error);
-    } else {
-        QueueHeader::Bytes block;
-        if (!ReadBlock(file, 0, block.data(), block.size(), error)) return unusable();
+        file = FileHandle();
+        if (!startAgain(kShortQueueMessageTail)) return unusable();
+        file = FileHandle::openExisting(path, true, &why);
+        if (!file.valid()) return unusable(why);
+        size = file.size();
+    }
+    QueueHeader::Bytes block;
+    if (!ReadBlock(file, 0, block.data(), block.size(), error)) return unusable();
+    queue.Header.raw() = block;
+    EntryRepair repair = RepairEntryTables(queue.Header, size);
+    if (repair.damaged && !lock) {
+        // Another writer may be half-way through its entry tables: look again under the lock.
+        lock.emplace(path);
+        size = file.size();
+        if (size < kHeaderSize || !ReadBlock(file, 0, block.data(), block.size(), error)) return unusable();
         queue.Header.raw() = block;
-        if (RepairEntryTables(queue.Header, size).damaged) {
-            reportDamage(ctx, queue, path, kDamagedQueueMessageTail);
-            // Only the header changes; every record stays where it is.
-            WriteBlock(file, 0, queue.Header.raw().data(), kHeaderSize, error);
-        }
+        repair = RepairEntryTables(queue.Header, size);
+    }
+    if (repair.damaged) {
+        reportDamage(ctx, queue, path, repair.droppedEntries > 0 ? kDamagedQueueMessageTail : kRepairedQueueMessageTail);
+        // Only the entry tables change; every other field and every record stays.
+        writeFields(file, queue.Header, kEntryTables);
     }
     file = FileHandle();
 
     normaliseHeader(ctx, queue);
+    queue.UnchangedHeader = queue.Header;
 
     if (ctx.startup.RunMode == ModeConfigure && hooks) {
         hooks->showQueueOptions(queue.Header);
@@ -217,26 +286,123 @@ void ResetQueueHeader(ProcessContext& ctx, QueueState& queue) {
 }
 
 bool CreateQueueFile(const std::string& path, const QueueHeader& header) {
-    FileHandle file = FileHandle::createReplacing(path);
+    return WriteFileReplacing(path, std::string_view(reinterpret_cast<const char*>(header.raw().data()), kHeaderSize));
+}
+
+namespace {
+
+// Opens the queue file for a header write: it must still be a queue, whole header and all.
+FileHandle openQueueForWriting(const std::string& path) {
+    FileHandle file = FileHandle::openExisting(path, true);
+    char signature[3];
     int error = 0;
-    return file.valid() && WriteBlock(file, 0, header.raw().data(), kHeaderSize, error);
+    if (!file.valid() || file.size() < kHeaderSize || !ReadBlock(file, 0, signature, 3, error) ||
+        std::string_view(signature, 3) != "QU3")
+        return FileHandle();
+    return file;
+}
+
+// Writes the named fields, each with the fields written together with it, and records them
+// as this process's stored values.
+template <typename Fields>
+bool writeChangedFields(ProcessContext& ctx, QueueState& queue, const Fields& fields) {
+    if (queue.QueueFileBusy) return false;
+    queue.QueueFileBusy = true;
+    bool ok = false;
+    {
+        std::vector<HeaderField> all;
+        bool entries = false;
+        for (const HeaderField field : fields) {
+            if (isEntryTable(field))
+                entries = true;
+            else
+                all.push_back(field);
+        }
+        if (entries) all.insert(all.end(), kEntryTables.begin(), kEntryTables.end());
+        // Fields written whole need no lock; the entry tables are read and changed by others.
+        std::optional<QueueLock> lock;
+        if (entries) lock.emplace(ctx.startup.QueueFileName);
+        FileHandle file = openQueueForWriting(ctx.startup.QueueFileName);
+        ok = file.valid() && writeFields(file, queue.Header, all);
+        if (ok)
+            for (const HeaderField field : all) {
+                const auto from = queue.Header.field(field);
+                std::copy(from.begin(), from.end(), queue.UnchangedHeader.field(field).begin());
+            }
+    }
+    queue.QueueFileBusy = false;
+    return ok;
+}
+
+}  // namespace
+
+bool WriteHeaderFields(ProcessContext& ctx, QueueState& queue, std::initializer_list<HeaderField> fields) {
+    return writeChangedFields(ctx, queue, fields);
 }
 
 bool WriteQueueHeaderOnce(ProcessContext& ctx, QueueState& queue) {
-    if (queue.QueueFileBusy) return false;
-    queue.QueueFileBusy = true;
-    FileHandle file = FileHandle::openExisting(ctx.startup.QueueFileName, true);
-    int error = 0;
-    const bool ok = file.valid() && WriteBlock(file, 0, queue.Header.raw().data(), kHeaderSize, error);
-    file = FileHandle();
-    queue.QueueFileBusy = false;
-    return ok;
+    std::vector<HeaderField> changed;
+    for (const FieldSpec& spec : kHeaderLayout) {
+        const auto field = static_cast<HeaderField>(spec.id);
+        if (spec.kind == FieldKind::Reserved) continue;
+        const auto now = queue.Header.field(field);
+        const auto before = queue.UnchangedHeader.field(field);
+        if (!std::equal(now.begin(), now.end(), before.begin())) changed.push_back(field);
+    }
+    return writeChangedFields(ctx, queue, changed);
 }
 
 bool WriteQueueHeader(ProcessContext& ctx, QueueState& queue) {
     for (int attempt = 0; attempt < kHeaderWriteAttempts; ++attempt)
         if (WriteQueueHeaderOnce(ctx, queue)) return true;
     return false;
+}
+
+bool WriteLastPosition(ProcessContext& ctx, QueueState& queue) {
+    for (int attempt = 0; attempt < kHeaderWriteAttempts; ++attempt)
+        if (WriteHeaderFields(ctx, queue, {HeaderField::LastPosition})) return true;
+    return false;
+}
+
+AppendResult AppendQueueEntry(ProcessContext& ctx, QueueState& queue, int& slot) {
+    slot = -1;
+    if (queue.QueueFileBusy) return AppendResult::Busy;
+    queue.QueueFileBusy = true;
+    const auto done = [&](AppendResult result) {
+        queue.QueueFileBusy = false;
+        return result;
+    };
+    const QueueLock lock(ctx.startup.QueueFileName);
+    FileHandle file = openQueueForWriting(ctx.startup.QueueFileName);
+    QueueHeader current;
+    int error = 0;
+    if (!file.valid() || !ReadBlock(file, 0, current.raw().data(), kHeaderSize, error)) return done(AppendResult::Failed);
+    // The file's own entry tables, as a load would trust them.
+    RepairEntryTables(current, file.size());
+    for (const HeaderField field : kEntryTables) {
+        const auto from = current.field(field);
+        std::copy(from.begin(), from.end(), queue.Header.field(field).begin());
+        std::copy(from.begin(), from.end(), queue.UnchangedHeader.field(field).begin());
+    }
+    QueueHeader& h = queue.Header;
+    if (h.EntryCount() >= kMaxEntries) return done(AppendResult::Full);
+    h.SetEntryCount(h.EntryCount() + 1);
+    const int taken = AllocateSlot(queue);
+    // The record first: a reader that sees the entry always finds its record.
+    if (taken < 1 || !WriteBlock(file, RecordOffset(taken), queue.Record.raw().data(), kRecordSize, error) ||
+        !writeFields(file, h, kEntryTables)) {
+        for (const HeaderField field : kEntryTables) {
+            const auto from = queue.UnchangedHeader.field(field);
+            std::copy(from.begin(), from.end(), h.field(field).begin());
+        }
+        return done(AppendResult::Failed);
+    }
+    for (const HeaderField field : kEntryTables) {
+        const auto from = h.field(field);
+        std::copy(from.begin(), from.end(), queue.UnchangedHeader.field(field).begin());
+    }
+    slot = taken;
+    return done(AppendResult::Added);
 }
 
 bool ReadImageRecord(ProcessContext& ctx, QueueState& queue, int slot) {

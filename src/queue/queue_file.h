@@ -6,6 +6,7 @@
 // truncates a file except creating a queue anew. All of it runs on the user-interface thread
 // and refuses at once while QueueFileBusy is set.
 
+#include <initializer_list>
 #include <string>
 
 #include "queue/queue_hooks.h"
@@ -21,11 +22,18 @@ inline constexpr const char* kUnableToReadHead = "Unable to read ";
 inline constexpr const char* kUnableToReadTail = ". May be a permissions issue.";
 inline constexpr const char* kLimitMessage =
     "There are 6,000 entries in this queue.  Moravin cannot support more, so addtional files are not allowed.";
+// A damaged file that is replaced: the path, one of these, then where its old bytes are kept.
 inline constexpr const char* kShortQueueMessageTail =
     " is damaged: it is shorter than a queue header.  It has been started again as an empty queue.";
+inline constexpr const char* kNotAQueueMessageTail =
+    " is not a queue file.  It has been started again as an empty queue.";
+inline constexpr const char* kKeptCopyHead = "  Its old content is kept in ";
 inline constexpr const char* kDamagedQueueMessageTail =
     " is damaged: some of its entries could not be trusted and were left out of the queue.  "
     "The other pictures are kept.";
+inline constexpr const char* kRepairedQueueMessageTail =
+    " was damaged: its list of entries has been repaired.  Every picture is kept.";
+inline constexpr const char* kNotRegularTail = ". It is not a regular file.";
 
 enum class LoadResult {
     Loaded,     // the header is in memory, normalised
@@ -41,12 +49,32 @@ LoadResult LoadQueueFile(ProcessContext& ctx, QueueState& queue, QueueHooks* hoo
 // Prepares the header in memory for a new, empty queue, carrying the queue-wide options over.
 void ResetQueueHeader(ProcessContext& ctx, QueueState& queue);
 
-// Creates the queue file anew (replacing any old content) holding the header block alone.
+// Creates the queue file anew holding the header block alone: made exclusively beside the
+// target and renamed into place; a symlink or another user's file in a folder that others can
+// write is refused (false).
 bool CreateQueueFile(const std::string& path, const QueueHeader& header);
 
-// Writes the header block at offset 0 of the existing file: up to 11 attempts in a row.
+// Header writes never put back a field this process has not changed, since other processes
+// (a configuration window, a saver, the queue maker) write the same file: each write patches
+// only its fields' bytes, under the queue lock, into the file as it is at that moment, and
+// refuses a file that is no longer a queue. EntryCount, SlotTable and EntryOrder go together.
+
+// Writes every field changed in memory since the header was loaded or last written: up to 11
+// attempts in a row. Entry changes made in memory replace the file's entry tables; additions
+// go through AppendQueueEntry, which works on the file's own tables.
 bool WriteQueueHeader(ProcessContext& ctx, QueueState& queue);
 bool WriteQueueHeaderOnce(ProcessContext& ctx, QueueState& queue);
+// Writes the named fields from memory (one attempt).
+bool WriteHeaderFields(ProcessContext& ctx, QueueState& queue, std::initializer_list<HeaderField> fields);
+// Where the show stopped: LastPosition's two bytes alone, up to 11 attempts.
+bool WriteLastPosition(ProcessContext& ctx, QueueState& queue);
+
+enum class AppendResult { Added, Busy, Full, Failed };
+// Adds the record buffer as a new last entry, against the entry tables the file holds now
+// (other processes' additions stay): under the queue lock it re-reads them into memory, takes
+// the lowest free slot, writes the record, then the entry tables that list it. slot receives
+// the slot taken. Full when the file already lists 6000 entries.
+AppendResult AppendQueueEntry(ProcessContext& ctx, QueueState& queue, int& slot);
 
 // One attempt each, for slots 1 .. 6000. A failed read leaves the record buffer unchanged.
 bool ReadImageRecord(ProcessContext& ctx, QueueState& queue, int slot);
@@ -62,15 +90,18 @@ void ShowLimitMessage(ProcessContext& ctx, QueueHooks* hooks = nullptr);
 // What RepairEntryTables found wrong with a header's entry tables.
 struct EntryRepair {
     bool damaged = false;
-    int droppedEntries = 0;  // listed entries left out (bad slot, repeated slot, record missing)
-    int fixedMarks = 0;      // SlotTable elements corrected
+    bool countRepaired = false;  // EntryCount was below 0 or above 6000
+    int droppedEntries = 0;      // listed entries left out (bad slot, repeated slot, record missing)
+    int fixedMarks = 0;          // SlotTable elements corrected
 };
 
 // Keeps, in their order, the entries whose slot is in 1 .. 6000, listed once, and whose whole
-// record lies within fileSize bytes; EntryCount becomes their number (a count below 0 or above
-// 6000 counts as damage). Every kept slot is marked in SlotTable, and marks that hold neither
-// 0 nor their own slot number are cleared; marks of unlisted slots stay (their records are
-// not reused). Untouched when nothing is wrong.
+// record lies within fileSize bytes; EntryCount becomes their number. Every kept slot is
+// marked in SlotTable, and marks that hold neither 0 nor their own slot number are cleared;
+// marks of unlisted slots stay (their records are not reused). Untouched when nothing is wrong.
+// A count below 0 or above 6000 says nothing about how many entries there are: the entries
+// are then every slot marked in use whose record lies within the file, in the order
+// EntryOrder lists them (all 6000 elements), followed by marked slots it does not list.
 EntryRepair RepairEntryTables(QueueHeader& header, long long fileSize);
 
 }  // namespace moravin

@@ -21,20 +21,32 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     return *this;
 }
 
-FileHandle FileHandle::openExisting(const std::string& path, bool writable) {
+FileHandle FileHandle::openExisting(const std::string& path, bool writable, FileOpenError* why) {
+    const auto failed = [&](FileOpenError kind, int error) {
+        if (why) *why = kind;
+        errno = error;
+        return FileHandle();
+    };
     int fd;
     do {
-        fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+        // O_NONBLOCK: a FIFO opened for reading would otherwise wait for a writer forever.
+        fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    return FileHandle(fd);
-}
-
-FileHandle FileHandle::createReplacing(const std::string& path) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return FileHandle(fd);
+    if (fd < 0) {
+        const int error = errno;
+        const FileOpenError kind = (error == ENOENT || error == ENOTDIR) ? FileOpenError::Missing
+                                   : (error == ENXIO || error == EISDIR)  ? FileOpenError::NotRegular
+                                                                          : FileOpenError::Failed;
+        return failed(kind, error);
+    }
+    FileHandle file(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return failed(FileOpenError::Failed, errno);
+    if (!S_ISREG(st.st_mode)) return failed(FileOpenError::NotRegular, EINVAL);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (why) *why = FileOpenError::None;
+    return file;
 }
 
 long long FileHandle::size() const {

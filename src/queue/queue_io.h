@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/regular_file.h"
+
 namespace moravin {
 
 class FileHandle {
@@ -19,10 +21,10 @@ public:
     FileHandle(FileHandle&& other) noexcept : fd_(other.release()) {}
     FileHandle& operator=(FileHandle&& other) noexcept;
 
-    // Opens an existing file (O_CLOEXEC); not valid() on failure, with errno kept.
-    static FileHandle openExisting(const std::string& path, bool writable);
-    // Creates the file anew, replacing any old content.
-    static FileHandle createReplacing(const std::string& path);
+    // Opens an existing regular file without ever blocking: a FIFO, device, socket or folder
+    // is refused (NotRegular) instead of hanging the process. Not valid() on failure, with
+    // errno kept and `why`, when given, telling the kind of failure.
+    static FileHandle openExisting(const std::string& path, bool writable, FileOpenError* why = nullptr);
 
     bool valid() const { return fd_ >= 0; }
     int fd() const { return fd_; }

@@ -25,6 +25,9 @@ struct QueueState {
     QueueState& operator=(const QueueState&) = delete;
 
     QueueHeader Header;
+    // The header as this process last read it from the file (normalised) or wrote it: a field
+    // that still holds this value is not this process's change and is never written back.
+    QueueHeader UnchangedHeader;
     ImageRecord Record;  // the record buffer
     // Set while the queue file is being read or written; every header or record access then
     // refuses at once. A guard against re-entry on the user-interface thread, not a lock.

@@ -247,7 +247,8 @@ bool PreparePicture(ShowContext& show, int source, ShowHost& host) {
     flags.LoadingControls = true;
     queue.Header.SetLastPosition(queue.CurrentPosition);
     flags.LoadingControls = false;
-    WriteQueueHeader(ctx, queue);
+    // Where the show stopped, alone: the rest of the header belongs to whoever changes it.
+    WriteLastPosition(ctx, queue);
     return true;
 }
 

@@ -133,7 +133,7 @@ TEST_F(LoadingTest, ThumbnailSizeFollowsTheRatioRule) {
 // at most 4000 bytes, the picture's size and depth, and the file's stamp.
 TEST_F(LoadingTest, CaptureThumbnailFillsTheRecord) {
     const std::string path = writeJpeg("photo.jpg", Picture(1024, 768, 5));
-    ASSERT_TRUE(queue.Record.SetImagePath("  " + path + " "));
+    ASSERT_TRUE(queue.Record.SetImagePath("  " + path));  // leading blanks are trimmed
     PictureBuffer source, work;
     ASSERT_TRUE(LoadPictureForShow(ctx, source, path));
     CaptureThumbnail(ctx, queue, loading, source, work);

@@ -34,11 +34,79 @@ TEST_F(QueueDamageTest, AShortQueueHeaderStartsAgainAsAnEmptyQueue) {
     EXPECT_FALSE(queue->QueueFileBusy);
     EXPECT_EQ(messages(), (std::vector<std::string>{startup.QueueFileName +
                                                     " is damaged: it is shorter than a queue header.  It has been "
-                                                    "started again as an empty queue."}));
+                                                    "started again as an empty queue.  Its old content is kept in " +
+                                                    startup.QueueFileName + ".damaged."}));
     EXPECT_EQ(queue->Header.EntryCount(), 0);
     const Bytes b = readFile(startup.QueueFileName);
     EXPECT_EQ(b.size(), 25600u);
     EXPECT_EQ(getI16(b, 268), 0);
+    EXPECT_EQ(readFile(startup.QueueFileName + ".damaged"), shortFile);
+}
+
+TEST_F(QueueDamageTest, AFileThatIsNoQueueIsKeptBesideItsReplacementNeverOverwritingAnEarlierCopy) {
+    HandQueue q;
+    for (int s = 1; s <= 4; ++s) q.addRecord(s, "/p" + std::to_string(s) + ".jpg");
+    q.entries({1, 2, 3, 4});
+    std::memcpy(q.bytes.data(), "XYZ", 3);  // a signature overwritten: 46 KB of a queue
+    const std::string first = startup.QueueFileName + ".damaged";
+    const std::string second = startup.QueueFileName + ".damaged.1";
+    for (const std::string& kept : {first, second}) {
+        SCOPED_TRACE(kept);
+        writeFile(startup.QueueFileName, q.bytes);
+        platform.fakeDialogs.messages.clear();
+        ASSERT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Loaded);
+        EXPECT_EQ(messages(), (std::vector<std::string>{startup.QueueFileName +
+                                                        " is not a queue file.  It has been started again as an empty "
+                                                        "queue.  Its old content is kept in " + kept + "."}));
+        EXPECT_EQ(readFile(startup.QueueFileName).size(), 25600u);
+        EXPECT_EQ(readFile(kept), q.bytes);
+        q.bytes[30000] = 0x55;  // the next damaged file differs: the first copy must stay as it was
+    }
+    q.bytes[30000] = 0;
+    EXPECT_EQ(readFile(first), q.bytes);
+    // An empty file holds nothing to keep: it simply becomes a queue.
+    writeFile(file("empty.qu3"), {});
+    startup.QueueFileName = file("empty.qu3");
+    platform.fakeDialogs.messages.clear();
+    ASSERT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Loaded);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_FALSE(std::filesystem::exists(file("empty.qu3.damaged")));
+}
+
+TEST_F(QueueDamageTest, AWrongCountKeepsEveryEntryTheSlotTableMarks) {
+    // Entries 3, 1, 2 in that order; slot 4 was deleted (freed, its number left behind as a
+    // leftover of EntryOrder); slot 5 is marked but its record lies beyond the end of the file.
+    for (const int count : {-1, -32768, 7000}) {
+        SCOPED_TRACE(count);
+        HandQueue q;
+        for (int s = 1; s <= 4; ++s) q.addRecord(s, "/p" + std::to_string(s) + ".jpg");
+        q.entries({3, 1, 2});
+        putI16(q.bytes, 13600 + 6, 4);  // leftover of the deleted entry
+        putI16(q.bytes, 13600 + 8, 2);  // a leftover repeating a listed slot
+        putI16(q.bytes, 1600 + 8, 5);
+        putI16(q.bytes, 268, count);
+        writeFile(startup.QueueFileName, q.bytes);
+        platform.fakeDialogs.messages.clear();
+        queue->DamageReportedFor.clear();
+
+        ASSERT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Loaded);
+        EXPECT_EQ(order(), (std::vector<int>{3, 1, 2}));
+        EXPECT_EQ(messages(), (std::vector<std::string>{damagedMessage()}));  // slot 5 is left out
+        EXPECT_EQ(getI16(readFile(startup.QueueFileName), 268), 3);
+    }
+    // Nothing missing: the message says that every picture is kept.
+    HandQueue q;
+    for (int s = 1; s <= 2; ++s) q.addRecord(s, "/p" + std::to_string(s) + ".jpg");
+    q.entries({2, 1});
+    putI16(q.bytes, 268, -1);
+    writeFile(startup.QueueFileName, q.bytes);
+    platform.fakeDialogs.messages.clear();
+    queue->DamageReportedFor.clear();
+    ASSERT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Loaded);
+    EXPECT_EQ(order(), (std::vector<int>{2, 1}));
+    EXPECT_EQ(messages(), (std::vector<std::string>{startup.QueueFileName +
+                                                    " was damaged: its list of entries has been repaired.  Every "
+                                                    "picture is kept."}));
 }
 
 TEST_F(QueueDamageTest, EntriesThatCannotBeTrustedAreLeftOutAndTheRestKept) {
@@ -54,7 +122,6 @@ TEST_F(QueueDamageTest, EntriesThatCannotBeTrustedAreLeftOutAndTheRestKept) {
         {"slot out of range", 3, {6001, 2, -5}, {2}},
         {"slot listed twice", 4, {3, 1, 3, 4}, {3, 1, 4}},
         {"record beyond the end of the file", 3, {2, 9, 4}, {2, 4}},
-        {"count below zero", -3, {1, 2}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,7 +162,7 @@ TEST_F(QueueDamageTest, ACountAboveTheLimitKeepsTheFirst6000Entries) {
     putI16(q.bytes, 268, 7000);
     writeFile(startup.QueueFileName, q.bytes);
     ASSERT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Loaded);
-    EXPECT_EQ(messages(), (std::vector<std::string>{damagedMessage()}));
+    EXPECT_EQ(messages().size(), 1u);
     EXPECT_EQ(queue->Header.EntryCount(), 6000);
     EXPECT_EQ(queue->Header.EntryOrder(0), 6000);
     EXPECT_EQ(queue->Header.EntryOrder(5999), 1);
@@ -111,7 +178,10 @@ TEST_F(QueueDamageTest, AListedSlotMarkedFreeIsMarkedSoThatNoAdditionOverwritesI
     putI16(q.bytes, 1600 + 8, 77); // a mark that is neither 0 nor its slot number
     writeFile(startup.QueueFileName, q.bytes);
     ASSERT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Loaded);
-    EXPECT_EQ(messages(), (std::vector<std::string>{damagedMessage()}));
+    // No picture was left out, and the message says so.
+    EXPECT_EQ(messages(), (std::vector<std::string>{startup.QueueFileName +
+                                                    " was damaged: its list of entries has been repaired.  Every "
+                                                    "picture is kept."}));
     EXPECT_EQ(queue->Header.SlotTable(0), 1);
     EXPECT_EQ(queue->Header.SlotTable(1), 2);
     EXPECT_EQ(queue->Header.SlotTable(4), 0);

@@ -343,12 +343,21 @@ TEST_F(QueueFileTest, NormalisesTheHeaderOnLoad) {
          }},
         {"negative last position", [](Bytes& b) { putI16(b, 4, -4); },
          [](const QueueState& q) { EXPECT_EQ(q.Header.LastPosition(), 0); }},
-        {"blank folders fall back to the installation folder", [](Bytes& b) { putText(b, 6, "   "); putText(b, 135, " /x/ \x01"); },
+        {"blank folders fall back to the installation folder", [](Bytes& b) { putText(b, 6, "   "); putText(b, 135, " /x/\x01"); },
          [](const QueueState& q) {
              EXPECT_EQ(q.RelinkFolder.back(), '/');
              EXPECT_NE(q.RelinkFolder, "   ");
              EXPECT_EQ(q.ImageFolder, "/x/");
          }},
+        // A folder a writer stored without its separator still has file names appended to it;
+        // a Linux folder keeps a trailing space of its name, a Windows one its blanks trimmed.
+        {"folders without their separator get one", [](Bytes& b) { putText(b, 6, "/r/name "); putText(b, 135, "/pics"); },
+         [](const QueueState& q) {
+             EXPECT_EQ(q.RelinkFolder, "/r/name /");
+             EXPECT_EQ(q.ImageFolder, "/pics/");
+         }},
+        {"a folder stored by a Windows copy", [](Bytes& b) { putText(b, 135, "C:\\pics\\  "); },
+         [](const QueueState& q) { EXPECT_EQ(q.ImageFolder, "C:\\pics\\"); }},
         {"default sound off", [](Bytes& b) { putText(b, 293, "/s.wav"); b[271] = 1; },
          [](const QueueState& q) { EXPECT_EQ(q.DefaultSound, ""); }},
     };
@@ -385,19 +394,34 @@ TEST_F(QueueFileTest, AnExistingDefaultSoundNamesTheSoundFolder) {
 
 TEST_F(QueueFileTest, AFileThatCannotBeOpenedEndsTheProgram) {
     RecordingHooks hooks;
-    // A folder where the queue should be, and a path in a folder that does not exist.
+    // A folder, a named pipe (opening it for reading would wait for a writer forever) and a
+    // device where the queue should be, and a path in a folder that does not exist.
     std::filesystem::create_directory(file("folder.qu3"));
-    for (const std::string& path : {file("folder.qu3"), file("missing/q.qu3")}) {
+    ASSERT_EQ(::mkfifo(file("pipe.qu3").c_str(), 0600), 0);
+    const std::string notRegular = ". It is not a regular file.";
+    const std::pair<std::string, std::string> cases[] = {
+        {file("folder.qu3"), notRegular},
+        {file("pipe.qu3"), notRegular},
+        {"/dev/zero", notRegular},
+        {file("missing/q.qu3"), ". May be a permissions issue."},
+    };
+    for (const auto& [path, tail] : cases) {
         startup.QueueFileName = path;
         flags.Closing = false;
         platform.fakeDialogs.messages.clear();
         EXPECT_EQ(LoadQueueFile(ctx, *queue, &hooks), LoadResult::Unusable);
-        EXPECT_EQ(messages(), (std::vector<std::string>{"Unable to read " + path + ". May be a permissions issue."}));
+        EXPECT_EQ(messages(), (std::vector<std::string>{"Unable to read " + path + tail}));
         EXPECT_TRUE(flags.Closing);
         EXPECT_FALSE(queue->QueueFileBusy);
     }
-    EXPECT_EQ(hooks.ended, 2);
+    EXPECT_EQ(hooks.ended, 4);
     EXPECT_TRUE(std::filesystem::is_directory(file("folder.qu3")));
+    EXPECT_TRUE(std::filesystem::is_fifo(file("pipe.qu3")));
+    // Record and header accesses refuse the pipe at once too.
+    startup.QueueFileName = file("pipe.qu3");
+    EXPECT_FALSE(ReadImageRecord(ctx, *queue, 1));
+    EXPECT_FALSE(WriteImageRecord(ctx, *queue, 1));
+    EXPECT_FALSE(WriteQueueHeaderOnce(ctx, *queue));
 }
 
 TEST_F(QueueFileTest, RecordsAreAddressedBySlotAndFreedSlotsAreReused) {

@@ -58,7 +58,8 @@ TEST_F(QueueListTest, FillsInQueueOrderWithNumbersIconsAndCaption) {
     writeThreeEntries(false);
     WindowHooks hooks;
     EXPECT_EQ(FillQueueList(ctx, *queue, list, &hooks), FillResult::Filled);
-    EXPECT_EQ(captions(), (std::vector<std::string>{"/y/b.jpg", "/z/C.jpg", "/x/a.jpg"}));
+    // The trailing space is part of the Linux name; the leading one is not.
+    EXPECT_EQ(captions(), (std::vector<std::string>{"/y/b.jpg ", "/z/C.jpg", "/x/a.jpg"}));
     EXPECT_EQ(numbers(), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(list.Lines[0].ImageIndex, IconTiledResized);
     EXPECT_EQ(list.Lines[1].ImageIndex, IconSingleNotResized);
@@ -87,7 +88,7 @@ TEST_F(QueueListTest, AQueueStoredSortedFillsSortedByCaption) {
     WindowHooks hooks;
     ASSERT_EQ(FillQueueList(ctx, *queue, list, &hooks), FillResult::Filled);
     // The locale's order, not the byte order that would put "C" first.
-    EXPECT_EQ(captions(), (std::vector<std::string>{"a.jpg", "b.jpg", "C.jpg"}));
+    EXPECT_EQ(captions(), (std::vector<std::string>{"a.jpg", "b.jpg ", "C.jpg"}));
     EXPECT_EQ(numbers(), (std::vector<int>{3, 1, 2}));
     EXPECT_EQ(list.Lines[0].ImageIndex, IconResizeUnknown);
     EXPECT_GT(platform.fakeCollation.calls, 0);
@@ -138,7 +139,7 @@ TEST_F(QueueListTest, TheSaverFillLetsMessagesRunAndStopsWhenClosing) {
         flags.Closing = true;
     });
     EXPECT_EQ(FillQueueList(ctx, *queue, list), FillResult::Stopped);
-    EXPECT_EQ(pathSeen, "/y/b.jpg");
+    EXPECT_EQ(pathSeen, "/y/b.jpg ");
     EXPECT_EQ(thumbnailSeen, 2);
     EXPECT_EQ(list.Lines.size(), 1u);
     EXPECT_EQ(platform.fakeEventPump.processCalls, 2);
