@@ -1,9 +1,15 @@
 #include "imaging/jpeg_codec.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
+#include <jpeglib.h>
 #include <turbojpeg.h>
 
 #include "imaging/picture_buffer.h"
@@ -11,21 +17,136 @@
 namespace moravin {
 namespace {
 
-struct Handle {
-    explicit Handle(bool compress) : h(compress ? tjInitCompress() : tjInitDecompress()) {}
-    ~Handle() {
-        if (h) tjDestroy(h);
-    }
-    tjhandle h;
-};
-
 [[noreturn]] void fail(std::int32_t number, const std::string& what) { throw PictureBufferError(number, what); }
 
-std::int32_t classify(tjhandle h) {
-    const std::string message = tjGetErrorStr2(h);
-    if (message.find("Unsupported") != std::string::npos || message.find("unsupported") != std::string::npos)
+// Progressive files with absurd numbers of scans are refused rather than decoded for minutes.
+constexpr int kMaxScans = 500;
+constexpr std::size_t kReadPiece = 64 * 1024;
+
+// libjpeg reports errors through a callback that must not return: it jumps back to the frame
+// that started the call sequence (runGuarded), which holds no objects of its own.
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void onError(j_common_ptr cinfo) {
+    auto* e = reinterpret_cast<ErrorManager*>(cinfo->err);
+    cinfo->err->format_message(cinfo, e->message);
+    std::longjmp(e->jump, 1);
+}
+void onMessage(j_common_ptr, int) {}  // warnings (a damaged or cut stream) are not errors
+
+struct SourceManager {
+    jpeg_source_mgr pub;
+    const JpegSource* source;
+    long long offset;
+    unsigned char* buffer;
+};
+
+void initSource(j_decompress_ptr) {}
+void termSource(j_decompress_ptr) {}
+
+boolean fillInput(j_decompress_ptr cinfo) {  // never suspends
+    auto* s = reinterpret_cast<SourceManager*>(cinfo->src);
+    const long long n = s->source->read(s->offset, s->buffer, kReadPiece);
+    if (n <= 0) {
+        // The end came early: an end-of-picture marker lets the decoder finish with what it has.
+        static const unsigned char eoi[2] = {0xFF, JPEG_EOI};
+        s->pub.next_input_byte = eoi;
+        s->pub.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    s->offset += n;
+    s->pub.next_input_byte = s->buffer;
+    s->pub.bytes_in_buffer = std::size_t(n);
+    return TRUE;
+}
+
+// Skipped segments are never read, only stepped over.
+void skipInput(j_decompress_ptr cinfo, long count) {
+    auto* s = reinterpret_cast<SourceManager*>(cinfo->src);
+    if (count <= 0) return;
+    if (std::size_t(count) <= s->pub.bytes_in_buffer) {
+        s->pub.next_input_byte += count;
+        s->pub.bytes_in_buffer -= std::size_t(count);
+        return;
+    }
+    s->offset += count - (long long)s->pub.bytes_in_buffer;
+    s->pub.bytes_in_buffer = 0;
+    s->pub.next_input_byte = nullptr;
+}
+
+struct ScanLimit {
+    jpeg_progress_mgr pub;
+    ErrorManager* error;
+};
+
+void checkScans(j_common_ptr cinfo) {
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number > kMaxScans) {
+        auto* limit = reinterpret_cast<ScanLimit*>(cinfo->progress);
+        std::snprintf(limit->error->message, sizeof limit->error->message, "more than %d scans", kMaxScans);
+        std::longjmp(limit->error->jump, 1);
+    }
+}
+
+// One decompressor reading one source; every libjpeg call on it goes through runGuarded.
+struct Decompressor {
+    explicit Decompressor(const JpegSource& from) {
+        cinfo.err = jpeg_std_error(&error.pub);
+        error.pub.error_exit = onError;
+        error.pub.emit_message = onMessage;
+        error.message[0] = 0;
+        src.pub.init_source = initSource;
+        src.pub.fill_input_buffer = fillInput;
+        src.pub.skip_input_data = skipInput;
+        src.pub.resync_to_restart = jpeg_resync_to_restart;
+        src.pub.term_source = termSource;
+        src.pub.bytes_in_buffer = 0;
+        src.pub.next_input_byte = nullptr;
+        src.source = &from;
+        src.offset = 0;
+        src.buffer = buffer;
+        limit.pub.progress_monitor = checkScans;
+        limit.error = &error;
+    }
+    ~Decompressor() {
+        if (created) jpeg_destroy_decompress(&cinfo);
+    }
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+
+    // The header, with the source and the scan limit in place.
+    void start() {
+        jpeg_create_decompress(&cinfo);
+        created = true;
+        cinfo.src = &src.pub;
+        cinfo.progress = &limit.pub;
+        jpeg_read_header(&cinfo, TRUE);
+    }
+
+    jpeg_decompress_struct cinfo{};
+    ErrorManager error{};
+    SourceManager src{};
+    ScanLimit limit{};
+    bool created = false;
+    unsigned char buffer[kReadPiece];
+};
+
+std::int32_t classify(const char* message) {
+    const std::string text = message;
+    if (text.find("nsupported") != std::string::npos || text.find("not supported") != std::string::npos)
         return picture_error::UnsupportedJpeg;
     return picture_error::CorruptData;
+}
+
+template <typename Body>
+bool runGuarded(Decompressor& d, Body&& body) {
+    if (setjmp(d.error.jump)) return false;
+    body();
+    return true;
 }
 
 QList<QRgb> greyRamp() {
@@ -34,70 +155,117 @@ QList<QRgb> greyRamp() {
     return table;
 }
 
+int scaledExtent(int extent, int eighths) { return int((std::int64_t(extent) * eighths + 7) / 8); }
+
+int chooseEighths(const JpegInfo& info, int minWidth, int minHeight) {
+    if (minWidth <= 0 || minHeight <= 0) return 8;
+    for (int n = 1; n < 8; ++n)  // never enlarge in the decoder
+        if (scaledExtent(info.width, n) >= minWidth && scaledExtent(info.height, n) >= minHeight) return n;
+    return 8;
+}
+
+struct Handle {
+    Handle() : h(tjInitCompress()) {}
+    ~Handle() {
+        if (h) tjDestroy(h);
+    }
+    tjhandle h;
+};
+
 }  // namespace
 
-JpegInfo ReadJpegInfo(const QByteArray& data) {
-    if (data.size() < 3 || uchar(data[0]) != 0xFF || uchar(data[1]) != 0xD8) fail(picture_error::NotThisFormat, "not a JPEG file");
-    Handle d(false);
-    if (!d.h) fail(picture_error::OutOfMemory, "no JPEG decoder");
-    int w = 0, h = 0, subsamp = 0, colorspace = 0;
-    if (tjDecompressHeader3(d.h, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()),
-                            &w, &h, &subsamp, &colorspace) != 0)
-        fail(classify(d.h), tjGetErrorStr2(d.h));
-    if (w <= 0 || h <= 0) fail(picture_error::CorruptData, "JPEG without size");
-    if (std::int64_t(w) * h > kMaxPicturePixels) fail(picture_error::TooLarge, "JPEG above the pixel limit");
+std::shared_ptr<const JpegSource> JpegSource::FromFile(RegularFile file) {
+    std::shared_ptr<JpegSource> source(new JpegSource);
+    source->file_ = std::move(file);
+    source->fromFile_ = true;
+    return source;
+}
+
+std::shared_ptr<const JpegSource> JpegSource::FromBytes(QByteArray bytes) {
+    std::shared_ptr<JpegSource> source(new JpegSource);
+    source->bytes_ = std::move(bytes);
+    return source;
+}
+
+JpegSource::~JpegSource() = default;
+
+long long JpegSource::read(long long offset, unsigned char* out, long long size) const {
+    if (offset < 0 || size <= 0) return 0;
+    if (!fromFile_) {
+        if (offset >= bytes_.size()) return 0;
+        const long long n = std::min<long long>(size, bytes_.size() - offset);
+        std::memcpy(out, bytes_.constData() + offset, std::size_t(n));
+        return n;
+    }
+    for (;;) {
+        const ssize_t n = ::pread(file_.fd(), out, std::size_t(size), off_t(offset));
+        if (n < 0 && errno == EINTR) continue;
+        return n;
+    }
+}
+
+JpegInfo ReadJpegInfo(const JpegSource& source) {
+    unsigned char head[3] = {};
+    if (source.read(0, head, 3) < 3 || head[0] != 0xFF || head[1] != 0xD8) fail(picture_error::NotThisFormat, "not a JPEG file");
+    Decompressor d(source);
+    if (!runGuarded(d, [&] { d.start(); })) fail(classify(d.error.message), d.error.message);
+    const jpeg_decompress_struct& c = d.cinfo;
+    if (c.image_width == 0 || c.image_height == 0) fail(picture_error::CorruptData, "JPEG without size");
+    if (std::int64_t(c.image_width) * c.image_height > kMaxPicturePixels)
+        fail(picture_error::TooLarge, "JPEG above the pixel limit");
     JpegInfo info;
-    info.width = w;
-    info.height = h;
-    info.grey = colorspace == TJCS_GRAY;
-    info.cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
+    info.width = int(c.image_width);
+    info.height = int(c.image_height);
+    info.grey = c.jpeg_color_space == JCS_GRAYSCALE;
+    info.cmyk = c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK;
     return info;
 }
 
-static tjscalingfactor chooseScale(const JpegInfo& info, int minWidth, int minHeight) {
-    tjscalingfactor best{1, 1};
-    if (minWidth <= 0 || minHeight <= 0) return best;
-    int count = 0;
-    const tjscalingfactor* factors = tjGetScalingFactors(&count);
-    for (int i = 0; i < count; ++i) {
-        const tjscalingfactor f = factors[i];
-        if (f.num >= f.denom) continue;  // never enlarge in the decoder
-        if (TJSCALED(info.width, f) >= minWidth && TJSCALED(info.height, f) >= minHeight &&
-            double(f.num) / f.denom < double(best.num) / best.denom)
-            best = f;
-    }
-    return best;
-}
+JpegInfo ReadJpegInfo(const QByteArray& data) { return ReadJpegInfo(*JpegSource::FromBytes(data)); }
 
 QSize JpegDecodeSize(const JpegInfo& info, int minWidth, int minHeight) {
-    const tjscalingfactor f = chooseScale(info, minWidth, minHeight);
-    return {TJSCALED(info.width, f), TJSCALED(info.height, f)};
+    const int n = chooseEighths(info, minWidth, minHeight);
+    return {scaledExtent(info.width, n), scaledExtent(info.height, n)};
 }
 
 JpegDecodeTarget PrepareJpegDecode(const JpegInfo& info, int minWidth, int minHeight) {
-    const tjscalingfactor f = chooseScale(info, minWidth, minHeight);
     JpegDecodeTarget target;
-    target.scaleNum = f.num;
-    target.scaleDenom = f.denom;
-    target.image = QImage(TJSCALED(info.width, f), TJSCALED(info.height, f),
+    target.scaleEighths = chooseEighths(info, minWidth, minHeight);
+    target.image = QImage(scaledExtent(info.width, target.scaleEighths), scaledExtent(info.height, target.scaleEighths),
                           info.grey ? QImage::Format_Indexed8 : QImage::Format_RGB32);
     if (target.image.isNull()) fail(picture_error::OutOfMemory, "no memory for the picture");
     return target;
 }
 
-void DecodeJpegInto(const QByteArray& data, const JpegInfo& info, JpegDecodeTarget& target) {
+void DecodeJpegInto(const JpegSource& source, const JpegInfo& info, JpegDecodeTarget& target) {
     QImage& out = target.image;
     const int w = out.width(), h = out.height();
-    Handle d(false);
-    if (!d.h) fail(picture_error::OutOfMemory, "no JPEG decoder");
-    // Progressive files with absurd numbers of scans are refused rather than decoded for minutes.
-    const int flags = TJFLAG_LIMITSCANS;
-    const auto* src = reinterpret_cast<const unsigned char*>(data.constData());
-    const auto srcSize = static_cast<unsigned long>(data.size());
-    const int pixelFormat = info.grey ? TJPF_GRAY : info.cmyk ? TJPF_CMYK : TJPF_BGRX;
-    const int rc = tjDecompress2(d.h, src, srcSize, out.bits(), w, int(out.bytesPerLine()), h, pixelFormat, flags);
-    // A warning (a damaged or cut stream) still leaves a picture; an error does not.
-    if (rc != 0 && tjGetErrorCode(d.h) != TJERR_WARNING) fail(classify(d.h), tjGetErrorStr2(d.h));
+    uchar* const bits = out.bits();
+    const std::size_t stride = std::size_t(out.bytesPerLine());
+    Decompressor d(source);
+    bool sizeMatches = true;
+    const bool ok = runGuarded(d, [&] {
+        d.start();
+        jpeg_decompress_struct& c = d.cinfo;
+        c.out_color_space = info.grey ? JCS_GRAYSCALE : info.cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+        c.scale_num = unsigned(target.scaleEighths);
+        c.scale_denom = 8;
+        jpeg_calc_output_dimensions(&c);
+        if (int(c.output_width) != w || int(c.output_height) != h) {
+            sizeMatches = false;
+            return;
+        }
+        jpeg_start_decompress(&c);
+        JSAMPROW rows[16];
+        while (c.output_scanline < c.output_height) {
+            const unsigned at = c.output_scanline;
+            const unsigned count = std::min<unsigned>(16, c.output_height - at);
+            for (unsigned i = 0; i < count; ++i) rows[i] = bits + std::size_t(at + i) * stride;
+            if (jpeg_read_scanlines(&c, rows, count) == 0) break;
+        }
+    });
+    if (!ok) fail(classify(d.error.message), d.error.message);
+    if (!sizeMatches) fail(picture_error::CorruptData, "the JPEG changed since its header was read");
     if (info.grey) {
         out.setColorTable(greyRamp());
     } else if (info.cmyk) {
@@ -115,14 +283,14 @@ void DecodeJpegInto(const QByteArray& data, const JpegInfo& info, JpegDecodeTarg
 
 QImage DecodeJpeg(const QByteArray& data, const JpegInfo& info, int minWidth, int minHeight) {
     JpegDecodeTarget target = PrepareJpegDecode(info, minWidth, minHeight);
-    DecodeJpegInto(data, info, target);
+    DecodeJpegInto(*JpegSource::FromBytes(data), info, target);
     return std::move(target.image);
 }
 
 QByteArray EncodeJpeg(const QImage& image, int quality) {
     const QImage rgb = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
     if (rgb.isNull()) fail(picture_error::NoPicture, "nothing to encode");
-    Handle c(true);
+    Handle c;
     if (!c.h) fail(picture_error::OutOfMemory, "no JPEG encoder");
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;

@@ -1,12 +1,38 @@
 #pragma once
-// JPEG decoding and encoding through TurboJPEG. Decoding can stop at a reduced DCT scale
-// (1/8 to 7/8 of the picture's size) that still covers the size the caller needs, which is
-// what makes fitting a large photograph to the screen cheap.
+// JPEG decoding (libjpeg, streamed from the file) and encoding (TurboJPEG). Decoding can stop
+// at a reduced DCT scale (1/8 to 7/8 of the picture's size) that still covers the size the
+// caller needs, which is what makes fitting a large photograph to the screen cheap. The file
+// is read only as far as the decoder goes: whatever follows the picture's data is never read.
 
 #include <QByteArray>
 #include <QImage>
 
+#include <memory>
+
+#include "platform/regular_file.h"
+
 namespace moravin {
+
+// Where a JPEG's bytes come from: a regular file held open (read in small pieces, from any
+// thread, by any number of decodes at once) or bytes in memory.
+class JpegSource {
+public:
+    static std::shared_ptr<const JpegSource> FromFile(RegularFile file);
+    static std::shared_ptr<const JpegSource> FromBytes(QByteArray bytes);
+    ~JpegSource();
+    JpegSource(const JpegSource&) = delete;
+    JpegSource& operator=(const JpegSource&) = delete;
+
+    // Copies up to `size` bytes at `offset` into `out`; the count copied, 0 at the end, -1 on
+    // a read error.
+    long long read(long long offset, unsigned char* out, long long size) const;
+
+private:
+    JpegSource() = default;
+    RegularFile file_;
+    QByteArray bytes_;
+    bool fromFile_ = false;
+};
 
 struct JpegInfo {
     int width = 0;
@@ -17,6 +43,7 @@ struct JpegInfo {
 
 // Reads the header; throws PictureBufferError (NotThisFormat, UnsupportedJpeg, TooLarge or
 // CorruptData).
+JpegInfo ReadJpegInfo(const JpegSource& source);
 JpegInfo ReadJpegInfo(const QByteArray& data);
 
 // The scaled size the decoder gives for the smallest scale whose result is at least
@@ -24,8 +51,8 @@ JpegInfo ReadJpegInfo(const QByteArray& data);
 QSize JpegDecodeSize(const JpegInfo& info, int minWidth, int minHeight);
 
 // Decodes at JpegDecodeSize(info, minWidth, minHeight): Format_Indexed8 with a grey ramp for
-// grey pictures, else Format_RGB32. A damaged stream decodes as far as it goes (the rest is
-// grey); a stream the decoder cannot read throws PictureBufferError.
+// grey pictures, else Format_RGB32. A damaged or cut stream decodes as far as it goes (the
+// rest is grey); a stream the decoder cannot read throws PictureBufferError.
 QImage DecodeJpeg(const QByteArray& data, const JpegInfo& info, int minWidth = 0, int minHeight = 0);
 
 // The same in two steps, so that the pixel memory can be taken on one thread (where it is
@@ -33,11 +60,10 @@ QImage DecodeJpeg(const QByteArray& data, const JpegInfo& info, int minWidth = 0
 // allocates the picture for the scale, DecodeJpegInto fills it (the image must not be shared).
 struct JpegDecodeTarget {
     QImage image;
-    int scaleNum = 1;
-    int scaleDenom = 1;
+    int scaleEighths = 8;  // the decoder's scale, in eighths
 };
 JpegDecodeTarget PrepareJpegDecode(const JpegInfo& info, int minWidth = 0, int minHeight = 0);
-void DecodeJpegInto(const QByteArray& data, const JpegInfo& info, JpegDecodeTarget& target);
+void DecodeJpegInto(const JpegSource& source, const JpegInfo& info, JpegDecodeTarget& target);
 
 // Encodes a picture (any storage format) as a baseline JFIF file at quality 1..100.
 QByteArray EncodeJpeg(const QImage& image, int quality);

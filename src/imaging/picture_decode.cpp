@@ -1,9 +1,12 @@
 #include "imaging/picture_decode.h"
 
+#include <unistd.h>
+
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 
-#include <QFile>
+#include <cerrno>
 
 #include <functional>
 #include <memory>
@@ -25,6 +28,9 @@ void raisePluginLimit() {
     std::call_once(once, [] { QImageReader::setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)) + 1); });
 }
 
+// Run-length encoding can at most double a picture's bytes.
+constexpr std::uint64_t kMaxMagickFileBytes = std::uint64_t(kMaxPicturePixels) * 4 * 2 + (1u << 20);
+
 const char* pluginName(int code) {
     switch (code) {
     case FormatPng: return "png";
@@ -43,8 +49,8 @@ int settleDepth(int headerDepth, const QImage& storage) {
 }
 
 // Moves a decoded image into the form pictures are kept in, with its size and depth.
-void settle(DecodedPicture& out, const QImage& image, int headerDepth) {
-    out.image = ToStorage(image);
+void settle(DecodedPicture& out, QImage image, int headerDepth) {
+    out.image = ToStorage(std::move(image));
     if (out.image.isNull()) fail(picture_error::OutOfMemory, "no memory for the picture");
     out.width = out.image.width();
     out.height = out.image.height();
@@ -89,21 +95,33 @@ DecodedPicture decodeWithPlugin(QIODevice& device, const QByteArray& format, int
     // as its palette (the conversion is exact at that count).
     if (headerDepth > 0 && headerDepth <= 8 && image.format() != QImage::Format_Indexed8 &&
         image.format() != QImage::Format_Mono && image.format() != QImage::Format_Grayscale8)
-        image = image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
-    settle(out, image, headerDepth);
+        image = std::move(image).convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+    settle(out, std::move(image), headerDepth);
     return out;
 }
 
-DecodedPicture decodeWithMagick(const QByteArray& data, MagickPictureHandler::Kind kind, int headerDepth) {
-    QByteArray bytes = data;
+// PCX and TGA decode from memory; the signature test has bounded what the file may need.
+DecodedPicture decodeWithMagick(const RegularFile& file, MagickPictureHandler::Kind kind, int headerDepth) {
+    if (file.size() > kMaxMagickFileBytes) fail(picture_error::TooLarge, "file too large");
+    QByteArray bytes(qsizetype(file.size()), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(file.fd(), bytes.data() + got, std::size_t(bytes.size() - got), off_t(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail(picture_error::CannotOpen, "cannot read the file");
+        if (n == 0) break;
+        got += n;
+    }
+    bytes.truncate(got);
     QBuffer device(&bytes);
     device.open(QIODevice::ReadOnly);
     MagickPictureHandler handler(kind);
     handler.setDevice(&device);
     QImage image;
     if (!handler.read(&image)) fail(picture_error::CorruptData, "the picture's data cannot be read");
+    bytes = QByteArray();
     DecodedPicture out;
-    settle(out, image, headerDepth);
+    settle(out, std::move(image), headerDepth);
     return out;
 }
 
@@ -120,51 +138,34 @@ const char* pluginFormat(const PictureSignature& signature) {
 
 }  // namespace
 
-DecodedPicture DecodePicture(const QByteArray& data, const PictureSignature& signature, int imageNumber) {
+DecodedPicture DecodePictureFile(RegularFile file, const std::string& path, const PictureSignature& signature,
+                                 int imageNumber) {
     checkClaimedSize(signature);
     if (const char* format = pluginFormat(signature)) {
-        const auto open = [&data]() -> std::unique_ptr<QIODevice> {
-            auto device = std::make_unique<QBuffer>();
-            device->setData(data);
-            device->open(QIODevice::ReadOnly);
-            return device;
+        const auto open = [&path]() -> std::unique_ptr<QIODevice> {
+            FileOpenError error = FileOpenError::None;
+            std::unique_ptr<QFile> opened = openRegularQFile(path, &error);
+            if (!opened) fail(picture_error::CannotOpen, path + " " + describeFileOpenError(error));
+            return opened;
         };
         const std::unique_ptr<QIODevice> device = open();
         return decodeWithPlugin(*device, format, signature.code == FormatOther ? 0 : signature.depth, imageNumber, open);
     }
     switch (signature.code) {
-    case FormatPcx: return decodeWithMagick(data, MagickPictureHandler::Kind::Pcx, signature.depth);
-    case FormatTga: return decodeWithMagick(data, MagickPictureHandler::Kind::Tga, signature.depth);
+    case FormatPcx: return decodeWithMagick(file, MagickPictureHandler::Kind::Pcx, signature.depth);
+    case FormatTga: return decodeWithMagick(file, MagickPictureHandler::Kind::Tga, signature.depth);
     case FormatJpeg: {
         DecodedPicture out;
-        out.jpeg = true;
-        out.jpegInfo = ReadJpegInfo(data);
+        out.jpegSource = JpegSource::FromFile(std::move(file));
+        out.jpegInfo = ReadJpegInfo(*out.jpegSource);
         out.width = out.jpegInfo.width;
         out.height = out.jpegInfo.height;
         out.depth = out.jpegInfo.grey ? 8 : 24;
-        out.jpegData = data;
         return out;
     }
     default:
         fail(picture_error::NotThisFormat, "no reader for this file");
     }
-}
-
-DecodedPicture DecodePictureFile(const QString& path, const PictureSignature& signature, int imageNumber) {
-    checkClaimedSize(signature);
-    const auto open = [&path]() -> std::unique_ptr<QIODevice> {
-        auto file = std::make_unique<QFile>(path);
-        if (!file->open(QIODevice::ReadOnly)) fail(picture_error::CannotOpen, "cannot open the file");
-        return file;
-    };
-    if (const char* format = pluginFormat(signature)) {
-        const std::unique_ptr<QIODevice> device = open();
-        return decodeWithPlugin(*device, format, signature.code == FormatOther ? 0 : signature.depth, imageNumber, open);
-    }
-    const std::unique_ptr<QIODevice> device = open();
-    if (device->size() > (qint64(1) << 31) - 1) fail(picture_error::TooLarge, "file too large");
-    const QByteArray data = device->readAll();
-    return DecodePicture(data, signature, imageNumber);
 }
 
 }  // namespace moravin

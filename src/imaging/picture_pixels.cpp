@@ -17,33 +17,33 @@ const std::array<QRgb, 20> kSystemColours = {
     qRgb(255, 255, 0),   qRgb(0, 0, 255),     qRgb(255, 0, 255),   qRgb(0, 255, 255),   qRgb(255, 255, 255),
 };
 
-QImage ToStorage(const QImage& image) {
+QImage ToStorage(QImage image) {
     if (image.isNull()) return {};
     switch (image.format()) {
     case QImage::Format_Indexed8:
         return image;
     case QImage::Format_Mono:
     case QImage::Format_MonoLSB:
-        return image.convertToFormat(QImage::Format_Indexed8);
+        return std::move(image).convertToFormat(QImage::Format_Indexed8);
     case QImage::Format_Grayscale8:
     case QImage::Format_Grayscale16: {
-        // Grey pictures keep one byte per pixel, with a grey ramp as their palette.
-        const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-        QImage out(grey.size(), QImage::Format_Indexed8);
-        if (out.isNull()) return {};
+        // Grey pictures keep one byte per pixel, with a grey ramp as their palette: the same
+        // bytes, taken over in place.
+        QImage grey = std::move(image).convertToFormat(QImage::Format_Grayscale8);
+        if (grey.isNull() || !grey.reinterpretAsFormat(QImage::Format_Indexed8)) return {};
         QList<QRgb> table(256);
         for (int i = 0; i < 256; ++i) table[i] = qRgb(i, i, i);
-        out.setColorTable(table);
-        for (int y = 0; y < grey.height(); ++y) std::memcpy(out.scanLine(y), grey.constScanLine(y), std::size_t(grey.width()));
-        return out;
+        grey.setColorTable(table);
+        return grey;
     }
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
         return image;
     default:
         // Transparent pictures keep their colours unpremultiplied, exactly as the file has them.
-        if (image.hasAlphaChannel()) return image.convertToFormat(QImage::Format_ARGB32);
-        return image.convertToFormat(QImage::Format_RGB32);
+        // The conversion happens in place where the pixel size allows.
+        if (image.hasAlphaChannel()) return std::move(image).convertToFormat(QImage::Format_ARGB32);
+        return std::move(image).convertToFormat(QImage::Format_RGB32);
     }
 }
 

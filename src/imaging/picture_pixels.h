@@ -12,7 +12,7 @@ namespace moravin {
 
 // The storage form of any decoded picture: indexed pictures stay indexed (with at most 256
 // colours), everything else becomes RGB32, or ARGB32 when it is transparent.
-QImage ToStorage(const QImage& image);
+QImage ToStorage(QImage image);
 
 // The depth a picture of this storage reports when its file did not say: 1, 4 or 8 by the
 // size of its palette, 32 with transparency, else 24.

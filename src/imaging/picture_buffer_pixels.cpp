@@ -1,0 +1,61 @@
+// How a pending picture of the buffer becomes pixels: a blank picture from its size, a JPEG
+// decoded at the scale the next operation needs.
+
+#include "imaging/picture_buffer_state.h"
+#include "imaging/picture_pixels.h"
+
+namespace moravin::picture_buffer_detail {
+namespace {
+
+using Pending = PictureBuffer::State::Pending;
+
+// Decodes the pending JPEG at the scale that covers width x height (0: full size). The pixel
+// memory is taken here, on the calling thread, and handed to the decode alone.
+QImage decodeJpeg(PictureBuffer& self, PictureBuffer::State& d, int width, int height) {
+    auto source = d.jpegSource;
+    const JpegInfo info = d.jpegInfo;
+    JpegDecodeTarget target = PrepareJpegDecode(info, width, height);
+    return RunDecode<QImage>(self, d, [source, info, target = std::move(target)]() mutable {
+        DecodeJpegInto(*source, info, target);
+        return std::move(target.image);
+    });
+}
+
+bool covers(const QImage& image, int width, int height) {
+    return !image.isNull() && image.width() >= width && image.height() >= height;
+}
+
+}  // namespace
+
+QImage& FullImage(PictureBuffer& self, PictureBuffer::State& d) {
+    RequirePicture(d);
+    if (d.pending == Pending::Blank) {
+        d.image = BlankPicture(d.depth, d.width, d.height);
+        if (d.image.isNull()) Fail(picture_error::OutOfMemory, "no memory for the picture");
+        d.pending = Pending::None;
+    } else if (d.pending == Pending::Jpeg) {
+        // A reduced decode is dropped before the full one takes its memory.
+        d.reduced = QImage();
+        QImage image = decodeJpeg(self, d, 0, 0);
+        // A grey picture whose depth was raised is kept in true colour like any other.
+        if (d.depth > 8 && image.format() == QImage::Format_Indexed8) image = Resample(image, image.width(), image.height());
+        d.image = std::move(image);
+        d.pending = Pending::None;
+        d.jpegSource.reset();
+    }
+    return d.image;
+}
+
+QImage PixelsCovering(PictureBuffer& self, PictureBuffer::State& d, int width, int height) {
+    RequirePicture(d);
+    if (d.pending != Pending::Jpeg) return FullImage(self, d);
+    // Pixels decoded earlier serve any smaller size: one decode per showing.
+    if (covers(d.reduced, width, height)) return d.reduced;
+    const QSize size = JpegDecodeSize(d.jpegInfo, width, height);
+    if (size == QSize(d.width, d.height)) return FullImage(self, d);
+    d.reduced = QImage();
+    d.reduced = decodeJpeg(self, d, width, height);
+    return d.reduced;
+}
+
+}  // namespace moravin::picture_buffer_detail

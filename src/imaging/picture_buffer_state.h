@@ -1,0 +1,115 @@
+#pragma once
+// The inner state of PictureBuffer and the helpers its members share: how a pending picture
+// becomes pixels (picture_buffer_pixels.cpp) and how a decode runs with the host's callbacks.
+
+#include <QByteArray>
+#include <QImage>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "imaging/jpeg_codec.h"
+#include "imaging/picture_buffer.h"
+#include "imaging/picture_decode_pump.h"
+#include "imaging/picture_formats.h"
+
+namespace moravin {
+
+// What a file looked like when it was last probed: loaders try eight codes on one file, and
+// only the code its signature names reads more than the first bytes.
+struct FileProbe {
+    std::string path;
+    std::int64_t size = -1;
+    std::int64_t modified = 0;  // nanoseconds
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    PictureSignature signature;
+    std::int32_t lastError = 0;  // the error the signature's own reader gave, if any
+};
+
+struct PictureBuffer::State {
+    // Properties.
+    std::string fileName;
+    int imageNumber = 0;
+    int imageFormat = 0;
+    int writeCompression = 0;
+    int assignMode = 0;
+    int resizeMode = 0;
+    std::int32_t errorNumber = 0;
+    CallbackHandler onCallback;
+    bool suppressPaint = false;
+
+    // The picture. While `pending` is not None, `image` is null and the pixels are made on
+    // demand: a blank picture from its size, a JPEG from its source.
+    enum class Pending { None, Blank, Jpeg };
+    bool held = false;
+    Pending pending = Pending::None;
+    QImage image;
+    int width = 0;
+    int height = 0;
+    int depth = 0;
+    int imageCount = 0;
+    std::shared_ptr<const JpegSource> jpegSource;
+    JpegInfo jpegInfo;
+    QImage reduced;  // the last reduced-scale decode of the JPEG
+
+    FileProbe probe;
+    bool working = false;         // a decode is under way (callbacks may re-enter)
+    bool clearRequested = false;  // ClearImage came in while it was
+
+    void clearPicture() {
+        held = false;
+        pending = Pending::None;
+        image = QImage();
+        width = height = depth = imageCount = 0;
+        jpegSource.reset();
+        reduced = QImage();
+    }
+};
+
+namespace picture_buffer_detail {
+
+[[noreturn]] inline void Fail(std::int32_t number, const std::string& what) { throw PictureBufferError(number, what); }
+
+inline void RequirePicture(const PictureBuffer::State& d) {
+    if (!d.held) Fail(picture_error::NoPicture, "no picture in the buffer");
+}
+
+// Runs work (which must touch nothing but its own copies) under the host's callbacks: on the
+// decode pump while OnCallback is set, else right here. A count set to 0, or ClearImage from
+// the handler, abandons it (error 20300).
+template <typename T, typename Work>
+T RunDecode(PictureBuffer& self, PictureBuffer::State& d, Work work) {
+    if (!d.onCallback) return work();
+    d.working = true;
+    d.clearRequested = false;
+    std::int16_t count = 0;
+    const auto tick = [&] {
+        std::int16_t c = count < 32767 ? ++count : count;
+        d.onCallback(self, c);
+        return c != 0 && !d.clearRequested;
+    };
+    std::optional<T> value;
+    try {
+        value = RunPumped<T>(std::move(work), tick);
+    } catch (...) {
+        d.working = false;
+        throw;
+    }
+    d.working = false;
+    if (!value) {
+        if (d.clearRequested) d.clearPicture();
+        Fail(picture_error::LoadAbandoned, "load abandoned");
+    }
+    return std::move(*value);
+}
+
+// The picture at full size, made now if it is still pending.
+QImage& FullImage(PictureBuffer& self, PictureBuffer::State& d);
+// Pixels at least width x height (the full picture when it is not a pending JPEG).
+QImage PixelsCovering(PictureBuffer& self, PictureBuffer::State& d, int width, int height);
+
+}  // namespace picture_buffer_detail
+}  // namespace moravin
