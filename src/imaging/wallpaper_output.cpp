@@ -1,5 +1,10 @@
 #include "imaging/wallpaper_output.h"
 
+#include <QBuffer>
+#include <QImageWriter>
+
+#include "platform/file_replacement.h"
+
 namespace moravin {
 
 namespace {
@@ -19,6 +24,22 @@ void writeDesktopValue(SettingsStore& store, const char* name, const std::string
     }
 }
 
+// The buffer's picture as the bitmap file's bytes; empty when there is none.
+QByteArray encodeBitmap(PictureBuffer& buffer) {
+    QByteArray data;
+    try {
+        const QImage& image = buffer.Image();
+        if (image.isNull()) return {};
+        QBuffer out(&data);
+        out.open(QIODevice::WriteOnly);
+        QImageWriter writer(&out, "bmp");
+        if (!writer.write(image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB32) : image)) return {};
+    } catch (const PictureBufferError&) {
+        return {};
+    }
+    return data;
+}
+
 }  // namespace
 
 bool SetWallpaperFromPicture(ProcessContext& context, PictureBuffer& wallpaperBuffer, bool showTiled) {
@@ -29,15 +50,17 @@ bool SetWallpaperFromPicture(ProcessContext& context, PictureBuffer& wallpaperBu
     const std::string& path = context.startup.WallpaperBitmapPath;
     bool written = false;
     if (!path.empty()) {
-        try {
-            wallpaperBuffer.SetFileName(path);
-            wallpaperBuffer.SetImageFormat(FormatBmp);
-            wallpaperBuffer.SetWriteCompression(0);
-            wallpaperBuffer.SaveImage();
-            written = true;
-        } catch (const PictureBufferError&) {
-            // No bitmap file (full disk, no temporary folder): the desktop keeps what it shows.
-        }
+        wallpaperBuffer.SetFileName(path);
+        wallpaperBuffer.SetImageFormat(FormatBmp);
+        wallpaperBuffer.SetWriteCompression(0);
+        // The folder may be shared ("TempDirectory" naming /tmp): the bitmap is never written
+        // through the fixed name, but made aside exclusively and renamed over it, and a file
+        // another user planted at the name is left alone. Without a bitmap file (full disk,
+        // no temporary folder, a refused name) the desktop keeps what it shows.
+        const QByteArray bitmap = encodeBitmap(wallpaperBuffer);
+        written = !bitmap.isEmpty() && ReplaceFileContents(path, std::string_view(bitmap.constData(),
+                                                                                  std::size_t(bitmap.size()))) ==
+                                           ReplaceResult::Ok;
     }
     wallpaperBuffer.ClearImage(2);
 

@@ -1,22 +1,25 @@
 #include "platform/fake/fake_sound_output.h"
 
-#include <fstream>
+#include <unistd.h>
+
+#include "platform/regular_file.h"
 
 namespace moravin {
 
 namespace {
 
-// The first bytes of the file, or nothing when it cannot be read.
+// The first bytes of the file, or nothing when it cannot be read. Opened as the real output
+// opens sounds, so a FIFO given as a sound is unreadable here too, never a hang.
 std::string head(const std::string& path, std::size_t count) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
+    const RegularFile file = RegularFile::open(path);
+    if (!file.isOpen()) return {};
     std::string bytes(count, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(count));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    const ssize_t got = ::read(file.fd(), bytes.data(), count);
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     return bytes;
 }
 
-bool readable(const std::string& path) { return std::ifstream(path, std::ios::binary).good(); }
+bool readable(const std::string& path) { return isReadableRegularFile(path); }
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 #include "platform/linux/desktop_wallpaper.h"
 
+#include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QStringList>
 #include <QUrl>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/linux/x11_root_background.h"
+#include "platform/regular_file.h"
 
 namespace moravin {
 
@@ -112,7 +115,10 @@ DesktopWallpaper::DesktopWallpaper(DesktopKind desktop, std::string gsettingsPro
     : desktop_(desktop), gsettings_(std::move(gsettingsProgram)), display_(std::move(display)) {}
 
 bool DesktopWallpaper::applyWallpaper(const std::string& bitmapPath, bool tiled) {
-    const QImage picture(QString::fromStdString(bitmapPath));
+    // The bitmap lies in a folder others may write: it is read only as a regular file, never
+    // through a FIFO or a device put in its place.
+    QImage picture;
+    if (const auto file = openRegularQFile(bitmapPath)) picture = QImageReader(file.get()).read();
     if (picture.isNull()) return false;
     const auto calls = BackgroundSettingCalls(desktop_, bitmapPath, tiled);
     if (!calls.empty()) {

@@ -8,9 +8,11 @@
 #include <fluidsynth.h>
 
 #include "platform/linux/wave_player.h"
+#include "platform/regular_file.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 namespace moravin {
 
@@ -21,6 +23,8 @@ constexpr int kBytesPerFrame = 4;                // 16-bit stereo
 constexpr int kTailFrames = 5 * kSampleRate;     // at most this long for held notes to fade
 constexpr int kTrailingSilenceFrames = kSampleRate / 4;
 constexpr std::size_t kMaxMidiFile = 16u << 20;  // real MIDI files are a few hundred kilobytes
+// An instrument bank is one RIFF form: its 32-bit size bounds the file.
+constexpr std::uint64_t kMaxSoundFont = (std::uint64_t{1} << 32) + 8;
 
 std::uint32_t le32(std::string_view bytes, std::size_t at) {
     return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
@@ -123,8 +127,17 @@ std::unique_ptr<FluidInstrument> FluidInstrument::load(const std::string& bank) 
     fluid_settings_setnum(instrument->settings_, "synth.sample-rate", kSampleRate);
     fluid_settings_setstr(instrument->settings_, "player.timing-source", "sample");
     fluid_settings_setint(instrument->settings_, "synth.lock-memory", 0);
+    // The bank is read whole while loading, so the descriptor opened below is all it needs.
+    fluid_settings_setint(instrument->settings_, "synth.dynamic-sample-loading", 0);
     instrument->synth_ = new_fluid_synth(instrument->settings_);
-    if (!instrument->synth_ || fluid_synth_sfload(instrument->synth_, bank.c_str(), 1) == FLUID_FAILED) return nullptr;
+    if (!instrument->synth_) return nullptr;
+    // The bank is a setting the user may point anywhere: it is opened here, without blocking and
+    // as a regular file only, and the library reads that very file through the descriptor's
+    // name, so a FIFO or a device named as the bank never reaches the library's own open.
+    const RegularFile file = RegularFile::open(bank);
+    if (!file.isOpen() || file.size() > kMaxSoundFont) return nullptr;
+    const std::string opened = "/proc/self/fd/" + std::to_string(file.fd());
+    if (fluid_synth_sfload(instrument->synth_, opened.c_str(), 1) == FLUID_FAILED) return nullptr;
     return instrument;
 }
 
@@ -136,11 +149,9 @@ FluidInstrument::~FluidInstrument() {
 std::unique_ptr<FluidSequencer> FluidSequencer::open(const std::string& path, std::unique_ptr<FluidInstrument>& spare,
                                                      const std::string& bank, SoundResult& result) {
     std::string bytes;
-    if (!ReadSoundFile(path, kMaxMidiFile, bytes)) {
-        result = SoundResult::FileNotFound;
-        return nullptr;
-    }
-    const std::string_view midi = bytes.size() <= kMaxMidiFile ? StandardMidiData(bytes) : std::string_view{};
+    result = ReadSoundFile(path, kMaxMidiFile, bytes);
+    if (result != SoundResult::Ok) return nullptr;
+    const std::string_view midi = StandardMidiData(bytes);
     if (midi.empty()) {
         result = SoundResult::InvalidFile;
         return nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 // The smaller Linux services: screens through QScreen, message boxes through QMessageBox,
 // the event pump through Qt's event loop, priority through nice values, the private
-// temporary folder, the system version, and the password libraries (absent on Linux).
+// temporary folder in the user's cache, the system version, and the password libraries (absent on Linux).
 
 #include "platform/dialogs.h"
 #include "platform/event_pump.h"
@@ -57,9 +57,14 @@ public:
     VerifyScreenSavePwdFn loadVerifyScreenSavePwd() override { return {}; }
 };
 
-// The private per-user temporary folder: $XDG_RUNTIME_DIR/moravin, else $TMPDIR (or /tmp)
-// /moravin-<uid>, created with mode 0700. A folder that exists but is not a directory owned
-// by this user with no access for others is refused (empty result).
+// The user's home folder: HOME when it names an absolute path, else the password database's.
+std::string homeFolder();
+
+// The private per-user temporary folder, which outlasts the session (the wallpaper bitmap in
+// it must survive a logout): $XDG_CACHE_HOME/moravin when that names an absolute path, else
+// <home>/.cache/moravin. Created with mode 0700 (missing folders above it too); an existing
+// one of this user's is narrowed to 0700. A symlink, something that is not a folder, or a
+// folder owned by someone else is refused (empty result).
 std::string privateTempFolder();
 
 }  // namespace moravin

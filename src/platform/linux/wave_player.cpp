@@ -7,7 +7,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
+
+#include "platform/regular_file.h"
 
 namespace moravin {
 
@@ -27,16 +28,16 @@ std::uint32_t le(std::string_view bytes, std::size_t at, int count) {
 
 }  // namespace
 
-bool ReadSoundFile(const std::string& path, std::size_t limit, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    const std::streamoff size = in.tellg();
-    in.seekg(0);
-    // One byte past the limit tells a file that is too large; a file still growing is cut there.
-    bytes.resize(size < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(size), limit + 1));
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return true;
+SoundResult ReadSoundFile(const std::string& path, std::size_t limit, std::string& bytes) {
+    // Never a plain open: a FIFO named as a sound would block the saver with the screen grabbed.
+    switch (readRegularFile(path, limit, bytes)) {
+    case FileOpenError::None: return SoundResult::Ok;
+    case FileOpenError::TooLarge: return SoundResult::InvalidFile;
+    case FileOpenError::Missing:
+    case FileOpenError::NotRegular:
+    case FileOpenError::Failed: break;
+    }
+    return SoundResult::FileNotFound;
 }
 
 std::optional<WaveSound> ParseWave(std::string_view bytes) {
@@ -103,8 +104,8 @@ WavePlayer::~WavePlayer() { stop(); }
 SoundResult WavePlayer::play(const std::string& path) {
     stop();
     std::string bytes;
-    if (!ReadSoundFile(path, kMaxWaveFile, bytes)) return SoundResult::FileNotFound;
-    std::optional<WaveSound> sound = bytes.size() <= kMaxWaveFile ? ParseWave(bytes) : std::nullopt;
+    if (const SoundResult read = ReadSoundFile(path, kMaxWaveFile, bytes); read != SoundResult::Ok) return read;
+    std::optional<WaveSound> sound = ParseWave(bytes);
     if (!sound) return SoundResult::InvalidFile;
     bytes = {};
 

@@ -29,8 +29,10 @@ struct WaveSound {
 // a data chunk cut short by the end of the file plays as far as it goes.
 std::optional<WaveSound> ParseWave(std::string_view fileBytes);
 
-// Reads at most limit + 1 bytes of the file (more means: too large); false when it cannot be opened.
-bool ReadSoundFile(const std::string& path, std::size_t limit, std::string& bytes);
+// How a sound file that cannot be read as a whole of at most `limit` bytes is reported: one that
+// cannot be opened, or is no regular file (a FIFO, a device, a folder), is FileNotFound; one
+// larger than the limit is InvalidFile. Ok with the bytes otherwise.
+SoundResult ReadSoundFile(const std::string& path, std::size_t limit, std::string& bytes);
 
 class WavePlayer {
 public:

@@ -9,8 +9,13 @@
 
 #include <pulse/simple.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -184,6 +189,71 @@ TEST(LinuxSoundOutput, RefusesWhatItCannotPlayBeforeTouchingTheOutput) {
     EXPECT_EQ(standard.openSequencer("a", kSounds + "tone.rmi"), SoundResult::Ok);
     EXPECT_EQ(standard.openSequencer("a", kSounds + "tone.mid"), SoundResult::DuplicateAlias);
     EXPECT_EQ(standard.closeSequencer("a"), SoundResult::Ok);
+}
+
+// Opens every FIFO in the folder for writing now and then, so that a reader stuck in open()
+// gets free (and the test fails on its time instead of hanging).
+class FifoRescuer {
+public:
+    explicit FifoRescuer(std::vector<std::string> fifos) : fifos_(std::move(fifos)) {
+        thread_ = std::thread([this] {
+            while (!done_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                for (const std::string& fifo : fifos_) {
+                    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0) ::close(fd);
+                }
+            }
+        });
+    }
+    ~FifoRescuer() {
+        done_ = true;
+        thread_.join();
+    }
+
+private:
+    std::vector<std::string> fifos_;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+TEST(LinuxSoundOutput, FifosDevicesAndFoldersAsSoundsOrBankPlayNothingAtOnce) {
+    application();
+    char pattern[] = "/tmp/moravin-sound-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const std::string wavFifo = dir + "/pipe.wav", midFifo = dir + "/pipe.mid", bankFifo = dir + "/pipe.sf2";
+    for (const std::string& fifo : {wavFifo, midFifo, bankFifo}) ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(dir + "/folder.wav");
+    FifoRescuer rescuer({wavFifo, midFifo, bankFifo});
+
+    std::string bank;
+    LinuxSoundOutput output([&bank] { return bank; });
+    const struct {
+        const char* what;
+        std::string bank;
+        bool midi;
+        std::string path;
+        SoundResult expected;
+    } cases[] = {
+        {"a FIFO as a WAV sound", "", false, wavFifo, SoundResult::FileNotFound},
+        {"a FIFO as a MIDI sound", "", true, midFifo, SoundResult::FileNotFound},
+        {"a device as a WAV sound", "", false, "/dev/zero", SoundResult::FileNotFound},
+        {"a folder as a WAV sound", "", false, dir + "/folder.wav", SoundResult::FileNotFound},
+        {"a FIFO as the bank", bankFifo, true, kSounds + "tone.mid", SoundResult::DeviceUnavailable},
+        {"a device as the bank", "/dev/zero", true, kSounds + "tone.mid", SoundResult::DeviceUnavailable},
+        {"a folder as the bank", dir, true, kSounds + "tone.mid", SoundResult::DeviceUnavailable},
+    };
+    for (const auto& c : cases) {
+        bank = c.bank;
+        QElapsedTimer clock;
+        clock.start();
+        const SoundResult result = c.midi ? output.openSequencer("a", c.path) : output.playWaveform(c.path);
+        EXPECT_EQ(result, c.expected) << c.what;
+        EXPECT_LT(clock.elapsed(), 100) << c.what << " blocked";
+        output.closeSequencer("a");
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

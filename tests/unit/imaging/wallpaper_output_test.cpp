@@ -6,7 +6,13 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "imaging/wallpaper_output.h"
 #include "platform/fake/fake_process.h"
@@ -99,6 +105,66 @@ TEST_F(WallpaperOutputTest, UnwritableBitmapOrReadOnlyStoreLeavesNoFlagSet) {
     EXPECT_TRUE(SetWallpaperFromPicture(context, buffer, true));
     EXPECT_EQ(platform.fakeWallpaper.applied.size(), 1u);
     EXPECT_FALSE(flags.TransitionRunning);
+}
+
+std::string contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(WallpaperOutputTest, NothingPlantedAtTheNameIsWrittenThrough) {
+    const fs::path victim = dir / "victim";
+    const fs::path bitmap = dir / "shared" / "moravin.bmp";
+    startup.WallpaperBitmapPath = bitmap.string();
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* what;
+        fs::perms folderMode;
+        std::function<void()> plant;
+        bool taken;
+    } cases[] = {
+        {"a symlink in a shared folder", fs::perms(01777), [&] { fs::create_symlink(victim, bitmap); }, false},
+        {"another user's file in a shared folder", fs::perms(01777),
+         [&] {
+             std::ofstream(bitmap) << "theirs";
+             if (root) {
+                 ASSERT_EQ(::chown(bitmap.c_str(), 65534, 65534), 0);
+             }
+         },
+         !root},
+        {"a FIFO in a shared folder", fs::perms(01777), [&] { ASSERT_EQ(::mkfifo(bitmap.c_str(), 0600), 0); }, false},
+        {"the user's own earlier bitmap in a shared folder", fs::perms(01777),
+         [&] { std::ofstream(bitmap) << "mine"; }, true},
+        {"a symlink in a private folder is replaced, not followed", fs::perms(0700),
+         [&] { fs::create_symlink(victim, bitmap); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directory(dir / "shared");
+        fs::permissions(dir / "shared", c.folderMode);
+        std::ofstream(victim) << "precious";
+        const std::string before = [&] {
+            c.plant();
+            return fs::is_symlink(bitmap) || fs::is_fifo(bitmap) ? std::string() : contents(bitmap);
+        }();
+        platform.fakeWallpaper.applied.clear();
+        buffer.SetFromBitmap(expected);
+
+        EXPECT_EQ(SetWallpaperFromPicture(context, buffer, false), c.taken);
+        EXPECT_EQ(contents(victim), "precious");
+        EXPECT_EQ(platform.fakeWallpaper.applied.size(), c.taken ? 1u : 0u);
+        if (c.taken) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(bitmap)));
+            EXPECT_EQ(QImage(QString::fromStdString(bitmap.string())).convertToFormat(QImage::Format_RGB32), expected);
+        } else if (!before.empty()) {
+            EXPECT_EQ(contents(bitmap), before);
+        }
+        // Nothing is left behind beside the bitmap.
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "shared"), fs::directory_iterator()), 1);
+        EXPECT_EQ(buffer.Contents(), 0);
+        EXPECT_FALSE(flags.TransitionRunning);
+        fs::remove_all(dir / "shared");
+    }
 }
 
 }  // namespace

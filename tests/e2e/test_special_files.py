@@ -1,0 +1,85 @@
+"""Files that are not regular files where the saver expects a sound: a named pipe as a picture's
+own sound, as the queue's default sound, or as the instrument bank for MIDI sounds. The saver
+shows the picture without sound, and a key still ends it at once."""
+
+import os
+import struct
+import time
+
+import harness
+from harness import E2ETest, key, make_pictures, wait_until_drawn, wait_window
+
+COLOURS = {"red": (255, 0, 0), "black": (0, 0, 0)}
+SOUNDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "sounds")
+
+HEADER_SIZE = 25600
+RECORD_SIZE = 5120
+DEFAULT_SOUND_OFF = 271
+DEFAULT_SOUND_FILE = 293
+ENTRY_ORDER = 13600
+SOUND_CHOICE = 276  # in the record: 0 the queue's default sound, 1 none, 2 its own
+SOUND_FILE = 277
+
+
+def text_field(text, capacity=255):
+    data = os.fsencode(text)
+    assert len(data) <= capacity
+    return bytes([len(data)]) + data + b"\0" * (capacity - len(data))
+
+
+def set_sounds(queue, default_sound=None, own_sound=None):
+    """Gives the queue a default sound and its first entry its own sound (or the default)."""
+    with open(queue, "r+b") as f:
+        header = f.read(HEADER_SIZE)
+        slot = struct.unpack_from("<h", header, ENTRY_ORDER)[0]
+        if default_sound is not None:
+            f.seek(DEFAULT_SOUND_OFF)
+            f.write(b"\0")
+            f.seek(DEFAULT_SOUND_FILE)
+            f.write(text_field(default_sound))
+        record = HEADER_SIZE + slot * RECORD_SIZE
+        f.seek(record + SOUND_CHOICE)
+        f.write(bytes([2 if own_sound is not None else 0]))
+        if own_sound is not None:
+            f.seek(record + SOUND_FILE)
+            f.write(text_field(own_sound))
+
+
+class SpecialSoundFilesTest(E2ETest):
+    def show_and_end(self, s, queue, **values):
+        settings = {"QueueName": queue, "SCTime": "30", "EffectDelay": "0", "Background": "black"}
+        settings.update(values)
+        s.set_user_values(settings)
+        saver = s.start("/s")
+        wait_window("LumoSaverForm", pid=saver.pid)
+        wait_until_drawn(COLOURS, "red", timeout=5.0, spread=(60, 40))
+        started = time.monotonic()
+        key("Escape")
+        while harness.windows_named("LumoSaverForm", pid=saver.pid) and time.monotonic() - started < 3:
+            time.sleep(0.02)
+        gone = time.monotonic() - started
+        self.assertEqual(saver.wait(timeout=4), 0)
+        return gone
+
+    def test_a_named_pipe_as_a_sound_shows_the_picture_silently_and_a_key_ends_it(self):
+        cases = [
+            ("the picture's own WAV sound", {"own": "pipe.wav"}, {}),
+            ("the queue's default MIDI sound", {"default": "pipe.mid"}, {}),
+            ("the instrument bank of a real MIDI sound", {"own": os.path.join(SOUNDS, "tone.mid")},
+             {"SoundFont": "pipe.sf2"}),
+        ]
+        for what, sounds, values in cases:
+            with self.subTest(what):
+                s = self.sandbox()
+                for name in ("pipe.wav", "pipe.mid", "pipe.sf2"):
+                    os.mkfifo(os.path.join(s.root, name))
+                at = lambda name: name if os.path.isabs(name) else os.path.join(s.root, name)
+                values = {k: at(v) for k, v in values.items()}
+                queue = s.make_queue("pipe.qu3", make_pictures(s.root, ["red"], size="320x240"))
+                set_sounds(queue, default_sound=at(sounds["default"]) if "default" in sounds else None,
+                           own_sound=at(sounds["own"]) if "own" in sounds else None)
+                self.assertLess(self.show_and_end(s, queue, **values), 1.0)
+
+
+if __name__ == "__main__":
+    harness.main()
