@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cmath>
 #include <exception>
 
 #include "platform/dialogs.h"
@@ -75,6 +76,13 @@ TLumoScrForm::~TLumoScrForm() {
 
 DrawingSurface& TLumoScrForm::surface() { return *picture1_; }
 
+void TLumoScrForm::resizeToBox(const ScreenSize& box) {
+    // The box's size is in device pixels; the widget's in its own, larger units on a scaled
+    // display. Rounded up, so that the pictures still cover the whole box.
+    const qreal ratio = devicePixelRatioF();
+    resize(int(std::ceil(box.width / ratio)), int(std::ceil(box.height / ratio)));
+}
+
 void TLumoScrForm::FormCreate() {
     BusyScope busy(busy_);
     // The title and class from creation on, so that the running-instance checks find us.
@@ -86,8 +94,7 @@ void TLumoScrForm::FormCreate() {
     if (!foreign.isWindow(box)) return EndPreview();
 
     // The box's client area; picture1 covers it.
-    const ScreenSize size = foreign.clientSize(box);
-    resize(size.width, size.height);
+    resizeToBox(foreign.clientSize(box));
 
     // The rest runs from the event loop, once the box is mapped: a close request or a
     // signal during the wait or the loading then ends the preview like any other.
@@ -115,10 +122,9 @@ void TLumoScrForm::AttachAndSetUp() {
     ForeignWindows& foreign = ctx_.platform.foreignWindows();
     const WindowHandle box = ctx_.startup.ParentWindow;
     // The box may have been given its size only now.
-    if (const ScreenSize size = foreign.clientSize(box); size.width > 0 && size.height > 0)
-        resize(size.width, size.height);
+    if (const ScreenSize size = foreign.clientSize(box); size.width > 0 && size.height > 0) resizeToBox(size);
     picture1_->setGeometry(rect());
-    QImage shown(width(), height(), QImage::Format_RGB32);
+    QImage shown(picture1_->deviceSize(), QImage::Format_RGB32);
     shown.fill(Qt::black);
     picture1_->image() = shown;
 
@@ -238,7 +244,8 @@ void TLumoScrForm::PreviewStep() {
     ChooseNextPicture(show, host);
     pump.processMessages();
     if (BoxGone()) return;
-    PresentPicture(ctx_, queue_, presentation_, *this, Picbuf2_, Picbuf1_, width(), height());
+    const QSize shownSize = picture1_->deviceSize();
+    PresentPicture(ctx_, queue_, presentation_, *this, Picbuf2_, Picbuf1_, shownSize.width(), shownSize.height());
 }
 
 bool TLumoScrForm::BoxGone() {

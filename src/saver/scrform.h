@@ -59,6 +59,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void resizeToBox(const ScreenSize& box);
     void FormCreate();
     void WaitForBox();
     void AttachAndSetUp();

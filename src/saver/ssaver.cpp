@@ -74,9 +74,11 @@ void TLumoSaverForm::FormCreate() {
     const QRect bounds = screen ? screen->geometry() : QRect(0, 0, ctx_.settings.ScreenWidth, ctx_.settings.ScreenHeight);
     setGeometry(bounds);
     image1_->setGeometry(0, 0, bounds.width(), bounds.height());
+    // Pictures are fitted, composed and shown in device pixels.
+    const QSize shownSize = image1_->deviceSize();
 
     LoadAllSettings(ctx_.settings, ctx_.store, ctx_.startup, ctx_.platform.screens());
-    presentation_.Frame = QImage(bounds.size(), QImage::Format_RGB32);
+    presentation_.Frame = QImage(shownSize, QImage::Format_RGB32);
     for (PictureBuffer* buffer : {&picknife1_, &picknife2_}) {
         buffer->CreateImage(24, 1, 1, 0);
         buffer->ClearImage();
@@ -85,10 +87,10 @@ void TLumoSaverForm::FormCreate() {
     if (LoadQueueFile(ctx_, queue_, this) == LoadResult::Unusable) return;
 
     QImage desktop = ctx_.platform.desktopSession().grabDesktop();
-    if (desktop.size() != bounds.size()) {
-        QImage sized(bounds.size(), QImage::Format_RGB32);
+    if (desktop.size() != shownSize) {
+        QImage sized(shownSize, QImage::Format_RGB32);
         sized.fill(Qt::black);
-        if (!desktop.isNull()) sized = desktop.scaled(bounds.size()).convertToFormat(QImage::Format_RGB32);
+        if (!desktop.isNull()) sized = desktop.scaled(shownSize).convertToFormat(QImage::Format_RGB32);
         desktop = sized;
     }
     image1_->image() = desktop;
@@ -168,7 +170,8 @@ void TLumoSaverForm::ShowTick() {
     if (ctx_.settings.FixedImage) state.FixedImageShown = true;
 
     ShowContext show{ctx_, queue_, loading_};
-    ShowHost host{lstqueue_, picknife1_, picknife2_, width(), height()};
+    const QSize shownSize = image1_->deviceSize();
+    ShowHost host{lstqueue_, picknife1_, picknife2_, shownSize.width(), shownSize.height()};
     try {
         if (!ChooseNextPicture(show, host)) {
             timer1_.start();
@@ -178,7 +181,8 @@ void TLumoSaverForm::ShowTick() {
             timer1_.start();
         } else {
             state.TickCount = 0;
-            PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife2_, width(), height());
+            PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife2_, shownSize.width(),
+                           shownSize.height());
             state.MouseMoves = 0;
         }
     } catch (const std::exception&) {
@@ -203,7 +207,9 @@ WindowHandle TLumoSaverForm::saverWindowHandle() { return WindowHandle(winId());
 
 void TLumoSaverForm::presentAfterRefusedPassword() {
     try {
-        PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife2_, width(), height());
+        const QSize shownSize = image1_->deviceSize();
+        PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife2_, shownSize.width(),
+                       shownSize.height());
     } catch (const std::exception&) {
     }
 }

@@ -1,0 +1,86 @@
+"""A scaled display (device pixel ratio 2) shows a picture exactly as an unscaled one does:
+one picture pixel per screen pixel, centred, neither zoomed nor cropped."""
+
+import os
+import subprocess
+import time
+
+import harness
+from harness import E2ETest, wait_window
+
+PICTURE_SIZE = (240, 180)
+
+
+def screenshot(path):
+    subprocess.run(["/usr/bin/import", "-window", "root", path], check=True)
+
+
+def pixels(path, crop=None):
+    """The raw RGB bytes of a picture file, or of a crop (w, h, x, y) of it."""
+    cmd = ["/usr/bin/convert", path]
+    if crop:
+        cmd += ["-crop", "%dx%d+%d+%d" % crop, "+repage"]
+    return subprocess.run(cmd + ["-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+
+
+def no_resizing(queue):
+    """Sets the queue's large and small pictures to "None": shown at their own size."""
+    with open(queue, "r+b") as f:
+        for offset in (274, 281):  # LargeResizeMode, SmallResizeMode
+            f.seek(offset)
+            f.write(bytes([2]))
+
+
+class ScaledDisplayTest(E2ETest):
+    def show_and_grab(self, s, queue, shot, scale=None):
+        """Starts the saver (at the given QT_SCALE_FACTOR), waits until the picture stands
+        still on the screen, grabs the screen into shot and ends the saver."""
+        s.set_user_values({"QueueName": queue, "SCTime": "60", "EffectDelay": "0", "Background": "black",
+                           "ChangeEffect": ""})
+        env = s.env()
+        env.pop("QT_SCALE_FACTOR", None)
+        if scale:
+            env["QT_SCALE_FACTOR"] = scale
+        saver = subprocess.Popen([harness.BINARY, "/s"], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        s.processes.append(saver)
+        wait_window("LumoSaverForm", pid=saver.pid)
+        w, h = harness.screen_size()
+        centre = (w // 2, h // 2)
+        deadline = time.monotonic() + 8
+        previous = None
+        while time.monotonic() < deadline:
+            screenshot(shot)
+            current = pixels(shot)
+            # The picture is in place once the screen no longer shows the desktop at the centre
+            # and two grabs in a row agree.
+            if current == previous and harness.pixel(*centre) != (0, 0, 0):
+                break
+            previous = current
+            time.sleep(0.3)
+        harness.key("Escape")
+        saver.wait(timeout=5)
+        return w, h
+
+    def test_an_unresized_picture_is_shown_pixel_for_pixel_at_device_pixel_ratio_two(self):
+        s = self.sandbox()
+        picture = os.path.join(s.root, "noise.png")
+        # Every pixel differs from its neighbours, so a zoom, a shift or a blur shows at once.
+        subprocess.run(["/usr/bin/convert", "-seed", "7", "-size", "%dx%d" % PICTURE_SIZE, "xc:gray",
+                        "+noise", "Random", "-depth", "8", picture], check=True)
+        queue = s.make_queue("scaled.qu3", [picture])
+        no_resizing(queue)
+        plain, scaled = os.path.join(s.root, "plain.png"), os.path.join(s.root, "scaled.png")
+
+        w, h = self.show_and_grab(s, queue, plain)
+        self.show_and_grab(s, queue, scaled, scale="2")
+
+        pw, ph = PICTURE_SIZE
+        place = (pw, ph, (w - pw) // 2, (h - ph) // 2)
+        expected = pixels(picture)
+        self.assertEqual(pixels(plain, place), expected, "the unscaled screen shows the picture as it is")
+        self.assertEqual(pixels(scaled, place), expected, "the scaled screen shows the picture pixel for pixel")
+        self.assertEqual(pixels(scaled), pixels(plain), "the whole screen is the same at both ratios")
+
+
+if __name__ == "__main__":
+    harness.main()
