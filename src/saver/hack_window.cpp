@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
 
@@ -161,12 +162,15 @@ void HackWindow::ShowTick() {
     showTimer_->stop();
     fixedImageShown_ = true;
     ShowContext show{ctx_, queue_, loading_};
-    ShowHost host{lstqueue_, picknife1_, picknife2_, width(), height()};
+    // Pictures are fitted, composed and shown in device pixels.
+    const QSize shownSize = image1_->deviceSize();
+    ShowHost host{lstqueue_, picknife1_, picknife2_, shownSize.width(), shownSize.height()};
     try {
         if (!ChooseNextPicture(show, host)) {
             enableSlideTimer();
         } else if (!ended_) {
-            PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife2_, width(), height());
+            PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife2_, shownSize.width(),
+                           shownSize.height());
         }
     } catch (const std::exception&) {
         // A picture that fails to show is passed over; the next period tries the next one.
@@ -177,18 +181,22 @@ void HackWindow::ShowTick() {
 
 void HackWindow::FitTo(int width, int height) {
     if (width <= 0 || height <= 0) return;
-    resize(width, height);
-    image1_->setGeometry(0, 0, width, height);
-    QImage shown(width, height, QImage::Format_RGB32);
+    // The window's size is in device pixels; the widget's in its own, larger units on a scaled
+    // display. Rounded up, so that the pictures still cover the whole window.
+    const qreal ratio = devicePixelRatioF();
+    resize(int(std::ceil(width / ratio)), int(std::ceil(height / ratio)));
+    image1_->setGeometry(rect());
+    shownFor_ = QSize(width, height);
+    QImage shown(image1_->deviceSize(), QImage::Format_RGB32);
     shown.fill(BackgroundFill(ctx_.settings.BackgroundColor));
     image1_->image() = shown;
-    presentation_.Frame = QImage(width, height, QImage::Format_RGB32);
+    presentation_.Frame = QImage(shown.size(), QImage::Format_RGB32);
 }
 
 void HackWindow::WatchTarget() {
     if (TargetGone()) return;
     const ScreenSize size = ctx_.platform.foreignWindows().clientSize(target_);
-    if (size.width <= 0 || size.height <= 0 || (size.width == width() && size.height == height())) return;
+    if (size.width <= 0 || size.height <= 0 || QSize(size.width, size.height) == shownFor_) return;
     if (ctx_.flags.ChoosingPicture || ctx_.flags.Presenting) return;  // the next look resizes
     FitTo(size.width, size.height);
     image1_->changed(QRegion(image1_->image().rect()));

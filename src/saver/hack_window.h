@@ -70,6 +70,7 @@ private:
     QTimer* watchTimer_ = nullptr;
     QWindow* host_ = nullptr;
     QElapsedTimer running_;
+    QSize shownFor_;  // the target's size in device pixels that the show is fitted to
     bool fixedImageShown_ = false;
     bool emptyQueueSaid_ = false;
     bool ended_ = false;
