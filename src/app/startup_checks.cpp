@@ -1,5 +1,8 @@
 #include "app/startup_checks.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -65,8 +68,20 @@ void MeasureColorDepth(StartupContext& ctx) {
     ctx.values.DisplayColorBits = NormaliseColorDepth(screens.bitsPerPixel() * screens.colorPlanes());
 }
 
+std::string DefaultQueueFile(StartupContext& ctx) {
+    const std::string& install = ctx.values.InstallFolder;
+    // A system-wide installation serves every user and is no one's to write: each user's
+    // default queue is then their own.
+    struct stat st {};
+    if (::stat(install.c_str(), &st) == 0 && st.st_uid != ::geteuid()) {
+        if (const std::string own = ctx.platform.tempFolder().userDataFolder(); !own.empty())
+            return own + "/untitled.qu3";
+    }
+    return install + "/untitled.qu3";
+}
+
 void ChooseQueueFile(StartupContext& ctx) {
-    const std::string fallback = ctx.values.InstallFolder + "/untitled.qu3";
+    const std::string fallback = DefaultQueueFile(ctx);
     std::string name = ctx.store.ReadSetting(setting::QueueName, "");
     if (name.empty()) name = fallback;
     if (!isExistingFile(name)) name = fallback;

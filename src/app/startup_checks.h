@@ -38,6 +38,9 @@ bool IsSaverOnSecureDesktop(StartupContext& ctx);
 void ReadOsVersion(StartupContext& ctx);
 void MeasureColorDepth(StartupContext& ctx);
 void ChooseQueueFile(StartupContext& ctx);
+// "untitled.qu3" in the installation folder when that folder is the user's own, else in the
+// user's data folder.
+std::string DefaultQueueFile(StartupContext& ctx);
 
 // 15 and more give 24, 9 to 14 give 8, 5 to 7 give 4; 1 to 4 and 8 stay.
 int NormaliseColorDepth(int bits);

@@ -1,6 +1,7 @@
 #pragma once
-// Temporary-folder service: the system's folder for temporary files. On Linux a private
-// per-user folder (mode 0700), never a fixed name in a shared folder.
+// Temporary-folder service: the system's folder for temporary files, and the user's own folder
+// for what the program keeps where the installation folder is shared and read-only. On Linux
+// both are private per-user folders (mode 0700), never a fixed name in a shared folder.
 
 #include <string>
 
@@ -11,6 +12,9 @@ public:
     virtual ~TempFolderService() = default;
     // The folder, created when missing; empty when none can be had.
     virtual std::string systemTempFolder() = 0;
+    // The user's data folder (the default queue of a system-wide installation), created when
+    // missing; empty when none can be had.
+    virtual std::string userDataFolder() = 0;
 };
 
 }  // namespace moravin

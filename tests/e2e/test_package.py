@@ -41,8 +41,12 @@ class PackageTest(E2ETest):
         subprocess.run(["dpkg", "-x", deb, tree], check=True)
         usr = os.path.join(tree, "usr")
         for part in ("bin/moravin", "bin/moravin-make-queue", "share/man/man1/moravin.1",
-                     "share/applications/org.moravin.Moravin.desktop", "share/moravin"):
+                     "share/applications/org.moravin.Moravin.desktop", "share/moravin",
+                     "share/xscreensaver/config/moravin.xml"):
             self.assertTrue(os.path.exists(os.path.join(usr, part)), part)
+        # The installation record where a system-wide installation keeps it, naming /usr's folder.
+        with open(os.path.join(tree, "etc", "moravin", "machine.reg"), encoding="utf-8") as f:
+            self.assertIn('"FilePath"="/usr/share/moravin"', f.read())
 
         # The unpacked tree is not at /usr: its installation record is pointed at it through a
         # sandbox of hives, as an administrator testing a package would.

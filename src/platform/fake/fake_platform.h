@@ -73,7 +73,9 @@ private:
 class FakeTempFolder : public TempFolderService {
 public:
     std::string systemTempFolder() override { return folder; }
+    std::string userDataFolder() override { return dataFolder; }
     std::string folder;
+    std::string dataFolder;
 };
 
 struct RecordedMessage {

@@ -1,7 +1,6 @@
 #include "platform/linux/file_registry.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/hive_format.h"
+#include "platform/linux/user_folders.h"
 
 namespace moravin {
 
@@ -206,43 +206,22 @@ void FileRegistry::update(RegistryRoot root, const std::function<bool(Hive&)>& c
 
 namespace {
 
-bool isAbsolute(const char* path) { return path && path[0] == '/'; }
-
-// The user's home folder from the password database, or empty when it names none.
-std::string homeFromPasswordDatabase() {
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? std::size_t(size) : 16384);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    int error = 0;
-    while ((error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
-           buffer.size() < (1u << 20))
-        buffer.resize(buffer.size() * 2);
-    if (error != 0 || !found || !isAbsolute(found->pw_dir)) return {};
-    return found->pw_dir;
-}
-
 }  // namespace
 
 HivePaths defaultHivePaths(const std::string& executableDir) {
+    // Beside bin/ in a prefix of its own; a system-wide installation in /usr keeps it in /etc.
+    const fs::path bin = fs::path(executableDir).lexically_normal();
     const std::string installed =
-        (fs::path(executableDir) / ".." / "etc" / "moravin" / "machine.reg").lexically_normal().string();
+        bin == "/usr/bin" ? std::string("/etc/moravin/machine.reg")
+                          : (bin / ".." / "etc" / "moravin" / "machine.reg").lexically_normal().string();
     if (const char* dir = std::getenv("MORAVIN_HIVES"); dir && *dir) {
         const std::string machine = std::string(dir) + "/machine.reg";
         struct stat st {};
         const bool present = ::lstat(machine.c_str(), &st) == 0 || errno != ENOENT;
         return {std::string(dir) + "/user.reg", present ? machine : installed};
     }
-    std::string config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); isAbsolute(xdg)) {
-        config = xdg;
-    } else if (const char* home = std::getenv("HOME"); isAbsolute(home)) {
-        config = std::string(home) + "/.config";
-    } else if (const std::string home = homeFromPasswordDatabase(); !home.empty()) {
-        config = home + "/.config";
-    } else {
-        return {std::string(), installed};
-    }
+    const std::string config = userBaseFolder("XDG_CONFIG_HOME", ".config");
+    if (config.empty()) return {std::string(), installed};
     return {config + "/moravin/user.reg", installed};
 }
 

@@ -1,5 +1,7 @@
 #include "platform/linux/linux_services.h"
 
+#include "platform/linux/user_folders.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/resource.h>
@@ -90,51 +92,10 @@ void NiceProcessPriority::setPriorityClass(unsigned priorityClass) {
     ::setpriority(PRIO_PROCESS, 0, nice);
 }
 
-std::string homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
-    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    while (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
-           buffer.size() < (1u << 20))
-        buffer.resize(buffer.size() * 2);
-    return found && found->pw_dir && found->pw_dir[0] == '/' ? std::string(found->pw_dir) : std::string();
-}
-
-namespace {
-
-// Creates the missing folders of an absolute path, each with mode 0700.
-void makeFolders(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-        ::mkdir(path.substr(0, slash).c_str(), 0700);
-    ::mkdir(path.c_str(), 0700);
-}
-
-}  // namespace
-
-std::string privateTempFolder() {
-    std::string base;
-    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/') {
-        base = cache;
-    } else {
-        const std::string home = homeFolder();
-        if (home.empty()) return {};
-        base = home + "/.cache";
-    }
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
-    const std::string folder = base + "/moravin";
-    makeFolders(folder);
-    // O_NOFOLLOW: a link planted at the name is refused, not followed into someone's folder.
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return {};
-    struct stat st {};
-    const bool ours = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-                      ((st.st_mode & 0777) == 0700 || ::fchmod(fd, 0700) == 0);
-    ::close(fd);
-    return ours ? folder : std::string();
-}
+std::string privateTempFolder() { return privateUserFolder("XDG_CACHE_HOME", ".cache"); }
 
 std::string PrivateTempFolder::systemTempFolder() { return privateTempFolder(); }
+
+std::string PrivateTempFolder::userDataFolder() { return privateUserFolder("XDG_DATA_HOME", ".local/share"); }
 
 }  // namespace moravin

@@ -41,6 +41,7 @@ public:
 class PrivateTempFolder : public TempFolderService {
 public:
     std::string systemTempFolder() override;
+    std::string userDataFolder() override;
 };
 
 class LinuxSystemVersion : public SystemVersion {
@@ -57,14 +58,9 @@ public:
     VerifyScreenSavePwdFn loadVerifyScreenSavePwd() override { return {}; }
 };
 
-// The user's home folder: HOME when it names an absolute path, else the password database's.
-std::string homeFolder();
-
 // The private per-user temporary folder, which outlasts the session (the wallpaper bitmap in
-// it must survive a logout): $XDG_CACHE_HOME/moravin when that names an absolute path, else
-// <home>/.cache/moravin. Created with mode 0700 (missing folders above it too); an existing
-// one of this user's is narrowed to 0700. A symlink, something that is not a folder, or a
-// folder owned by someone else is refused (empty result).
+// it must survive a logout): $XDG_CACHE_HOME/moravin, else <home>/.cache/moravin, as
+// privateUserFolder makes and checks it.
 std::string privateTempFolder();
 
 }  // namespace moravin

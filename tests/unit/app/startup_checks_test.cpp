@@ -151,6 +151,23 @@ TEST_F(Startup, QueueFileFallsBackToUntitledInTheInstallationFolderAndIsStored) 
     }
 }
 
+TEST_F(Startup, ASystemWideInstallationKeepsEachUsersDefaultQueueInTheirDataFolder) {
+    // An installation folder owned by someone else (root's /usr/share/moravin for a user) is
+    // no one's to write; the user's data folder takes the default queue.
+    if (::geteuid() != 0) GTEST_SKIP() << "giving the folder to another user needs root";
+    ASSERT_EQ(::chown(install().c_str(), 65534, 65534), 0);
+    platform.fakeTempFolder.dataFolder = (root_ / "data").string();
+    store.WriteSetting("QueueName", "");
+    ASSERT_TRUE(run({"/s"}));
+    EXPECT_EQ(values.QueueFileName, (root_ / "data" / "untitled.qu3").string());
+    EXPECT_EQ(queueSetting(), values.QueueFileName);
+
+    // Without a data folder to be had, the design's place is kept.
+    platform.fakeTempFolder.dataFolder.clear();
+    ASSERT_TRUE(run({"/s"}));
+    EXPECT_EQ(values.QueueFileName, install() + "/untitled.qu3");
+}
+
 TEST_F(Startup, UnwritableSettingsDoNotKeepTheProgramFromStarting) {
     platform.fakeRegistry.failWrites = true;
     ASSERT_TRUE(run({"/s"}));

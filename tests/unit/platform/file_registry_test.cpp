@@ -237,4 +237,7 @@ TEST_F(FileRegistryTest, HivePathsFromTheEnvironmentTheInstallationAndThePasswor
     }
     env.set("HOME", "/home/other");
     EXPECT_EQ(defaultHivePaths("/opt/moravin/bin").user, "/home/other/.config/moravin/user.reg");
+    // A system-wide installation's machine hive is in /etc.
+    EXPECT_EQ(defaultHivePaths("/usr/bin").machine, "/etc/moravin/machine.reg");
+    EXPECT_EQ(defaultHivePaths("/usr/local/bin").machine, "/usr/local/etc/moravin/machine.reg");
 }

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "platform/linux/linux_services.h"
+#include "platform/linux/user_folders.h"
 
 using namespace moravin;
 namespace fs = std::filesystem;
