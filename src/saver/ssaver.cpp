@@ -11,6 +11,7 @@
 
 #include "platform/cursor.h"
 #include "queue/queue_file.h"
+#include "saver/monitor_covers.h"
 #include "saver/slideshow_engine.h"
 #include "settings/conversions.h"
 
@@ -101,6 +102,8 @@ void TLumoSaverForm::FormCreate() {
 
     ctx_.flags.TransitionRunning = true;
     show();
+    // No monitor may keep showing the desktop; input on any reaches this window's grabs.
+    CoverOtherMonitors(*this);
     grabInput();
     repaint();
     ctx_.platform.eventPump().processMessages();
@@ -200,6 +203,7 @@ void TLumoSaverForm::mouseMoveEvent(QMouseEvent*) { controller_.FormMouseMove();
 
 void TLumoSaverForm::hideWindow() {
     releaseInput();
+    for (MonitorCover* cover : findChildren<MonitorCover*>()) cover->hide();
     hide();
 }
 

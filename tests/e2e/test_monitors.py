@@ -1,0 +1,96 @@
+"""The saver on a desk of two monitors (RandR monitors on one Xvfb screen of its own): the
+pictures on the primary one, the other black rather than showing the desktop, and input on
+either monitor ends the saver."""
+
+import os
+import subprocess
+import tempfile
+import time
+import unittest
+
+import harness
+from harness import E2ETest, make_pictures, nearest_name, pixel, wait_window
+from test_preview import Host, build_tool
+
+COLOURS = {"red": (255, 0, 0), "lime": (0, 255, 0), "black": (0, 0, 0)}
+LEFT_CENTRE = (512, 384)
+RIGHT_CENTRE = (1536, 384)
+
+
+def start_two_monitor_server():
+    """An Xvfb of 2048 x 768 cut into a primary LEFT and a RIGHT monitor; returns (process,
+    display). -noreset keeps the monitors once their maker has gone."""
+    folder = tempfile.mkdtemp(prefix="moravin-monitors-")
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
+                               "-screen", "0", "2048x768x24"], pass_fds=(write_end,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=folder)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        display = ":" + f.readline().strip()
+    env = dict(os.environ, DISPLAY=display)
+    subprocess.run(["xrandr", "--setmonitor", "*LEFT", "1024/270x768/200+0+0", "screen"], env=env, check=True)
+    subprocess.run(["xrandr", "--setmonitor", "RIGHT", "1024/270x768/200+1024+0", "none"], env=env, check=True)
+    listed = subprocess.run(["xrandr", "--listmonitors"], env=env, capture_output=True, text=True).stdout
+    assert "Monitors: 2" in listed, listed
+    return server, display
+
+
+class MonitorsTest(E2ETest):
+    @classmethod
+    def setUpClass(cls):
+        cls.outer_display = os.environ.get("DISPLAY")
+        cls.server, display = start_two_monitor_server()
+        os.environ["DISPLAY"] = display
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.terminate()
+        cls.server.wait(timeout=5)
+        if cls.outer_display is not None:
+            os.environ["DISPLAY"] = cls.outer_display
+
+    def setUp(self):
+        super().setUp()
+        if not harness.MAKE_QUEUE:
+            harness.MAKE_QUEUE = build_tool("MORAVIN_MAKE_QUEUE", "tools/moravin-make-queue")
+        # A green desktop over both monitors, so that any of it left showing is seen.
+        self.desktop = Host("--size", "2048x768", "--position", "0x0", "--colour", "00ff00")
+
+    def tearDown(self):
+        self.desktop.close()
+        super().tearDown()
+
+    def colour(self, point):
+        return nearest_name(pixel(*point), COLOURS)
+
+    def start_saver(self):
+        s = self.sandbox()
+        queue = s.make_queue("two.qu3", make_pictures(s.root, ["red"]))
+        s.set_user_values({"QueueName": queue, "SCTime": "1", "EffectDelay": "0", "Background": "black"})
+        saver = s.start("/s")
+        wait_window("LumoSaverForm", pid=saver.pid)
+        deadline = time.monotonic() + 10
+        while self.colour(LEFT_CENTRE) != "red" and time.monotonic() < deadline:
+            time.sleep(0.05)
+        return saver
+
+    def test_pictures_on_the_primary_monitor_and_the_other_black(self):
+        self.assertEqual(self.colour(RIGHT_CENTRE), "lime")  # the desktop, before the saver
+        saver = self.start_saver()
+        self.assertEqual(self.colour(LEFT_CENTRE), "red")
+        self.assertEqual(self.colour(RIGHT_CENTRE), "black")
+        self.assertEqual(self.colour((2040, 760)), "black")
+        harness.key("Escape")
+        self.assertEqual(saver.wait(timeout=4), 0)
+        self.assertEqual(self.colour(RIGHT_CENTRE), "lime")  # the cover went with the saver
+
+    def test_a_click_on_the_other_monitor_ends_the_saver(self):
+        saver = self.start_saver()
+        time.sleep(0.5)  # the first picture's change has settled
+        subprocess.run(["xdotool", "mousemove", "1600", "300", "click", "1"], check=True)
+        self.assertEqual(saver.wait(timeout=4), 0)
+
+
+if __name__ == "__main__":
+    harness.main()
