@@ -190,18 +190,22 @@ void FileRegistry::update(RegistryRoot root, const std::function<bool(Hive&)>& c
     if (fd < 0) throw RegistryWriteError(failureText);
     std::string bytes = serializeHive(hive);
     const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ::close(fd);
     if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::close(fd);
         ::unlink(temp.c_str());
         throw RegistryWriteError(failureText);
     }
+    // The identity of what is now the hive, taken from the file itself, not its name.
+    struct stat now {};
+    const bool known = ::fstat(fd, &now) == 0;
+    ::close(fd);
     // Make the rename itself durable.
     const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
-    stored.stored(std::move(bytes), std::make_shared<const Hive>(std::move(hive)));
+    stored.stored(std::move(bytes), std::make_shared<const Hive>(std::move(hive)), known ? &now : nullptr);
 }
 
 namespace {
