@@ -91,12 +91,16 @@ const std::string& FileRegistry::hivePath(RegistryRoot root) const {
     return root == RegistryRoot::CurrentUser ? user_.path() : machine_.path();
 }
 
-void FileRegistry::report(const std::string& path, const std::string& problem, const std::string& consequence) {
+void FileRegistry::reportOnce(const std::string& message) {
     {
         std::lock_guard lock(reportedMutex_);
-        if (!reported_.insert(path + '\0' + problem).second) return;
+        if (!reported_.insert(message).second) return;
     }
-    if (reporter_) reporter_("The settings file \"" + path + "\" " + problem + ". " + consequence);
+    if (reporter_) reporter_(message);
+}
+
+void FileRegistry::report(const std::string& path, const std::string& problem, const std::string& consequence) {
+    reportOnce("The settings file \"" + path + "\" " + problem + ". " + consequence);
 }
 
 std::shared_ptr<const Hive> FileRegistry::load(RegistryRoot root) {
@@ -147,12 +151,9 @@ void FileRegistry::update(RegistryRoot root, const std::function<bool(Hive&)>& c
     CachedHiveFile& stored = file(root);
     const std::string& path = stored.path();
     if (path.empty()) {
-        if (reporter_ && root == RegistryRoot::CurrentUser) {
-            std::lock_guard lock(reportedMutex_);
-            if (reported_.insert("\0no home").second)
-                reporter_("Moravin finds no home folder for its settings file (HOME is not set and the user "
-                          "has none in the password database), so changed settings are not saved.");
-        }
+        if (root == RegistryRoot::CurrentUser)
+            reportOnce("Moravin finds no home folder for its settings file (HOME is not set and the user "
+                       "has none in the password database), so changed settings are not saved.");
         throw RegistryWriteError(failureText);
     }
     std::error_code ec;
@@ -163,8 +164,8 @@ void FileRegistry::update(RegistryRoot root, const std::function<bool(Hive&)>& c
     HiveLock lock(lockPath);
     if (!lock.held()) {
         if (lock.error() == ELOOP || lock.error() == EINVAL)
-            report(lockPath, "is not a regular file of its own (a symbolic link or a special file)",
-                   kWriteConsequence);
+            reportOnce("The lock file \"" + lockPath + "\" of the settings is a symbolic link or no regular "
+                       "file. " + kWriteConsequence);
         throw RegistryWriteError(failureText);
     }
 

@@ -339,7 +339,7 @@ TEST_F(FileRegistryTest, SymlinksPlantedBesideTheHiveAreNotFollowed) {
     EXPECT_FALSE(fs::exists(planted));
     EXPECT_EQ(r.readValue(RegistryRoot::CurrentUser, kKey, "SCTime")->text, "30");
     ASSERT_EQ(reports_.size(), 1u);
-    EXPECT_NE(reports_[0].find(user() + ".lock\" is not a regular file"), std::string::npos) << reports_[0];
+    EXPECT_NE(reports_[0].find(user() + ".lock\" of the settings is a symbolic link"), std::string::npos) << reports_[0];
     // The temporary files are gone, whatever their names were.
     for (const auto& entry : fs::directory_iterator(dir_))
         EXPECT_TRUE(entry.path().filename().string().find("user.reg.") != 0 ||
