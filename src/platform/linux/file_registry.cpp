@@ -91,12 +91,16 @@ const std::string& FileRegistry::hivePath(RegistryRoot root) const {
     return root == RegistryRoot::CurrentUser ? user_.path() : machine_.path();
 }
 
-void FileRegistry::report(const std::string& path, const std::string& problem, const std::string& consequence) {
+void FileRegistry::reportOnce(const std::string& message) {
     {
         std::lock_guard lock(reportedMutex_);
-        if (!reported_.insert(path + '\0' + problem).second) return;
+        if (!reported_.insert(message).second) return;
     }
-    if (reporter_) reporter_("The settings file \"" + path + "\" " + problem + ". " + consequence);
+    if (reporter_) reporter_(message);
+}
+
+void FileRegistry::report(const std::string& path, const std::string& problem, const std::string& consequence) {
+    reportOnce("The settings file \"" + path + "\" " + problem + ". " + consequence);
 }
 
 std::shared_ptr<const Hive> FileRegistry::load(RegistryRoot root) {
@@ -147,12 +151,9 @@ void FileRegistry::update(RegistryRoot root, const std::function<bool(Hive&)>& c
     CachedHiveFile& stored = file(root);
     const std::string& path = stored.path();
     if (path.empty()) {
-        if (reporter_ && root == RegistryRoot::CurrentUser) {
-            std::lock_guard lock(reportedMutex_);
-            if (reported_.insert("\0no home").second)
-                reporter_("Moravin finds no home folder for its settings file (HOME is not set and the user "
-                          "has none in the password database), so changed settings are not saved.");
-        }
+        if (root == RegistryRoot::CurrentUser)
+            reportOnce("Moravin finds no home folder for its settings file (HOME is not set and the user "
+                       "has none in the password database), so changed settings are not saved.");
         throw RegistryWriteError(failureText);
     }
     std::error_code ec;
@@ -163,8 +164,8 @@ void FileRegistry::update(RegistryRoot root, const std::function<bool(Hive&)>& c
     HiveLock lock(lockPath);
     if (!lock.held()) {
         if (lock.error() == ELOOP || lock.error() == EINVAL)
-            report(lockPath, "is not a regular file of its own (a symbolic link or a special file)",
-                   kWriteConsequence);
+            reportOnce("The lock file \"" + lockPath + "\" of the settings is a symbolic link or no regular "
+                       "file. " + kWriteConsequence);
         throw RegistryWriteError(failureText);
     }
 
@@ -190,18 +191,22 @@ void FileRegistry::update(RegistryRoot root, const std::function<bool(Hive&)>& c
     if (fd < 0) throw RegistryWriteError(failureText);
     std::string bytes = serializeHive(hive);
     const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ::close(fd);
     if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::close(fd);
         ::unlink(temp.c_str());
         throw RegistryWriteError(failureText);
     }
+    // The identity of what is now the hive, taken from the file itself, not its name.
+    struct stat now {};
+    const bool known = ::fstat(fd, &now) == 0;
+    ::close(fd);
     // Make the rename itself durable.
     const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
-    stored.stored(std::move(bytes), std::make_shared<const Hive>(std::move(hive)));
+    stored.stored(std::move(bytes), std::make_shared<const Hive>(std::move(hive)), known ? &now : nullptr);
 }
 
 namespace {

@@ -43,6 +43,8 @@ private:
     // RegistryWriteError is failureText.
     void update(RegistryRoot root, const std::function<bool(Hive&)>& change,
                 const std::string& failureText);
+    void reportOnce(const std::string& message);
+    // "The settings file "<path>" <problem>. <consequence>"
     void report(const std::string& path, const std::string& problem, const std::string& consequence);
 
     CachedHiveFile user_;

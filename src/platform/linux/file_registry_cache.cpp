@@ -54,6 +54,10 @@ bool CachedHiveFile::Identity::operator==(const Identity& other) const {
            changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
 }
 
+CachedHiveFile::Identity CachedHiveFile::identityOf(const struct stat& st) {
+    return Identity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
 CachedHiveFile::CachedHiveFile(std::string path) : path_(std::move(path)) {
     state_.hive = std::make_shared<const Hive>();
     empty_ = state_.hive;
@@ -67,7 +71,7 @@ HiveFileState CachedHiveFile::read() {
         known_ = false;
         return HiveFileState{HiveFileState::Status::Missing, empty_, {}};
     }
-    const Identity now{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    const Identity now = identityOf(st);
     if (statted && known_ && settled_ && now == identity_) return state_;
 
     std::string bytes;
@@ -98,12 +102,14 @@ HiveFileState CachedHiveFile::read() {
     return state_;
 }
 
-void CachedHiveFile::stored(std::string bytes, std::shared_ptr<const Hive> hive) {
+void CachedHiveFile::stored(std::string bytes, std::shared_ptr<const Hive> hive, const struct stat* written) {
     std::lock_guard lock(mutex_);
     bytes_ = std::move(bytes);
     state_ = HiveFileState{HiveFileState::Status::Parsed, std::move(hive), {}};
     parsedBytes_ = true;
-    known_ = false;  // the next read takes the new file's identity and finds these bytes
+    // Unknown, the next read takes the new file's identity and finds these bytes in it.
+    known_ = settled_ = written != nullptr;
+    if (written) identity_ = identityOf(*written);
 }
 
 }  // namespace moravin

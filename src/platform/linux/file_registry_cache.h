@@ -7,8 +7,10 @@
 //
 // A file changed less than a moment ago may still carry the identity of its previous
 // version (coarse file-system clocks, a freed inode number given to the next file): then the
-// bytes are read again and compared with those kept, and only a difference is parsed.
+// bytes are read again and compared with those kept, and only a difference is parsed. What
+// this process wrote itself is known at once by the identity of the file it wrote.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -42,8 +44,9 @@ public:
     const std::string& path() const { return path_; }
     // The file as it is now.
     HiveFileState read();
-    // What a write just stored, so that reading it back needs no parse.
-    void stored(std::string bytes, std::shared_ptr<const Hive> hive);
+    // What a write just stored as the file of identity `written` (when known), so that
+    // reading it back needs no read and no parse.
+    void stored(std::string bytes, std::shared_ptr<const Hive> hive, const struct stat* written);
 
 private:
     struct Identity {
@@ -54,6 +57,7 @@ private:
         timespec changed{};
         bool operator==(const Identity& other) const;
     };
+    static Identity identityOf(const struct stat& st);
 
     std::string path_;
     std::mutex mutex_;

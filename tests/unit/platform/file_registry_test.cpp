@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -240,4 +242,134 @@ TEST_F(FileRegistryTest, HivePathsFromTheEnvironmentTheInstallationAndThePasswor
     // A system-wide installation's machine hive is in /etc.
     EXPECT_EQ(defaultHivePaths("/usr/bin").machine, "/etc/moravin/machine.reg");
     EXPECT_EQ(defaultHivePaths("/usr/local/bin").machine, "/usr/local/etc/moravin/machine.reg");
+}
+
+TEST_F(FileRegistryTest, AHiveThatIsNoReadableRegularFileIsReportedOnceAndNeverWaitedOn) {
+    struct Case {
+        const char* kind;
+        std::function<void(const std::string&)> make;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"named pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "is not a regular file (it is a named pipe)"},
+        {"folder", [](const std::string& p) { fs::create_directory(p); }, "is not a regular file (it is a folder)"},
+        {"device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); },
+         "is not a regular file (it is a device)"},
+        {"symlink loop", [](const std::string& p) { fs::create_symlink(p, p); },
+         "cannot be read (Too many levels of symbolic links)"},
+        {"oversized", [](const std::string& p) { spit(p, "x"); fs::resize_file(p, (16u << 20) + 1); },
+         "is larger than 16 MB"},
+    };
+    // A read that waits on the pipe or streams the device ends the test here.
+    ::alarm(20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        fs::remove_all(user());
+        reports_.clear();
+        c.make(user());
+        FileRegistry r = make();
+        for (int i = 0; i < 3; ++i) EXPECT_FALSE(r.readValue(RegistryRoot::CurrentUser, kKey, "SCTime"));
+        EXPECT_THROW(r.writeValue(RegistryRoot::CurrentUser, kKey, "SCTime", RegValue::string("5")), RegistryWriteError);
+        EXPECT_FALSE(r.createKey(RegistryRoot::CurrentUser, "Other"));
+        ASSERT_EQ(reports_.size(), 1u);
+        EXPECT_EQ(reports_[0], "The settings file \"" + user() + "\" " + c.problem +
+                                   ". Moravin uses its default settings and leaves the file unchanged until it "
+                                   "is repaired or removed.");
+        // Left as it was: still no regular file, or the same large one.
+        EXPECT_TRUE(!fs::is_regular_file(fs::symlink_status(user())) || fs::file_size(user()) == (16u << 20) + 1);
+    }
+    ::alarm(0);
+}
+
+TEST_F(FileRegistryTest, AReadOnlyHiveIsReadButNotReplaced) {
+    const std::string text = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\" + std::string(kKey) +
+                             "]\n\"SCTime\"=\"30\"\n";
+    spit(user(), text);
+    ::chmod(user().c_str(), 0444);
+    FileRegistry r = make();
+    EXPECT_EQ(r.readValue(RegistryRoot::CurrentUser, kKey, "SCTime")->text, "30");
+    for (int i = 0; i < 2; ++i)
+        EXPECT_THROW(r.writeValue(RegistryRoot::CurrentUser, kKey, "SCTime", RegValue::string("5")), RegistryWriteError);
+    EXPECT_TRUE(r.createKey(RegistryRoot::CurrentUser, kKey));  // there already: nothing to write
+    EXPECT_EQ(slurp(user()), text);
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_EQ(reports_[0], "The settings file \"" + user() +
+                               "\" is read-only. Moravin leaves it unchanged, so changed settings are not saved.");
+}
+
+TEST_F(FileRegistryTest, UnchangedHiveIsReadCheaplyAndAChangeInTheSameSecondIsSeen) {
+    std::string text = "Windows Registry Editor Version 5.00\n\n";
+    for (int i = 0; text.size() < (1u << 20); ++i)
+        text += "[HKEY_CURRENT_USER\\Software\\Vendor" + std::to_string(i % 50) + "\\Product" + std::to_string(i) +
+                "]\n\"Name\"=\"Product " + std::to_string(i) + "\"\n";
+    text += "[HKEY_CURRENT_USER\\" + std::string(kKey) + "]\n\"SCTime\"=\"30\"\n";
+    spit(user(), text);
+    FileRegistry r = make();
+    // The reads of a start: each is checked against the file, none parses it again.
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(r.readValue(RegistryRoot::CurrentUser, kKey, "SCTime")->text, "30");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+
+    // Rewritten in place to the same size with its old modification time: still seen.
+    struct stat before {};
+    ASSERT_EQ(::stat(user().c_str(), &before), 0);
+    text.replace(text.size() - 4, 2, "45");
+    spit(user(), text);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, user().c_str(), times, 0), 0);
+    EXPECT_EQ(r.readValue(RegistryRoot::CurrentUser, kKey, "SCTime")->text, "45");
+    // And a write by another process is read at once.
+    make().writeValue(RegistryRoot::CurrentUser, kKey, "SCTime", RegValue::string("50"));
+    EXPECT_EQ(r.readValue(RegistryRoot::CurrentUser, kKey, "SCTime")->text, "50");
+}
+
+TEST_F(FileRegistryTest, SymlinksPlantedBesideTheHiveAreNotFollowed) {
+    const std::string victim = (dir_ / "victim").string();
+    spit(victim, "precious");
+    // Where the temporary file used to go under a fixed name.
+    fs::create_symlink(victim, user() + ".tmp");
+    FileRegistry r = make();
+    r.writeValue(RegistryRoot::CurrentUser, kKey, "SCTime", RegValue::string("30"));
+    EXPECT_EQ(slurp(victim), "precious");
+    EXPECT_EQ(r.readValue(RegistryRoot::CurrentUser, kKey, "SCTime")->text, "30");
+
+    // A lock file that is a symlink to where a file would be created.
+    const std::string planted = (dir_ / "planted").string();
+    fs::remove(user() + ".lock");
+    fs::create_symlink(planted, user() + ".lock");
+    EXPECT_THROW(r.writeValue(RegistryRoot::CurrentUser, kKey, "SCTime", RegValue::string("40")), RegistryWriteError);
+    EXPECT_FALSE(fs::exists(planted));
+    EXPECT_EQ(r.readValue(RegistryRoot::CurrentUser, kKey, "SCTime")->text, "30");
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_NE(reports_[0].find(user() + ".lock\" of the settings is a symbolic link"), std::string::npos) << reports_[0];
+    // The temporary files are gone, whatever their names were.
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_TRUE(entry.path().filename().string().find("user.reg.") != 0 ||
+                    entry.path().filename() == "user.reg.tmp" || entry.path().filename() == "user.reg.lock")
+            << entry.path();
+}
+
+TEST_F(FileRegistryTest, AUtf16leHiveStaysUtf16le) {
+    const std::string text = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n\"V\"=\"1\"\r\n";
+    std::string wide = "\xFF\xFE";
+    for (char c : text) wide += std::string{c, '\0'};
+    spit(user(), wide);
+    FileRegistry r = make();
+    EXPECT_EQ(r.readValue(RegistryRoot::CurrentUser, "A", "v")->text, "1");
+    r.writeValue(RegistryRoot::CurrentUser, "A", "W", RegValue::string("2"));
+    const std::string written = slurp(user());
+    EXPECT_TRUE(written.starts_with(std::string("\xFF\xFEW\0", 4)));
+    EXPECT_EQ(make().readValue(RegistryRoot::CurrentUser, "A", "V")->text, "1");
+    EXPECT_EQ(make().readValue(RegistryRoot::CurrentUser, "A", "W")->text, "2");
+}
+
+TEST_F(FileRegistryTest, WithoutAHomeFolderSettingsReadAsDefaultsAndAreNotSaved) {
+    FileRegistry r(std::string(), machine(), [this](const std::string& m) { reports_.push_back(m); });
+    EXPECT_FALSE(r.readValue(RegistryRoot::CurrentUser, kKey, "SCTime"));
+    EXPECT_FALSE(r.createKey(RegistryRoot::CurrentUser, kKey));
+    EXPECT_THROW(r.writeValue(RegistryRoot::CurrentUser, kKey, "SCTime", RegValue::string("5")), RegistryWriteError);
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_NE(reports_[0].find("no home folder"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(dir_));
 }

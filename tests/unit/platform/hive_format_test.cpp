@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -139,4 +140,103 @@ TEST(HiveFormat, ValueNameHoldingHexTextIsNoContinuation) {
                              "\"B\"=hex:01,\\\n  02\n");
     EXPECT_EQ(hive.findValue("HKEY_CURRENT_USER\\A", "x=hex\\")->value.text, "v");
     EXPECT_EQ(hive.findValue("HKEY_CURRENT_USER\\A", "B")->value.raw, "hex:01,\\\n  02");
+}
+
+namespace {
+
+std::string utf16le(const std::string& utf8WithBom) {
+    // Only what the tests below hold: ASCII, two- and four-byte UTF-8 sequences.
+    std::string out = "\xFF\xFE";
+    auto put = [&](unsigned unit) {
+        out += char(unit & 0xFF);
+        out += char(unit >> 8);
+    };
+    for (std::size_t i = 0; i < utf8WithBom.size();) {
+        const auto c = static_cast<unsigned char>(utf8WithBom[i]);
+        unsigned cp = c;
+        std::size_t len = 1;
+        if (c >= 0xF0) cp = c & 0x07, len = 4;
+        else if (c >= 0xE0) cp = c & 0x0F, len = 3;
+        else if (c >= 0xC0) cp = c & 0x1F, len = 2;
+        for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8WithBom[i + k]) & 0x3F);
+        i += len;
+        if (cp >= 0x10000) {
+            put(0xD800 + ((cp - 0x10000) >> 10));
+            put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            put(cp);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(HiveFormat, LargeHivesParseInLinearTimeAndRewriteEachNamedKeyOnce) {
+    // One key 20,000 levels deep, and 30,000 keys side by side.
+    std::string deep = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER";
+    for (int i = 0; i < 20000; ++i) deep += "\\L" + std::to_string(i % 1000);
+    deep += "]\n\"Deep\"=\"value\"\n";
+    std::string wide = "Windows Registry Editor Version 5.00\n\n";
+    for (int i = 0; i < 30000; ++i) wide += "[HKEY_CURRENT_USER\\Software\\K" + std::to_string(i) + "]\n\"V\"=\"1\"\n";
+    for (const std::string* text : {&deep, &wide}) {
+        const auto started = std::chrono::steady_clock::now();
+        const Hive hive = parsed(*text);
+        const std::string once = serializeHive(hive);
+        EXPECT_EQ(serializeHive(parsed(once)), once);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+        // The parents a key implies exist without being written out again and again.
+        EXPECT_LE(once.size(), text->size() + hive.listedKeys().size() + 64);
+    }
+    const Hive hive = parsed(deep);
+    EXPECT_NE(hive.findKey("HKEY_CURRENT_USER\\L0\\l1"), nullptr);
+    EXPECT_EQ(hive.listedKeys().size(), 1u);
+    EXPECT_EQ(parsed(wide).findValue("hkey_current_user\\SOFTWARE\\k29999", "v")->value.text, "1");
+}
+
+TEST(HiveFormat, Utf16leAndByteOrderMarkedHivesAreWrittenBackInTheirEncoding) {
+    const std::string sample =
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Control Panel\\Desktop]\r\n"
+        "\"Wallpaper\"=\"C:\\\\Users\\\\J\xC3\xBCrgen\\\\\xF0\x9F\x96\xBC.bmp\"\r\n"
+        "\"TileWallpaper\"=dword:00000001\r\n";
+    const std::string key = "HKEY_CURRENT_USER\\Control Panel\\Desktop";
+    Hive hive = parsed(utf16le(sample));
+    EXPECT_EQ(hive.encoding(), HiveEncoding::Utf16le);
+    EXPECT_EQ(hive.findValue(key, "wallpaper")->value.text, "C:\\Users\\J\xC3\xBCrgen\\\xF0\x9F\x96\xBC.bmp");
+    EXPECT_EQ(hive.findValue(key, "TileWallpaper")->value.dword, 1u);
+    // Bytes that are no UTF-8 (a Linux file name) survive a UTF-16 file as well.
+    hive.setValue(key, "Raw", RegValue::string("/pictures/caf\xE9 \xFF\xC3"));
+    const std::string written = serializeHive(hive);
+    ASSERT_TRUE(written.starts_with("\xFF\xFE"));
+    EXPECT_EQ(written.substr(2, 4), std::string("W\0i\0", 4));
+    const Hive back = parsed(written);
+    EXPECT_EQ(back.encoding(), HiveEncoding::Utf16le);
+    EXPECT_EQ(back.findValue(key, "Raw")->value.text, "/pictures/caf\xE9 \xFF\xC3");
+    EXPECT_EQ(back.findValue(key, "Wallpaper")->value.text, hive.findValue(key, "Wallpaper")->value.text);
+    EXPECT_EQ(serializeHive(back), written);
+
+    const Hive marked = parsed("\xEF\xBB\xBF" + sample);
+    EXPECT_EQ(marked.encoding(), HiveEncoding::Utf8WithBom);
+    EXPECT_TRUE(serializeHive(marked).starts_with("\xEF\xBB\xBFWindows Registry Editor"));
+    EXPECT_TRUE(serializeHive(parsed(sample)).starts_with("Windows Registry Editor"));
+}
+
+TEST(HiveFormat, TextThatIsNoUtf16leIsRefusedWithItsLine) {
+    const std::string header = utf16le("Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\A]\r\n");
+    struct Case {
+        std::string text;
+        std::size_t line;
+    };
+    const Case cases[] = {
+        {header + std::string("\"", 1), 3},                       // an odd number of bytes
+        {header + std::string("\x00\xD8\x41\x00", 4), 3},         // a high surrogate without its low one
+        {header + std::string("\r\0\n\0\x00\xDC", 6), 4},         // a lone low surrogate
+    };
+    for (const Case& c : cases) {
+        auto result = parseHive(c.text);
+        ASSERT_TRUE(std::holds_alternative<HiveParseError>(result));
+        EXPECT_EQ(std::get<HiveParseError>(result).line, c.line);
+        EXPECT_EQ(std::get<HiveParseError>(result).reason, "not valid UTF-16LE text");
+    }
 }
