@@ -1,6 +1,7 @@
 """One queue file used by a running saver and by the queue maker at once: pictures added
 while the saver shows the queue stay in the file, byte for byte as the format lays them out,
-after the saver has stored its position many times. The queue maker stores the screen's size."""
+after the saver has stored its position many times. The queue maker stores the screen's size.
+A folder queue written by another program without the folder's trailing "/" still shows."""
 
 import os
 import struct
@@ -8,7 +9,7 @@ import subprocess
 import time
 
 import harness
-from harness import E2ETest, make_pictures, screen_size, wait_window
+from harness import E2ETest, make_pictures, screen_size, wait_window, watch_colours
 
 HEADER = 25600
 RECORD = 5120
@@ -118,6 +119,26 @@ class QueueSharingTest(E2ETest):
         bad = subprocess.run([harness.MAKE_QUEUE, "--screen", "0x600", os.path.join(s.root, "x.qu3")],
                              capture_output=True)
         self.assertEqual(bad.returncode, 2)
+
+    def test_a_folder_queue_stored_without_its_trailing_separator_shows_its_pictures(self):
+        s = self.sandbox()
+        folder = os.path.join(s.root, "pictures")
+        os.makedirs(folder)
+        make_pictures(folder, ["red", "lime"])
+        queue = s.make_queue("folder.qu3", [], folder=folder)
+        # As another writer or a hand edit leaves it: the folder without its "/".
+        stored = folder.encode()
+        with open(queue, "r+b") as f:
+            f.seek(135)
+            f.write(bytes([len(stored)]) + stored)
+        s.set_user_values({"QueueName": queue, "SCTime": "1", "EffectDelay": "0", "Background": "black"})
+        saver = s.start("/s")
+        wait_window("LumoSaverForm", pid=saver.pid)
+        colours = {"red": (255, 0, 0), "lime": (0, 255, 0), "black": (0, 0, 0)}
+        seen = set(watch_colours(colours, 5, until=4))
+        saver.terminate()
+        self.assertEqual(saver.wait(timeout=5), 0)
+        self.assertTrue({"red", "lime"} & seen, seen)
 
 
 if __name__ == "__main__":
