@@ -26,7 +26,8 @@ protected:
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             const std::string name = entry.path().filename().string();
-            if (name != "victim.txt" && name != "untitled.qu3" && name != "untitled.qu3.lock") names.push_back(name);
+            if (name != "victim.txt" && name != "untitled.qu3" && name != "untitled.qu3.lock")
+                names.push_back(name);
         }
         return names;
     }
@@ -48,7 +49,8 @@ TEST_F(QueueCreationTest, APlantedNameInAFolderOthersCanWriteIsRefused) {
         flags.Closing = false;
         platform.fakeDialogs.messages.clear();
         EXPECT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Unusable);
-        EXPECT_EQ(messages(), (std::vector<std::string>{"Unable to read " + path + ". May be a permissions issue."}));
+        EXPECT_EQ(messages(), (std::vector<std::string>{"Unable to read " + path +
+                                                        ". May be a permissions issue."}));
         EXPECT_FALSE(CreateQueueFile(path, queue->Header));
     }
     EXPECT_EQ(readFile(victim), victimBytes);

@@ -28,13 +28,15 @@ protected:
     }
     bool append(QueueState& q, const std::string& path) {
         int slot = 0;
-        return q.Record.InitNewRecord(path, q.Header, 1024, 768) && AppendQueueEntry(ctx, q, slot) == AppendResult::Added;
+        return q.Record.InitNewRecord(path, q.Header, 1024, 768) &&
+               AppendQueueEntry(ctx, q, slot) == AppendResult::Added;
     }
     std::vector<std::string> storedPaths() const {
         const Bytes b = readFile(startup.QueueFileName);
         std::vector<std::string> paths;
         for (int k = 0; k < getI16(b, 268); ++k)
-            paths.push_back(getText(b, 25600 + std::size_t(getI16(b, 13600 + 2 * std::size_t(k))) * 5120));
+            paths.push_back(
+                getText(b, 25600 + std::size_t(getI16(b, 13600 + 2 * std::size_t(k))) * 5120));
         return paths;
     }
 };
@@ -66,7 +68,8 @@ TEST_F(QueueSharingTest, AdditionsFromTwoProcessesTakeTheirOwnSlotsAndBothStay) 
     ASSERT_TRUE(append(*queue, "/pics/two.jpg"));
     ASSERT_TRUE(append(*other, "/pics/three.jpg"));
     ASSERT_TRUE(append(*queue, "/pics/four.jpg"));
-    EXPECT_EQ(storedPaths(), (std::vector<std::string>{"/pics/one.jpg", "/pics/two.jpg", "/pics/three.jpg", "/pics/four.jpg"}));
+    EXPECT_EQ(storedPaths(), (std::vector<std::string>{"/pics/one.jpg", "/pics/two.jpg",
+                                                       "/pics/three.jpg", "/pics/four.jpg"}));
     // The adder's memory follows the file: its list can show what is there.
     EXPECT_EQ(queue->Header.EntryCount(), 4);
     EXPECT_EQ(queue->Header.EntryOrder(3), 4);
