@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -81,6 +82,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Only a file that is not a queue at all is replaced.
     const bool queueFile = size >= 3 && std::memcmp(data, "QU3", 3) == 0;
     check(!queueFile || fileSize >= static_cast<long long>(size), "a queue file never shrinks");
+    // A replaced file is kept beside its replacement, byte for byte.
+    const std::string kept = path + ".damaged";
+    const bool replaced = size > 0 && (!queueFile || size < std::size_t(kHeaderSize));
+    check(replaced == std::filesystem::exists(kept), "a replaced file and only that is kept");
+    if (replaced) {
+        std::ifstream in(kept, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        check(bytes.size() == size && std::memcmp(bytes.data(), data, size) == 0, "the kept copy holds the old bytes");
+        std::filesystem::remove(kept);
+    }
     const QueueHeader& h = queue->Header;
     check(h.EntryCount() >= 0 && h.EntryCount() <= kMaxEntries, "entry count in range");
     check(h.LastPosition() >= 0 && h.LastPosition() <= h.EntryCount(), "last position in range");

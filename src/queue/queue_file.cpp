@@ -224,6 +224,7 @@ LoadResult LoadQueueFile(ProcessContext& ctx, QueueState& queue, QueueHooks* hoo
         // A queue header cut short holds no record at all: the queue starts again, empty,
         // with the options of the queue used before.
         file = FileHandle();
+        if (!lock) lock.emplace(path);
         if (!startAgain(kShortQueueMessageTail)) return unusable();
         file = FileHandle::openExisting(path, true, &why);
         if (!file.valid()) return unusable(why);

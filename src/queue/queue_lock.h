@@ -3,7 +3,8 @@
 // window, a saver, a preview, the queue maker). Held around each read-change-write of the
 // entry tables (EntryCount, SlotTable, EntryOrder) and the records they list, so that two
 // writers never take the same free slot or write back each other's stale tables. Fields that
-// are written whole without being read first (an option, LastPosition) need none. The lock is an exclusive flock on
+// are written whole without being read first (an option, LastPosition) need none. The lock is an
+// exclusive flock on
 // "<queue>.lock" beside the queue file, since the queue file itself may be replaced by rename.
 // A lock that cannot be had (a read-only folder, a holder that never lets go) costs the
 // protection, never the write: held() then says so and the caller goes on.

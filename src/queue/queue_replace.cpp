@@ -88,7 +88,8 @@ std::string ReplacementRefusal(const std::string& path) {
     if (!link && !S_ISREG(st.st_mode)) return "it is not a regular file";
     if (writableByOthers(folderOf(path))) {
         if (link) return "it is a symbolic link in a folder that others can write";
-        if (st.st_uid != ::geteuid()) return "it belongs to another user and lies in a folder that others can write";
+        if (st.st_uid != ::geteuid())
+            return "it belongs to another user and lies in a folder that others can write";
     }
     return {};
 }
@@ -100,9 +101,10 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes) {
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return false;
     struct stat old {};
-    const mode_t mode = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_uid == ::geteuid()
-                            ? (old.st_mode & 07777)
-                            : (0666 & ~processUmask());
+    const mode_t mode =
+        ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_uid == ::geteuid()
+            ? (old.st_mode & 07777)
+            : (0666 & ~processUmask());
     bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     // The name may have been planted between the check and now: check again right before.
@@ -113,9 +115,11 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes) {
 
 std::string KeepDamagedCopy(const std::string& path) {
     for (int n = 0; n < 1000; ++n) {
-        const std::string name = path + ".damaged" + (n == 0 ? std::string() : "." + std::to_string(n));
+        const std::string name =
+            path + ".damaged" + (n == 0 ? std::string() : "." + std::to_string(n));
         // A hard link keeps the bytes without copying them; link never replaces a name.
-        if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return name;
+        if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return name;
         if (errno == EEXIST) continue;
         bool taken = false;
         if (copyExclusively(path, name, taken)) return name;

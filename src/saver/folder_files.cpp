@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "queue/paths.h"
@@ -35,9 +36,15 @@ bool ListFolderFiles(std::vector<std::string>& list, const std::string& folder, 
         entries.push_back(it->path().filename().string());
     }
     if (ec) return false;
+    // A Linux name may end in spaces ("photo.jpg "); they do not hide its extension from the
+    // masks, and the name is kept with them.
+    const auto withoutTrailingSpaces = [](std::string_view name) {
+        while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+        return name;
+    };
     for (const std::string& pattern : patterns)
         for (const std::string& name : entries)
-            if (MatchesMask(name, pattern)) names.push_back(name);
+            if (MatchesMask(withoutTrailingSpaces(name), pattern)) names.push_back(name);
     std::stable_sort(names.begin(), names.end(), lessIgnoringCase);
     list = std::move(names);
     return true;

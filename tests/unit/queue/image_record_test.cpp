@@ -68,5 +68,38 @@ TEST(ImageRecord, ANewRecord) {
     EXPECT_EQ(r.ImagePath(), "/p.jpg");
 }
 
+TEST(ImageRecord, PictureSidesAboveTheFieldAreStoredAsTheLargestItHolds) {
+    ImageRecord r;
+    const struct {
+        int given, stored;
+    } cases[] = {{40000, 32767}, {65536 + 100, 32767}, {32767, 32767}, {5640, 5640}, {-3, 0}};
+    for (const auto& c : cases) {
+        r.SetPictureWidth(c.given);
+        r.SetPictureHeight(c.given);
+        EXPECT_EQ(r.PictureWidth(), c.stored) << c.given;
+        EXPECT_EQ(r.PictureHeight(), c.stored) << c.given;
+    }
+    r.SetPictureWidth(40000);
+    EXPECT_EQ(r.field(RecordField::PictureWidth)[0], 0xFF);
+    EXPECT_EQ(r.field(RecordField::PictureWidth)[1], 0x7F);
+}
+
+TEST(ImageRecord, LinuxPathsAreBytesToTheirLastSpace) {
+    const struct {
+        std::string stored, read;
+    } cases[] = {
+        {"/pics/name ends in a space ", "/pics/name ends in a space "},
+        {"/pics/Latin-1 \xe9t\xe9.jpg", "/pics/Latin-1 \xe9t\xe9.jpg"},
+        {"  /pics/a.jpg\r\n", "/pics/a.jpg"},        // blanks before and control characters after
+        {"C:\\pics\\old.jpg  ", "C:\\pics\\old.jpg"},  // stored by a Windows copy: trimmed
+        {"   ", ""},
+    };
+    for (const auto& c : cases) {
+        ImageRecord r;
+        ASSERT_TRUE(r.SetImagePath(c.stored));
+        EXPECT_EQ(r.ImagePath(), c.read) << c.stored;
+    }
+}
+
 }  // namespace
 }  // namespace moravin
