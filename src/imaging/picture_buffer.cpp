@@ -381,6 +381,16 @@ void PictureBuffer::ReduceColors(int colours, bool flag, bool dither, bool) {
     });
 }
 
+void PictureBuffer::DecodeForSize(int width, int height) {
+    State& d = *d_;
+    guarded(d, [&] {
+        if (width <= 0 || height <= 0)
+            FullImage(*this, d);
+        else
+            PixelsCovering(*this, d, width, height);
+    });
+}
+
 const QImage& PictureBuffer::Image() {
     static const QImage none;
     State& d = *d_;

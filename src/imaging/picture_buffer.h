@@ -15,7 +15,8 @@
 // A JPEG is decoded lazily: LoadImage reads its header (size and depth are known at once) and
 // keeps the file's bytes; the pixels are decoded at the smallest DCT scale that still covers
 // what the next operation needs (CopyImageFrom with AssignMode 3 into a smaller picture), or
-// in full for any other operation. Xresolution and Yresolution are always the full picture's.
+// in full for any other operation. Pixels decoded once serve every later operation that needs
+// no more of them. Xresolution and Yresolution are always the full picture's.
 
 #include <QImage>
 #include <QList>
@@ -134,6 +135,10 @@ public:
     // Reduces to `colours` (2..256) with dithering; above 235 colours the flag must be true
     // (the 20 system colours stay free), else error 20166.
     void ReduceColors(int colours, bool flag, bool dither = true, bool optimise = true);
+
+    // Decodes a pending picture now, at the scale that covers width x height (0 x 0: the full
+    // picture), so that the operations after it that need no more take their pixels from it.
+    void DecodeForSize(int width, int height);
 
     // Read access for drawing code: the decoded picture at full size (decodes a pending JPEG,
     // so it can throw like any member); a null image when the buffer is empty.

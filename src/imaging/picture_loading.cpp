@@ -1,14 +1,16 @@
 #include "imaging/picture_loading.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
-#include <vector>
+#include <cstdlib>
 
 #include "imaging/file_age.h"
+#include "imaging/picture_pixels.h"
+#include "imaging/presentation.h"
 #include "queue/paths.h"
 #include "settings/conversions.h"
 
@@ -25,20 +27,66 @@ struct BusyGuard {
 // The carrier file of a thumbnail: created exclusively with a unique name in the private
 // temporary folder, so that two processes of the program (a saver and a configuration
 // window) never pick up each other's thumbnail, and nobody else can plant a file there.
-std::unique_ptr<QTemporaryFile> CreateCarrierFile(ProcessContext& ctx) {
-    std::string folder = ctx.platform.tempFolder().systemTempFolder();
-    if (folder.empty()) folder = ctx.startup.TempFolder;
-    auto file = std::make_unique<QTemporaryFile>(QDir(QString::fromStdString(folder)).filePath("~tempfil.XXXXXX.tmp"));
-    file->setAutoRemove(true);
-    if (!file->open()) return nullptr;
-    return file;
-}
+// The path stays bytes; the file goes when the carrier does.
+class Carrier {
+public:
+    explicit Carrier(ProcessContext& ctx) {
+        std::string folder = ctx.platform.tempFolder().systemTempFolder();
+        if (folder.empty()) folder = ctx.startup.TempFolder;
+        if (folder.empty()) return;
+        if (folder.back() != '/') folder += '/';
+        std::string name = folder + "~tempfil.XXXXXX.tmp";
+        fd_ = ::mkostemps(name.data(), 4, O_CLOEXEC);
+        if (fd_ >= 0) path_ = std::move(name);
+    }
+    ~Carrier() {
+        if (fd_ < 0) return;
+        ::close(fd_);
+        ::unlink(path_.c_str());
+    }
+    Carrier(const Carrier&) = delete;
+    Carrier& operator=(const Carrier&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    const std::string& path() const { return path_; }
+    std::int64_t size() const {
+        struct stat st {};
+        return ::fstat(fd_, &st) == 0 ? std::int64_t(st.st_size) : -1;
+    }
+    bool write(std::span<const std::uint8_t> bytes) const {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, off_t(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += std::size_t(n);
+        }
+        return true;
+    }
+    // The first `limit` bytes; what SaveImage wrote by name is read through the same file.
+    QByteArray read(std::int64_t limit) const {
+        QByteArray bytes(qsizetype(limit), Qt::Uninitialized);
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::pread(fd_, bytes.data() + got, std::size_t(bytes.size() - got), off_t(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += n;
+        }
+        bytes.truncate(got);
+        return bytes;
+    }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
 
 void ShowInformation(ProcessContext& ctx, const std::string& text) {
     ctx.platform.dialogs().messageBox(text, kApplicationTitle, MessageButtons::Ok, MessageIcon::Information);
 }
 
-long long RoundHalfEven(double v) { return std::llrint(v); }  // the default rounding mode is to nearest even
+long long RoundHalfToEven(double v) { return std::llrint(v); }  // the default rounding mode is to nearest even
 
 }  // namespace
 
@@ -86,7 +134,8 @@ std::string LoadErrorText(std::int32_t errorNumber, const std::string& fileName)
 
 void LoadPictureChecked(ProcessContext& ctx, PictureBuffer& buffer, const std::string& path) {
     if (ctx.flags.Closing) return;
-    if (!FileExists(TrimBlanks(path))) {
+    // A trailing space is part of a name here: the trimmed path is tried as well, not instead.
+    if (!FileExists(path) && !FileExists(TrimBlanks(path))) {
         ShowInformation(ctx, path + " does not exist or has been moved");
         buffer.ClearImage(2);
         return;
@@ -119,32 +168,42 @@ void CaptureThumbnail(ProcessContext& ctx, QueueState& queue, LoadingState& load
         // A sliver of a picture still gets a thumbnail one pixel thick.
         tw = std::max(1LL, tw);
         th = std::max(1LL, th);
+        // The saver shows the picture right after: its pixels are decoded once, at the scale
+        // the show needs, and the thumbnail is made from them.
+        if (ctx.startup.RunMode == ModeSaver) {
+            LoadingState planned = loading;
+            if (ComputeTargetSize(ctx.settings, queue, planned, source))
+                source.DecodeForSize(planned.TargetWidth, planned.TargetHeight);
+            else
+                source.DecodeForSize(0, 0);
+        }
         source.SetAssignMode(0);
         work.CreateImage(source.ColorDepth(), int(tw), int(th), 0);
         work.SetAssignMode(3);
         work.SetResizeMode(3);
         work.CopyImageFrom(false, source, false, 0);
+        // Transparent areas show the background the saver shows around the picture.
+        const QImage thumbnail = work.Image();
+        if (thumbnail.hasAlphaChannel())
+            work.SetFromBitmap(CompositeOnBackground(thumbnail, BackgroundFill(ctx.settings.BackgroundColor).rgb()));
 
-        const std::unique_ptr<QTemporaryFile> carrier = CreateCarrierFile(ctx);
-        if (!carrier) return;
-        const std::string carrierName = carrier->fileName().toStdString();
-        work.SetFileName(carrierName);
+        const Carrier carrier(ctx);
+        if (!carrier.isOpen()) return;
+        work.SetFileName(carrier.path());
         work.SetImageFormat(FormatJpeg);
         int quality = 95;
-        qint64 size = 0;
+        std::int64_t size = 0;
         do {
             work.SetWriteCompression(quality);
             work.SaveImage();
             quality -= 5;
-            size = QFileInfo(carrier->fileName()).size();
+            size = carrier.size();
         } while (size > kThumbnailSize && quality >= 5);
 
         record.SetPictureWidth(source.Xresolution());
         record.SetPictureHeight(source.Yresolution());
         record.SetHasThumbnail(1);
-        QFile file(carrier->fileName());
-        if (!file.open(QIODevice::ReadOnly)) return;
-        const QByteArray bytes = file.read(kThumbnailSize);
+        const QByteArray bytes = carrier.read(kThumbnailSize);
         record.SetThumbnail(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
         record.SetFileStamp(FileAge(record.ImagePath()));
         loading.RecordChanged = true;
@@ -156,13 +215,11 @@ void CaptureThumbnail(ProcessContext& ctx, QueueState& queue, LoadingState& load
 void LoadThumbnail(ProcessContext& ctx, QueueState& queue, PictureBuffer& buffer) {
     if (queue.QueueFileBusy) return;
     BusyGuard busy(queue.QueueFileBusy);
-    const std::unique_ptr<QTemporaryFile> carrier = CreateCarrierFile(ctx);
+    const Carrier carrier(ctx);
     const auto thumbnail = queue.Record.Thumbnail();
-    if (!carrier || carrier->write(reinterpret_cast<const char*>(thumbnail.data()), qint64(thumbnail.size())) !=
-                        qint64(thumbnail.size()) ||
-        !carrier->flush())
+    if (!carrier.isOpen() || !carrier.write(thumbnail))
         throw ThumbnailFileError("the thumbnail could not be written to the temporary folder");
-    buffer.SetFileName(carrier->fileName().toStdString());
+    buffer.SetFileName(carrier.path());
     buffer.SetImageFormat(FormatJpeg);
     try {
         buffer.LoadImage();
@@ -222,9 +279,9 @@ void FitPicture(PictureBuffer& source, PictureBuffer& work, int width, int heigh
             const double r = double(w) / double(h);
             const double t = double(width) / double(height);
             if (r < t)
-                newWidth = RoundHalfEven(double(height) * r);
+                newWidth = RoundHalfToEven(double(height) * r);
             else
-                newHeight = RoundHalfEven(double(width) / r);
+                newHeight = RoundHalfToEven(double(width) / r);
         }
         const int depth = source.ColorDepth();
         work.SetAssignMode(0);

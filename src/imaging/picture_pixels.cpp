@@ -1,5 +1,7 @@
 #include "imaging/picture_pixels.h"
 
+#include "imaging/picture_shrink.h"
+
 #include <libimagequant.h>
 
 #include <algorithm>
@@ -56,6 +58,10 @@ int DepthOfImage(const QImage& storage) {
 }
 
 QImage Resample(const QImage& storage, int width, int height) {
+    // Shrinking on both axes needs no converted copy of the whole source.
+    if (width <= storage.width() && height <= storage.height() &&
+        (width < storage.width() || height < storage.height()))
+        return ShrinkByAreaAverage(storage, width, height);
     QImage source = storage;
     if (source.format() == QImage::Format_Indexed8) {
         bool alpha = false;
@@ -69,6 +75,34 @@ QImage Resample(const QImage& storage, int width, int height) {
     if (out.format() != QImage::Format_RGB32 && out.format() != QImage::Format_ARGB32)
         out = out.convertToFormat(out.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     return out;
+}
+
+namespace {
+
+QRgb overBackground(QRgb c, QRgb background) {
+    const int a = qAlpha(c);
+    if (a == 255) return c;
+    const auto mix = [a](int fg, int bg) { return (fg * a + bg * (255 - a) + 127) / 255; };
+    return qRgb(mix(qRed(c), qRed(background)), mix(qGreen(c), qGreen(background)), mix(qBlue(c), qBlue(background)));
+}
+
+}  // namespace
+
+QImage CompositeOnBackground(const QImage& storage, QRgb background) {
+    if (storage.isNull() || !storage.hasAlphaChannel()) return storage;
+    if (storage.format() == QImage::Format_Indexed8) {
+        QImage out = storage;
+        QList<QRgb> table = out.colorTable();
+        for (QRgb& c : table) c = overBackground(c, background);
+        out.setColorTable(table);
+        return out;
+    }
+    QImage out = storage.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) line[x] = overBackground(line[x], background);
+    }
+    return std::move(out).convertToFormat(QImage::Format_RGB32);
 }
 
 QImage BlankPicture(int bits, int width, int height) {

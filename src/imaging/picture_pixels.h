@@ -22,6 +22,10 @@ int DepthOfImage(const QImage& storage);
 // along one that grows. Gives RGB32 (ARGB32 for transparent pictures).
 QImage Resample(const QImage& storage, int width, int height);
 
+// Lays a transparent picture on a background colour: an indexed picture has its palette
+// composited, any other becomes RGB32. An opaque picture comes back as it is.
+QImage CompositeOnBackground(const QImage& storage, QRgb background);
+
 // A blank picture: black, with a palette of 2^bits grey levels for 8 bits or fewer.
 QImage BlankPicture(int bits, int width, int height);
 

@@ -7,6 +7,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QBuffer>
+#include <QPainter>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <fstream>
 #include <random>
 
 #include "imaging/file_age.h"
@@ -27,6 +34,20 @@ QImage Picture(int w, int h, unsigned seed = 1) {
         for (int x = 0; x < w; ++x)
             image.setPixel(x, y, qRgb((x * 7 + int(random() % 64)) % 256, (y * 5) % 256, int(random() % 256)));
     return image;
+}
+
+// Peak signal-to-noise ratio of two pictures of one size, over their colour channels.
+double Psnr(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size()) return 0;
+    double sum = 0;
+    for (int j = 0; j < x.height(); ++j)
+        for (int i = 0; i < x.width(); ++i) {
+            const QRgb p = x.pixel(i, j), q = y.pixel(i, j);
+            for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) sum += double(d) * d;
+        }
+    const double mse = sum / (3.0 * x.width() * x.height());
+    return mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
 class LoadingTest : public ::testing::Test, public FakeProcess {
@@ -99,6 +120,97 @@ TEST_F(LoadingTest, CheckedLoaderShowsTheTexts) {
     PictureBuffer idle;
     LoadPictureChecked(ctx, idle, missing);
     EXPECT_EQ(platform.fakeDialogs.messages.size(), 2u);
+}
+
+// Only regular files are read: a FIFO, a device or a folder fails at once (never waits for a
+// writer); names are bytes, so a name that is not UTF-8 or that ends in a space loads.
+TEST_F(LoadingTest, OpensRegularFilesByTheirBytes) {
+    const std::string fifo = dir.filePath("pipe.jpg").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero"), dir.path().toStdString()}) {
+        PictureBuffer buffer;
+        EXPECT_FALSE(LoadPictureForShow(ctx, buffer, path)) << path;
+        EXPECT_EQ(buffer.ErrorNumber(), picture_error::CannotOpen) << path;
+    }
+    const QByteArray jpeg = EncodeJpeg(Picture(40, 30), 90);
+    for (const std::string& name : {std::string("caf\xe9 \xff.jpg"), std::string("trailing.jpg "), std::string(" lead.png")}) {
+        const std::string path = dir.path().toStdString() + "/" + name;
+        std::ofstream(path, std::ios::binary) << (name.ends_with("png") ? [] {
+            QByteArray png;
+            QBuffer out(&png);
+            out.open(QIODevice::WriteOnly);
+            Picture(40, 30).save(&out, "png");
+            return png.toStdString();
+        }() : jpeg.toStdString());
+        PictureBuffer buffer;
+        ASSERT_TRUE(LoadPictureForShow(ctx, buffer, path)) << name;
+        EXPECT_EQ(buffer.Image().size(), QSize(40, 30)) << name;
+        PictureBuffer checked;
+        LoadPictureChecked(ctx, checked, path);
+        EXPECT_EQ(checked.Contents(), 1) << name;
+    }
+    EXPECT_TRUE(platform.fakeDialogs.messages.empty());
+}
+
+// Transparent areas of a thumbnail show the background colour, as the saver shows the
+// picture: the thumbnail matches the picture laid on that colour, whatever colour the file
+// keeps under its transparent pixels.
+TEST_F(LoadingTest, ThumbnailsOfTransparentPicturesShowTheBackground) {
+    settings.BackgroundColor = 0x00336699u;
+    const QColor background(0x33, 0x66, 0x99);
+    QImage rgba(608, 456, QImage::Format_ARGB32);
+    for (int y = 0; y < rgba.height(); ++y)
+        for (int x = 0; x < rgba.width(); ++x) {
+            const int alpha = x < 200 ? 0 : x < 400 ? (y * 255 / 455) : 255;
+            rgba.setPixel(x, y, qRgba(x < 200 ? 0 : (x * 3) % 256, x < 200 ? 0 : y % 256, 255, alpha));
+        }
+    // The same picture in a palette with a transparent entry, as GIF and PNG files keep it.
+    QImage indexed(608, 456, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgba(0, 0, 255, 0), qRgb(250, 250, 250), qRgb(200, 30, 30)});
+    for (int y = 0; y < indexed.height(); ++y)
+        for (int x = 0; x < indexed.width(); ++x) indexed.setPixel(x, y, x < 200 ? 0 : (x / 128 + y / 128) % 2 + 1);
+    for (const QImage& picture : {rgba, indexed}) {
+        const std::string path = dir.filePath("alpha.png").toStdString();
+        ASSERT_TRUE(picture.save(QString::fromStdString(path), "png"));
+        queue.Record.SetImagePath(path);
+        PictureBuffer source, work;
+        ASSERT_TRUE(LoadPictureForShow(ctx, source, path));
+        CaptureThumbnail(ctx, queue, loading, source, work);
+        const auto bytes = queue.Record.Thumbnail();
+        const QByteArray stored(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+        const QImage thumbnail = DecodeJpeg(stored, ReadJpegInfo(stored));
+
+        QImage laid(picture.size(), QImage::Format_RGB32);
+        laid.fill(background);
+        QPainter(&laid).drawImage(0, 0, picture.convertToFormat(QImage::Format_ARGB32));
+        const QImage expected = laid.scaled(thumbnail.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        EXPECT_GT(Psnr(thumbnail, expected), 30.0) << picture.format();
+    }
+}
+
+// The saver decodes a picture once for its first showing: the thumbnail is made from the
+// pixels decoded for the show, and fitting finds them ready. Each decode on the worker starts
+// its callbacks afresh at 1.
+TEST_F(LoadingTest, FirstShowingDecodesOnce) {
+    const std::string path = writeJpeg("photo.jpg", Picture(2400, 1800, 9));
+    queue.Record.SetImagePath(path);
+    queue.Record.SetResizeMode(ResizeProportional);
+    queue.Record.SetFixedSize(0);
+    for (const int mode : {int(ModeSaver), int(ModePreview)}) {
+        startup.RunMode = mode;
+        int decodes = 0;
+        PictureBuffer source, work;
+        source.SetOnCallback([&](PictureBuffer&, std::int16_t& count) { decodes += count == 1; });
+        ASSERT_TRUE(LoadPictureForShow(ctx, source, path));
+        const int loads = decodes;
+        CaptureThumbnail(ctx, queue, loading, source, work);
+        ASSERT_TRUE(ComputeTargetSize(settings, queue, loading, source));
+        FitPicture(source, work, loading.TargetWidth, loading.TargetHeight, loading.StretchToTarget);
+        EXPECT_EQ(source.Image().size(), QSize(1024, 768));
+        EXPECT_EQ(queue.Record.HasThumbnail(), 1);
+        // The preview shows the stored thumbnail, so there the picture is decoded for it alone.
+        EXPECT_EQ(decodes - loads, mode == ModeSaver ? 1 : 2) << mode;
+    }
 }
 
 TEST(LoadErrorTexts, CoverTheTable) {
