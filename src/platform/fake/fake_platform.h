@@ -145,6 +145,16 @@ public:
     DesktopOpenResult saverDesktop = DesktopOpenResult::NotFound;
 };
 
+class FakeDesktopColor : public DesktopColor {
+public:
+    std::uint32_t backgroundColor() override {
+        ++queries;
+        return color;
+    }
+    std::uint32_t color = 0x3A6EA5;  // a desktop colour unlike black and unlike Qt's window grey
+    int queries = 0;
+};
+
 class FakePlatform : public Platform {
 public:
     Registry& registry() override { return fakeRegistry; }
@@ -162,6 +172,7 @@ public:
     Cursor& cursor() override { return fakeCursor; }
     DesktopSession& desktopSession() override { return fakeDesktop; }
     ForeignWindows& foreignWindows() override { return fakeForeignWindows; }
+    DesktopColor& desktopColor() override { return fakeDesktopColor; }
 
     FakeRegistry fakeRegistry;
     FakeScreens fakeScreens;
@@ -178,6 +189,7 @@ public:
     FakeCursor fakeCursor;
     FakeDesktopSession fakeDesktop;
     FakeForeignWindows fakeForeignWindows;
+    FakeDesktopColor fakeDesktopColor;
 };
 
 }  // namespace moravin
