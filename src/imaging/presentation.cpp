@@ -49,12 +49,8 @@ std::string SoundOfPicture(const QueueState& queue) {
 
 }  // namespace
 
-QColor BackgroundFill(std::uint32_t backgroundColor) {
-    if (backgroundColor == kDesktopColor) {
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-            return QGuiApplication::palette().color(QPalette::Window);
-        return QColor(Qt::black);
-    }
+QColor BackgroundFill(std::uint32_t backgroundColor, DesktopColor& desktop) {
+    if (backgroundColor == kDesktopColor) return QColor(QRgb(desktop.backgroundColor() & 0xFFFFFFu));
     return QColor(QRgb(backgroundColor & 0xFFFFFFu));
 }
 
@@ -160,7 +156,7 @@ void PresentPicture(ProcessContext& context, QueueState& queue, PresentationStat
         } catch (const PictureBufferError&) {
         }
         ComposeFrame(state.Frame, picture ? *picture : QImage(), width, height,
-                     BackgroundFill(context.settings.BackgroundColor), state.ShowTiled, x0, y0);
+                     BackgroundFill(context.settings.BackgroundColor, context.platform.desktopColor()), state.ShowTiled, x0, y0);
         pump.processMessages();
     }
 

@@ -50,8 +50,8 @@ struct PresentationState {
 };
 
 // The colour of the area around the pictures: BackgroundColor, with the desktop colour
-// resolved to the desktop palette's window colour.
-QColor BackgroundFill(std::uint32_t backgroundColor);
+// resolved to the colour the desktop itself shows.
+QColor BackgroundFill(std::uint32_t backgroundColor, DesktopColor& desktop);
 
 // Composes the source picture (w x h) into frame (width x height) on the background colour:
 // tiled from the top-left corner, or once at (x0, y0) (negative offsets crop evenly).

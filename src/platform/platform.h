@@ -4,6 +4,7 @@
 
 #include "platform/collation.h"
 #include "platform/cursor.h"
+#include "platform/desktop_color.h"
 #include "platform/desktop_session.h"
 #include "platform/dialogs.h"
 #include "platform/event_pump.h"
@@ -38,6 +39,7 @@ public:
     virtual Cursor& cursor() = 0;
     virtual DesktopSession& desktopSession() = 0;
     virtual ForeignWindows& foreignWindows() = 0;
+    virtual DesktopColor& desktopColor() = 0;
 };
 
 }  // namespace moravin

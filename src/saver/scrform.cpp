@@ -190,7 +190,7 @@ void TLumoScrForm::SetUpShow() {
     if (BoxGone()) return;
 
     // The window takes the background colour only now that the settings are known.
-    const QColor background = BackgroundFill(ctx_.settings.BackgroundColor);
+    const QColor background = BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, background);
     setPalette(pal);

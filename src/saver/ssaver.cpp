@@ -117,7 +117,7 @@ void TLumoSaverForm::FormCreate() {
     }
 
     controller_.ApplyShowTiming();
-    image1_->setBackground(BackgroundFill(ctx_.settings.BackgroundColor));
+    image1_->setBackground(BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
     ctx_.flags.SaverActive = true;
     if (ctx_.settings.UseGreenTime) timer3_.start();
 

@@ -3,7 +3,9 @@ own sound, as the queue's default sound, or as the instrument bank for MIDI soun
 shows the picture without sound, and a key still ends it at once."""
 
 import os
+import stat
 import struct
+import subprocess
 import time
 
 import harness
@@ -79,6 +81,51 @@ class SpecialSoundFilesTest(E2ETest):
                 set_sounds(queue, default_sound=at(sounds["default"]) if "default" in sounds else None,
                            own_sound=at(sounds["own"]) if "own" in sounds else None)
                 self.assertLess(self.show_and_end(s, queue, **values), 1.0)
+
+
+class WallpaperFileTest(E2ETest):
+    """The wallpaper bitmap of the last picture shown: in the user's cache folder by default,
+    and never written through a link another user planted in a shared "TempDirectory"."""
+
+    def show_with_wallpaper(self, s, **values):
+        queue = s.make_queue("wall.qu3", make_pictures(s.root, ["red"], size="320x240"))
+        settings = {"QueueName": queue, "SCTime": "30", "EffectDelay": "0", "Background": "black",
+                    "SetWallpaper": "True"}
+        settings.update(values)
+        s.set_user_values(settings)
+        env = s.env()
+        env["XDG_CACHE_HOME"] = os.path.join(s.root, "cache")
+        env.pop("XDG_CURRENT_DESKTOP", None)
+        saver = subprocess.Popen([harness.BINARY, "/s"], env=env, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        s.processes.append(saver)
+        wait_window("LumoSaverForm", pid=saver.pid)
+        wait_until_drawn(COLOURS, "red", timeout=5.0, spread=(60, 40))
+        key("Escape")
+        self.assertEqual(saver.wait(timeout=4), 0)
+
+    def test_the_bitmap_lands_in_the_private_cache_folder(self):
+        s = self.sandbox()
+        self.show_with_wallpaper(s)
+        folder = os.path.join(s.root, "cache", "moravin")
+        self.assertEqual(stat.S_IMODE(os.lstat(folder).st_mode), 0o700)
+        with open(os.path.join(folder, "moravin.bmp"), "rb") as f:
+            self.assertEqual(f.read(2), b"BM")
+        self.assertEqual(sorted(os.listdir(folder)), ["moravin.bmp"])
+
+    def test_a_link_planted_in_a_shared_temporary_folder_is_not_written_through(self):
+        s = self.sandbox()
+        shared = os.path.join(s.root, "shared")
+        os.makedirs(shared)
+        os.chmod(shared, 0o1777)
+        victim = os.path.join(s.root, "victim.txt")
+        with open(victim, "w") as f:
+            f.write("precious")
+        os.symlink(victim, os.path.join(shared, "moravin.bmp"))
+        self.show_with_wallpaper(s, TempDirectory=shared)
+        with open(victim) as f:
+            self.assertEqual(f.read(), "precious")
+        self.assertTrue(os.path.islink(os.path.join(shared, "moravin.bmp")))
 
 
 if __name__ == "__main__":

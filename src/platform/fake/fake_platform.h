@@ -147,6 +147,16 @@ public:
     DesktopOpenResult saverDesktop = DesktopOpenResult::NotFound;
 };
 
+class FakeDesktopColor : public DesktopColor {
+public:
+    std::uint32_t backgroundColor() override {
+        ++queries;
+        return color;
+    }
+    std::uint32_t color = 0x3A6EA5;  // a desktop colour unlike black and unlike Qt's window grey
+    int queries = 0;
+};
+
 class FakePlatform : public Platform {
 public:
     Registry& registry() override { return fakeRegistry; }
@@ -164,6 +174,7 @@ public:
     Cursor& cursor() override { return fakeCursor; }
     DesktopSession& desktopSession() override { return fakeDesktop; }
     ForeignWindows& foreignWindows() override { return fakeForeignWindows; }
+    DesktopColor& desktopColor() override { return fakeDesktopColor; }
 
     FakeRegistry fakeRegistry;
     FakeScreens fakeScreens;
@@ -180,6 +191,7 @@ public:
     FakeCursor fakeCursor;
     FakeDesktopSession fakeDesktop;
     FakeForeignWindows fakeForeignWindows;
+    FakeDesktopColor fakeDesktopColor;
 };
 
 }  // namespace moravin

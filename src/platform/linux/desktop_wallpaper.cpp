@@ -7,20 +7,12 @@
 #include <QStringList>
 #include <QUrl>
 
-#include <cstdlib>
-
 #include "platform/linux/x11_root_background.h"
 #include "platform/regular_file.h"
 
 namespace moravin {
 
 namespace {
-
-std::string lowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 // A GVariant text literal of the string: gsettings parses its value argument, so the path
 // must reach it quoted and escaped, never as text it could read as something else.
@@ -64,20 +56,6 @@ bool runProgram(const std::string& program, const std::vector<std::string>& argu
 
 }  // namespace
 
-DesktopKind DesktopFromName(const std::string& currentDesktop) {
-    std::size_t start = 0;
-    while (start <= currentDesktop.size()) {
-        std::size_t end = currentDesktop.find(':', start);
-        if (end == std::string::npos) end = currentDesktop.size();
-        const std::string name = lowerAscii(currentDesktop.substr(start, end - start));
-        if (name == "gnome" || name == "gnome-classic" || name == "gnome-flashback") return DesktopKind::Gnome;
-        if (name == "x-cinnamon" || name == "cinnamon") return DesktopKind::Cinnamon;
-        if (name == "mate") return DesktopKind::Mate;
-        start = end + 1;
-    }
-    return DesktopKind::PlainX;
-}
-
 std::vector<BackgroundSettingCall> BackgroundSettingCalls(DesktopKind desktop, const std::string& bitmapPath,
                                                           bool tiled) {
     const std::string options = variantString(tiled ? "wallpaper" : "centered");
@@ -100,16 +78,14 @@ std::vector<BackgroundSettingCall> BackgroundSettingCalls(DesktopKind desktop, c
         return {{{"set", schema, "picture-options", options}, true},
                 {{"set", schema, "picture-filename", variantString(bitmapPath)}, true}};
     }
+    case DesktopKind::Kde:  // Plasma's wallpaper is changed only by its own shell: the root window shows it
     case DesktopKind::PlainX:
         break;
     }
     return {};
 }
 
-DesktopWallpaper::DesktopWallpaper() : gsettings_("gsettings") {
-    const char* current = std::getenv("XDG_CURRENT_DESKTOP");
-    desktop_ = DesktopFromName(current ? current : "");
-}
+DesktopWallpaper::DesktopWallpaper() : desktop_(CurrentDesktop()), gsettings_("gsettings") {}
 
 DesktopWallpaper::DesktopWallpaper(DesktopKind desktop, std::string gsettingsProgram, std::string display)
     : desktop_(desktop), gsettings_(std::move(gsettingsProgram)), display_(std::move(display)) {}

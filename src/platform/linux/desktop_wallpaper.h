@@ -6,14 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/desktop_kind.h"
 #include "platform/wallpaper.h"
 
 namespace moravin {
-
-enum class DesktopKind { PlainX, Gnome, Cinnamon, Mate };
-
-// The desktop named by an XDG_CURRENT_DESKTOP value (a colon-separated list).
-DesktopKind DesktopFromName(const std::string& currentDesktop);
 
 // One gsettings call; values are GVariant text literals, quoted and escaped.
 struct BackgroundSettingCall {

@@ -8,6 +8,7 @@
 #include "platform/linux/file_registry.h"
 #include "platform/linux/linux_services.h"
 #include "platform/linux/saver_services.h"
+#include "platform/linux/session_desktop_color.h"
 #include "platform/linux/qt_collation.h"
 #include "platform/linux/linux_sound_output.h"
 #include "platform/linux/x11_windows.h"
@@ -35,6 +36,7 @@ public:
     Cursor& cursor() override { return cursor_; }
     DesktopSession& desktopSession() override { return desktopSession_; }
     ForeignWindows& foreignWindows() override { return foreignWindows_; }
+    DesktopColor& desktopColor() override { return desktopColor_; }
 
 private:
     QtDialogs dialogs_;
@@ -52,6 +54,7 @@ private:
     QtCursor cursor_;
     X11DesktopSession desktopSession_;
     XcbForeignWindows foreignWindows_;
+    SessionDesktopColor desktopColor_;
 };
 
 }  // namespace moravin

@@ -274,7 +274,7 @@ TEST_F(PresentationTest, NoEffectShowsTheNewPictureAtOnceAndDesktopColourResolve
     present(40, 30);
     EXPECT_EQ(state.Effects.CurrentEffect, NoEffect);
     EXPECT_EQ(window.shown.image().size(), QSize(40, 30));
-    EXPECT_EQ(QColor(window.shown.image().pixel(0, 0)), BackgroundFill(kDesktopColor));
+    EXPECT_EQ(window.shown.image().pixel(0, 0) & 0xFFFFFFu, platform.fakeDesktopColor.color);
     EXPECT_EQ(window.shown.changes.size(), 1u);
     EXPECT_EQ(window.timerEnabled, 1);
 }

@@ -158,6 +158,7 @@ TEST(DesktopFromName, KnownDesktopsInTheList) {
     EXPECT_EQ(DesktopFromName("ubuntu:GNOME"), DesktopKind::Gnome);
     EXPECT_EQ(DesktopFromName("X-Cinnamon"), DesktopKind::Cinnamon);
     EXPECT_EQ(DesktopFromName("MATE"), DesktopKind::Mate);
+    EXPECT_EQ(DesktopFromName("KDE"), DesktopKind::Kde);
     EXPECT_EQ(DesktopFromName("XFCE"), DesktopKind::PlainX);
     EXPECT_EQ(DesktopFromName(""), DesktopKind::PlainX);
 }
