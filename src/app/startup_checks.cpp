@@ -88,6 +88,9 @@ bool RunStartupChecks(StartupContext& ctx, const std::vector<std::string>& argum
         platform.processPriority().setPriorityClass(NormalPriorityClass);
 
     if (platform.windows().windowExists(kSaverClass, kSaverTitle)) return false;
+    // Two savers started together both find no saver window yet: the lock, held until the
+    // saver starts to close, lets only one of them on.
+    if (CommandSwitch(arguments) == "/S" && !platform.saverInstanceLock().acquire()) return false;
 
     v.InstallFolder = ctx.store.ReadRegistryValue(RegistryRoot::LocalMachine, kProgramSettingsKey,
                                                   setting::FilePath, "");

@@ -162,6 +162,8 @@ public:
     Cursor& cursor() override { return fakeCursor; }
     DesktopSession& desktopSession() override { return fakeDesktop; }
     ForeignWindows& foreignWindows() override { return fakeForeignWindows; }
+    SaverInstanceLock& saverInstanceLock() override { return fakeSaverLock; }
+    Clock& clock() override { return fakeClock; }
 
     FakeRegistry fakeRegistry;
     FakeScreens fakeScreens;
@@ -178,6 +180,8 @@ public:
     FakeCursor fakeCursor;
     FakeDesktopSession fakeDesktop;
     FakeForeignWindows fakeForeignWindows;
+    FakeSaverInstanceLock fakeSaverLock;
+    FakeClock fakeClock;
 };
 
 }  // namespace moravin

@@ -7,7 +7,9 @@
 #include "platform/linux/desktop_wallpaper.h"
 #include "platform/linux/file_registry.h"
 #include "platform/linux/linux_services.h"
+#include "platform/linux/saver_instance_lock.h"
 #include "platform/linux/saver_services.h"
+#include "platform/linux/steady_clock.h"
 #include "platform/linux/qt_collation.h"
 #include "platform/linux/linux_sound_output.h"
 #include "platform/linux/x11_windows.h"
@@ -35,6 +37,8 @@ public:
     Cursor& cursor() override { return cursor_; }
     DesktopSession& desktopSession() override { return desktopSession_; }
     ForeignWindows& foreignWindows() override { return foreignWindows_; }
+    SaverInstanceLock& saverInstanceLock() override { return saverLock_; }
+    Clock& clock() override { return clock_; }
 
 private:
     QtDialogs dialogs_;
@@ -52,6 +56,8 @@ private:
     QtCursor cursor_;
     X11DesktopSession desktopSession_;
     XcbForeignWindows foreignWindows_;
+    FlockSaverInstanceLock saverLock_;
+    SteadyClock clock_;
 };
 
 }  // namespace moravin
