@@ -107,6 +107,9 @@ bool RunStartupChecks(StartupContext& ctx, const std::vector<std::string>& argum
     // A hack is started and ended by its daemon, which knows whether one runs.
     const bool hack = IsHackCommandLine(arguments);
     if (!hack && platform.windows().windowExists(kSaverClass, kSaverTitle)) return false;
+    // Two savers started together both find no saver window yet: the lock, held until the
+    // saver starts to close, lets only one of them on.
+    if (CommandSwitch(arguments) == "/S" && !platform.saverInstanceLock().acquire()) return false;
 
     v.InstallFolder = ctx.store.ReadRegistryValue(RegistryRoot::LocalMachine, kProgramSettingsKey,
                                                   setting::FilePath, "");

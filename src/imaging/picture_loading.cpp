@@ -229,7 +229,10 @@ void LoadThumbnail(ProcessContext& ctx, QueueState& queue, PictureBuffer& buffer
 }
 
 bool ComputeTargetSize(const Settings& settings, const QueueState& queue, LoadingState& loading, PictureBuffer& buffer) {
-    const int w = buffer.Xresolution(), h = buffer.Yresolution();
+    return ComputeTargetSize(settings, queue, loading, buffer.Xresolution(), buffer.Yresolution());
+}
+
+bool ComputeTargetSize(const Settings& settings, const QueueState& queue, LoadingState& loading, int w, int h) {
     const QueueHeader& header = queue.Header;
     const ImageRecord& record = queue.Record;
     const int mode = record.ResizeMode();

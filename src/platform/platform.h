@@ -2,6 +2,7 @@
 // The platform layer as one object: every service the shared code may use. main owns the
 // Linux one; a test builds a fake one. Later services are added here in the same pattern.
 
+#include "platform/clock.h"
 #include "platform/collation.h"
 #include "platform/cursor.h"
 #include "platform/desktop_color.h"
@@ -9,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/event_pump.h"
 #include "platform/foreign_windows.h"
+#include "platform/instance_lock.h"
 #include "platform/password_libraries.h"
 #include "platform/process_priority.h"
 #include "platform/registry.h"
@@ -40,6 +42,8 @@ public:
     virtual DesktopSession& desktopSession() = 0;
     virtual ForeignWindows& foreignWindows() = 0;
     virtual DesktopColor& desktopColor() = 0;
+    virtual SaverInstanceLock& saverInstanceLock() = 0;
+    virtual Clock& clock() = 0;
 };
 
 }  // namespace moravin

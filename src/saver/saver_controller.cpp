@@ -67,6 +67,8 @@ bool SaverController::FormCloseQuery() {
 CloseDecision SaverController::FormClose() {
     if (state_.ShutDown) return CloseDecision::AlreadyDone;
     window_.setTitle("Lumo SaverForm");
+    // No longer a running saver, to the window search and to the lock alike.
+    ctx_.platform.saverInstanceLock().release();
     window_.hideWindow();
     ctx_.flags.Closing = true;
     if (state_.ChangingPicture && state_.CloseRetries < kMaxCloseRetries) {
@@ -100,17 +102,39 @@ void SaverController::ApplyShowTiming() {
     LoadSaverSettings(ctx_.settings, ctx_.store, ctx_.startup);
     state_.LongInterval = false;
     if (ctx_.settings.PictureSeconds <= 32) {
-        window_.setShowTimerInterval(ctx_.settings.PictureSeconds * 1000);
+        timerInterval_ = ctx_.settings.PictureSeconds * 1000;
     } else {
-        window_.setShowTimerInterval(ctx_.settings.PictureSeconds * 10);
+        timerInterval_ = ctx_.settings.PictureSeconds * 10;
         state_.LongInterval = true;
     }
+    periodMilliseconds_ = std::int64_t(ctx_.settings.PictureSeconds) * 1000;
+    intervalShortened_ = false;
+    window_.setShowTimerInterval(timerInterval_);
+}
+
+void SaverController::ShowTimerStarted() {
+    periodStart_ = ctx_.platform.clock().milliseconds();
+    periodStarted_ = true;
 }
 
 bool SaverController::CountShowTick() {
-    if (!state_.LongInterval) return true;
-    ++state_.TickCount;
-    return state_.TickCount >= 100;
+    if (state_.LongInterval) {
+        ++state_.TickCount;
+        if (state_.TickCount < 100) return false;
+    }
+    if (periodStarted_) {
+        const std::int64_t left = periodMilliseconds_ - (ctx_.platform.clock().milliseconds() - periodStart_);
+        if (left > 0) {
+            window_.setShowTimerInterval(int(left));
+            intervalShortened_ = true;
+            return false;
+        }
+    }
+    if (intervalShortened_) {
+        window_.setShowTimerInterval(timerInterval_);
+        intervalShortened_ = false;
+    }
+    return true;
 }
 
 }  // namespace moravin

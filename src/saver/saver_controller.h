@@ -4,6 +4,8 @@
 // and the green-time minutes. The window forwards its events here and carries out what the
 // controller asks through SaverWindowActions.
 
+#include <cstdint>
+
 #include "platform/password_libraries.h"
 #include "settings/process_context.h"
 
@@ -68,7 +70,13 @@ public:
     // Loads the show settings and sets the show timer's interval; long intervals tick 100
     // times per picture period.
     void ApplyShowTiming();
-    // Whether a tick of the show timer is a picture period (long-interval mode counts ticks).
+    // The show timer was switched on: a picture period counts from now (the end of a
+    // transition, or a failed choice).
+    void ShowTimerStarted();
+    // Whether a tick of the show timer ends a picture period (long-interval mode counts
+    // ticks). A timer may fire early; a tick before the whole period has passed since the
+    // timer was switched on is no period: the timer is set to fire when the period is over,
+    // and goes back to its interval after that tick.
     bool CountShowTick();
 
 private:
@@ -76,6 +84,11 @@ private:
     ProcessContext& ctx_;
     SaverWindowActions& window_;
     SaverState state_;
+    int timerInterval_ = 0;       // the show timer's own interval
+    std::int64_t periodMilliseconds_ = 0;
+    std::int64_t periodStart_ = 0;
+    bool periodStarted_ = false;  // false until the timer is first switched on: the first picture comes at once
+    bool intervalShortened_ = false;
 };
 
 }  // namespace moravin

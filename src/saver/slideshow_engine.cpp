@@ -201,7 +201,12 @@ bool PreparePicture(ShowContext& show, int source, ShowHost& host) {
 
     pump.processMessages();
     LoadingState& loading = show.loading;
-    const bool fit = ComputeTargetSize(ctx.settings, queue, loading, host.main);
+    // Small or large by the picture's own size, never by the thumbnail a small host holds.
+    bool fit;
+    if (saver || record.PictureWidth() <= 0 || record.PictureHeight() <= 0)
+        fit = ComputeTargetSize(ctx.settings, queue, loading, host.main);
+    else
+        fit = ComputeTargetSize(ctx.settings, queue, loading, record.PictureWidth(), record.PictureHeight());
     if (fit || !saver) {
         if (!fit) {
             loading.TargetWidth = record.PictureWidth();

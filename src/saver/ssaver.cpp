@@ -13,7 +13,6 @@
 #include "queue/queue_file.h"
 #include "saver/monitor_covers.h"
 #include "saver/slideshow_engine.h"
-#include "settings/conversions.h"
 
 namespace moravin {
 
@@ -36,6 +35,9 @@ TLumoSaverForm::TLumoSaverForm(ProcessContext& ctx, QueueState& queue, LoadingSt
     image1_->setObjectName("Image1");
     image1_->setTransitionTest([this] { return ctx_.flags.TransitionRunning; });
     timer1_.setObjectName("Timer1");
+    // A coarse timer may fire up to a twentieth of its interval early; a picture period must
+    // never end before its time.
+    timer1_.setTimerType(Qt::PreciseTimer);
     timer2_.setObjectName("Timer2");
     timer3_.setObjectName("Timer3");
     timer2_.setSingleShot(true);
@@ -128,15 +130,7 @@ void TLumoSaverForm::FormCreate() {
 
     ShowCursorUntil(ctx_.platform.cursor(), false, -5);
 
-    const auto password = ParseInteger(ctx_.store.ReadRegistryValue(RegistryRoot::CurrentUser, kDesktopKey,
-                                                                    setting::ScreenSaveUsePassword, ""));
-    ctx_.settings.PasswordProtected = password.value_or(0) != 0;
-    int sensitivity = 6;
-    try {
-        sensitivity = NumberRule(ctx_.store.ReadSetting(setting::MouseSensitivity, "6"), 6);
-    } catch (const RegistryReadError&) {
-    }
-    ctx_.settings.MouseSensitivity = sensitivity < 2 ? 2 : (sensitivity > 25 ? 25 : sensitivity);
+    LoadExitSettings(ctx_.settings, ctx_.store);
 
     ctx_.flags.TransitionRunning = true;  // until the first picture is prepared: the snapshot stays
 
@@ -177,11 +171,11 @@ void TLumoSaverForm::ShowTick() {
     ShowHost host{lstqueue_, picknife1_, picknife2_, shownSize.width(), shownSize.height()};
     try {
         if (!ChooseNextPicture(show, host)) {
-            timer1_.start();
+            startShowTimer();
         } else if (!flags.SaverActive) {
             // the timer stays off
         } else if (flags.PasswordPromptOpen) {
-            timer1_.start();
+            startShowTimer();
         } else {
             state.TickCount = 0;
             PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife2_, shownSize.width(),
@@ -191,9 +185,14 @@ void TLumoSaverForm::ShowTick() {
     } catch (const std::exception&) {
         // A picture that fails to show is passed over; the next period tries the next one.
         picknife1_.ClearImage();
-        if (flags.SaverActive && !flags.Closing) timer1_.start();
+        if (flags.SaverActive && !flags.Closing) startShowTimer();
     }
     state.ChangingPicture = false;
+}
+
+void TLumoSaverForm::startShowTimer() {
+    timer1_.start();
+    controller_.ShowTimerStarted();
 }
 
 void TLumoSaverForm::keyPressEvent(QKeyEvent*) { controller_.FormKeyDown(); }

@@ -45,6 +45,8 @@ private:
     void FormCreate();
     void Timer1Timer();
     void ShowTick();
+    // Switches the show timer on; the picture period counts from now.
+    void startShowTimer();
     bool isEmptyQueue() const;
     void grabInput();
     void releaseInput();
@@ -62,7 +64,7 @@ private:
     // PresentingWindow
     DrawingSurface& surface() override { return *image1_; }
     WindowHandle soundNotifyWindow() override { return WindowHandle(winId()); }
-    void enableSlideTimer() override { timer1_.start(); }
+    void enableSlideTimer() override { startShowTimer(); }
     void closeSaverWindow() override { close(); }
 
     // QueueHooks: a queue that cannot be used ends the program.

@@ -95,14 +95,17 @@ void LoadSaverSettings(Settings& settings, SettingsStore& store, const StartupVa
     settings.AllowedEffects = ParseEffectList(store.ReadSetting(setting::ChangeEffect, defaultEffects));
 
     settings.FixedImage = UpperAscii(store.ReadSetting(setting::EnterTimer, "On")) == "OFF";
-    settings.MouseSensitivity = clampTo(readNumber(store, setting::MouseSensitivity, 6), 2, 25);
-
-    const auto password = ParseInteger(
-        store.ReadRegistryValue(RegistryRoot::CurrentUser, kDesktopKey, setting::ScreenSaveUsePassword, ""));
-    settings.PasswordProtected = password.value_or(0) != 0;
+    LoadExitSettings(settings, store);
 
     settings.PictureSeconds = clampTo(readNumber(store, setting::SCTime, 20), 1, 6000);
     settings.MakeWallpaper = readTruth(store, setting::SetWallpaper, "False");
+}
+
+void LoadExitSettings(Settings& settings, SettingsStore& store) {
+    settings.MouseSensitivity = clampTo(readNumber(store, setting::MouseSensitivity, 6), 2, 25);
+    const auto password = ParseInteger(
+        store.ReadRegistryValue(RegistryRoot::CurrentUser, kDesktopKey, setting::ScreenSaveUsePassword, ""));
+    settings.PasswordProtected = password.value_or(0) != 0;
 }
 
 }  // namespace moravin

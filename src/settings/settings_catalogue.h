@@ -87,5 +87,9 @@ using FileNameMenuCheck = std::function<void(bool fileNameOnly)>;
 void LoadAllSettings(Settings& settings, SettingsStore& store, const StartupValues& startup, Screens& screens,
                      const FileNameMenuCheck& menuCheck = {});
 void LoadSaverSettings(Settings& settings, SettingsStore& store, const StartupValues& startup);
+// The two settings that decide how the saver may be ended, part of LoadSaverSettings:
+// "ScreenSaveUsePassword" of the desktop (a non-zero number protects) and "MouseSensitivity"
+// (default 6, kept within 2 to 25). The saver window reads them once more when it is set up.
+void LoadExitSettings(Settings& settings, SettingsStore& store);
 
 }  // namespace moravin

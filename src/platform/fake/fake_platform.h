@@ -175,6 +175,8 @@ public:
     DesktopSession& desktopSession() override { return fakeDesktop; }
     ForeignWindows& foreignWindows() override { return fakeForeignWindows; }
     DesktopColor& desktopColor() override { return fakeDesktopColor; }
+    SaverInstanceLock& saverInstanceLock() override { return fakeSaverLock; }
+    Clock& clock() override { return fakeClock; }
 
     FakeRegistry fakeRegistry;
     FakeScreens fakeScreens;
@@ -192,6 +194,8 @@ public:
     FakeDesktopSession fakeDesktop;
     FakeForeignWindows fakeForeignWindows;
     FakeDesktopColor fakeDesktopColor;
+    FakeSaverInstanceLock fakeSaverLock;
+    FakeClock fakeClock;
 };
 
 }  // namespace moravin

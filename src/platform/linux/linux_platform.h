@@ -7,8 +7,10 @@
 #include "platform/linux/desktop_wallpaper.h"
 #include "platform/linux/file_registry.h"
 #include "platform/linux/linux_services.h"
+#include "platform/linux/saver_instance_lock.h"
 #include "platform/linux/saver_services.h"
 #include "platform/linux/session_desktop_color.h"
+#include "platform/linux/steady_clock.h"
 #include "platform/linux/qt_collation.h"
 #include "platform/linux/linux_sound_output.h"
 #include "platform/linux/x11_windows.h"
@@ -37,6 +39,8 @@ public:
     DesktopSession& desktopSession() override { return desktopSession_; }
     ForeignWindows& foreignWindows() override { return foreignWindows_; }
     DesktopColor& desktopColor() override { return desktopColor_; }
+    SaverInstanceLock& saverInstanceLock() override { return saverLock_; }
+    Clock& clock() override { return clock_; }
 
 private:
     QtDialogs dialogs_;
@@ -55,6 +59,8 @@ private:
     X11DesktopSession desktopSession_;
     XcbForeignWindows foreignWindows_;
     SessionDesktopColor desktopColor_;
+    FlockSaverInstanceLock saverLock_;
+    SteadyClock clock_;
 };
 
 }  // namespace moravin

@@ -109,6 +109,17 @@ TEST_F(Startup, RunningSaverRefusesEverySwitchAndConfigurationRefusesASecondOne)
     EXPECT_TRUE(RunStartupChecks(otherCtx, {"/p", "1"}));  // previews may run side by side
 }
 
+
+TEST_F(Startup, SaverStartedBesideAnotherThatHasNoWindowYetEndsByTheLock) {
+    platform.fakeSaverLock.heldElsewhere = true;  // the other saver won the lock, its window is not up yet
+    EXPECT_FALSE(run({"/s"}));
+    EXPECT_FALSE(platform.fakeSaverLock.held);
+    for (const char* s : {"/c", "/p", "/a"}) EXPECT_TRUE(run({s, "5"})) << s;  // only savers take the lock
+
+    platform.fakeSaverLock.heldElsewhere = false;
+    EXPECT_TRUE(run({"/S"}));
+    EXPECT_TRUE(platform.fakeSaverLock.held);  // kept for the saver's life
+}
 TEST_F(Startup, SecureDesktopSaverEndsOnlyOnTheNtFamily) {
     platform.fakeVersion.saverDesktop = DesktopOpenResult::AccessDenied;
     EXPECT_FALSE(run({"/s"}));

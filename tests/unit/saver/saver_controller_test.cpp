@@ -173,6 +173,48 @@ TEST(SaverTiming, LongIntervalsTickAHundredTimesPerPicture) {
     EXPECT_TRUE(s.saver.CountShowTick());
 }
 
+// Timers fire early by up to a twentieth of their interval: a tick before the period has
+// passed since the transition's end changes nothing and waits for the rest of the period.
+TEST(SaverTiming, NoPeriodEndsBeforeItsTimeHasPassed) {
+    struct Case {
+        const char* seconds;
+        int ticksBeforeTheLast;  // ticks that are no period in any case
+        int tickInterval;
+    };
+    for (const Case c : {Case{"6", 0, 6000}, Case{"40", 99, 400}}) {
+        Saver s;
+        std::int64_t& now = s.platform.fakeClock.now;
+        s.store.WriteSetting("SCTime", c.seconds);
+        s.saver.ApplyShowTiming();
+        s.saver.state().TickCount = 99;  // as the window sets up
+        EXPECT_TRUE(s.saver.CountShowTick()) << "the first picture comes at once";
+        s.saver.state().TickCount = 0;
+        const std::int64_t period = std::stoi(c.seconds) * 1000;
+        for (int round = 0; round < 2; ++round) {
+            s.saver.ShowTimerStarted();  // the transition ended
+            const std::int64_t ended = now;
+            for (int tick = 0; tick < c.ticksBeforeTheLast; ++tick) EXPECT_FALSE(s.saver.CountShowTick());
+            now = ended + period - period / 20;  // the last tick comes early
+            EXPECT_FALSE(s.saver.CountShowTick()) << c.seconds;
+            EXPECT_EQ(s.window.interval, period / 20) << "fires again when the period is over";
+            now = ended + period;
+            EXPECT_TRUE(s.saver.CountShowTick()) << c.seconds;
+            EXPECT_EQ(s.window.interval, c.tickInterval) << "back to its own interval";
+            s.saver.state().TickCount = 0;
+            now += 250;  // presenting the next picture
+        }
+    }
+}
+
+TEST(SaverClose, ClosingGivesUpTheInstanceLockWhenTheTitleChanges) {
+    Saver s;
+    ASSERT_TRUE(s.platform.fakeSaverLock.acquire());
+    s.saver.state().ChangingPicture = true;
+    EXPECT_EQ(s.saver.FormClose(), CloseDecision::Deferred);
+    EXPECT_EQ(s.window.title, "Lumo SaverForm");
+    EXPECT_FALSE(s.platform.fakeSaverLock.held) << "a closing saver lets a new one start";
+}
+
 TEST(SaverGreenTime, ChangingStopsWhenTheMinutesAreReached) {
     Saver s;
     s.settings.GreenTime = 2;

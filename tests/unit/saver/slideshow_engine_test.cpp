@@ -238,6 +238,40 @@ TEST_F(Engine, PreviewHostsShowTheStoredThumbnailScaledToTheirSize) {
     EXPECT_EQ(main.Yresolution(), 114);
 }
 
+// The preview holds only the 152 x 114 thumbnail; small or large is still the picture's own
+// size, as in the saver, and the result is the saver's screen scaled to the preview.
+TEST_F(Engine, PreviewClassesPicturesByTheirOwnSizeNotTheThumbnails) {
+    struct Case {
+        int small, large;  // resize methods: 0 Proportional, 2 None
+        int width, height;
+        int shownWidth, shownHeight;
+    };
+    const Case cases[] = {
+        {2, 0, 2048, 1536, 152, 114},  // large, fitted: inside the preview
+        {0, 2, 2048, 1536, 304, 228},  // large, not resized: twice the screen, as the saver shows it
+        {2, 0, 512, 384, 76, 57},      // small, not resized
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::to_string(c.width) + " small " + std::to_string(c.small);
+        startup.RunMode = ModeSaver;
+        fs::remove(startup.QueueFileName);
+        makeQueue({picture("p.png", Qt::green, c.width, c.height)});
+        queue.Header.SetSmallResizeMode(c.small);
+        queue.Header.SetLargeResizeMode(c.large);
+        queue.Header.SetSmallFixedSize(0);
+        queue.Header.SetLargeFixedSize(0);
+        queue.Header.SetThresholdWidth(1024);
+        queue.Header.SetThresholdHeight(768);
+        ASSERT_TRUE(next()) << label;  // the saver makes the thumbnail and stores the size
+        startup.RunMode = ModePreview;
+        ShowHost small{list, main, scratch, 152, 114};
+        ASSERT_TRUE(ChooseNextPicture(show, small)) << label;
+        EXPECT_EQ(main.Xresolution(), c.shownWidth) << label;
+        EXPECT_EQ(main.Yresolution(), c.shownHeight) << label;
+        main.ClearImage();
+    }
+}
+
 TEST_F(Engine, FolderQueueRescansOnlyWhenTheWatcherSaysSo) {
     const std::string pictures = folder() + "/pictures/";
     fs::create_directories(pictures);

@@ -1,0 +1,33 @@
+#pragma once
+// The saver instance lock on Linux: an exclusive flock on "saver.lock" in the private
+// per-user runtime folder ($XDG_RUNTIME_DIR/moravin, else $TMPDIR or /tmp /moravin-<uid>,
+// mode 0700 and ours). The kernel drops the lock when the process ends, however it ends, so
+// a crashed saver never blocks the next one.
+
+#include <string>
+
+#include "platform/instance_lock.h"
+
+namespace moravin {
+
+class FlockSaverInstanceLock : public SaverInstanceLock {
+public:
+    // folder: where the lock file lives; empty means the private runtime folder.
+    explicit FlockSaverInstanceLock(std::string folder = {});
+    ~FlockSaverInstanceLock() override;
+    FlockSaverInstanceLock(const FlockSaverInstanceLock&) = delete;
+    FlockSaverInstanceLock& operator=(const FlockSaverInstanceLock&) = delete;
+
+    bool acquire() override;
+    void release() override;
+
+private:
+    std::string folder_;
+    int fd_ = -1;
+};
+
+// The private per-user runtime folder, created when missing; empty when the folder found is
+// not a directory of this user closed to others.
+std::string privateRuntimeFolder();
+
+}  // namespace moravin
