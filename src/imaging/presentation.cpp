@@ -63,7 +63,10 @@ int TileCount(int extent, int tile) {
 
 void ComposeFrame(QImage& frame, const QImage& picture, int width, int height, const QColor& background, bool tiled,
                   int x0, int y0) {
-    if (frame.width() != width || frame.height() != height || frame.format() != QImage::Format_RGB32)
+    // A frame still shared with the surface (which shows the previous picture) gets memory of
+    // its own without copying the old picture first: it is filled anew anyway.
+    if (frame.width() != width || frame.height() != height || frame.format() != QImage::Format_RGB32 ||
+        !frame.isDetached())
         frame = QImage(width, height, QImage::Format_RGB32);
     if (frame.isNull()) return;
     frame.fill(background);

@@ -9,9 +9,11 @@ namespace moravin {
 
 namespace {
 
-// Above this many rectangles a repaint goes as their bounding rectangle: one paint and one
-// transfer to the display beat hundreds of thin ones (a Ven Blind step is ~400 columns).
-constexpr int kMostSeparateRects = 16;
+// What one repaint costs besides its pixels, in pixels: measured on an X server with shared
+// memory, a repaint is worth about this many pixels of painting and transfer.
+constexpr qint64 kRepaintCostInPixels = 45000;
+
+qint64 Area(const QRect& r) { return qint64(r.width()) * r.height(); }
 
 }  // namespace
 
@@ -43,15 +45,41 @@ QSize PictureSurface::deviceSize() const {
     return QSize(int(std::lround(width() * ratio)), int(std::lround(height() * ratio)));
 }
 
+namespace {
+
+// Whether some of the region's rectangles stand side by side (share rows).
+bool SideBySide(const QRegion& region) {
+    int previousTop = -1;
+    for (const QRect& r : region) {
+        if (r.top() == previousTop) return true;  // a region lists each band's rectangles together
+        previousTop = r.top();
+    }
+    return false;
+}
+
+}  // namespace
+
 void PictureSurface::changed(const QRegion& region) {
+    if (region.isEmpty()) return;
     const qreal ratio = devicePixelRatioF();
-    if (region.rectCount() > kMostSeparateRects) {
-        repaint(LogicalRect(region.boundingRect(), ratio));
+    // Rectangles one above the other (rows) go as one repaint. Rectangles side by side
+    // (columns) make the painter clip every line against all of them, which costs far more
+    // than their pixels: each is repainted on its own, or, when there are many (the ~400
+    // columns of a Ven Blind step), all as their bounding rectangle, if painting it costs less.
+    if (!SideBySide(region)) {
+        QRegion logical;
+        for (const QRect& r : region) logical += LogicalRect(r, ratio);
+        repaint(logical);
         return;
     }
-    QRegion logical;
-    for (const QRect& r : region) logical += LogicalRect(r, ratio);
-    repaint(logical);
+    qint64 area = 0;
+    for (const QRect& r : region) area += Area(r);
+    const QRect bounds = region.boundingRect();
+    if (Area(bounds) <= area + qint64(region.rectCount() - 1) * kRepaintCostInPixels) {
+        repaint(LogicalRect(bounds, ratio));
+        return;
+    }
+    for (const QRect& r : region) repaint(LogicalRect(r, ratio));
 }
 
 void PictureSurface::paintEvent(QPaintEvent* event) {
@@ -62,9 +90,6 @@ void PictureSurface::paintEvent(QPaintEvent* event) {
     if (!outside.isEmpty() && !(transitionRunning_ && transitionRunning_())) {
         for (const QRect& r : outside) painter.fillRect(r, background_);
     }
-    // Each rectangle is drawn whole, so the painter needs no clip region of its own (a complex
-    // clip costs every rectangle a search through all the others).
-    painter.setClipping(false);
     for (const QRect& r : event->region()) {
         const QRect source = DeviceRect(r, ratio) & image_.rect();
         if (source.isEmpty()) continue;

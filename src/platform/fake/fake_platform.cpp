@@ -96,6 +96,15 @@ void FakeEventPump::processMessages() {
 void FakeEventPump::sleep(int milliseconds) {
     sleeps.push_back(milliseconds);
     sleptMilliseconds += milliseconds;
+    clockMicroseconds += std::int64_t(milliseconds) * 1000;
+}
+
+void FakeEventPump::sleepUntil(std::int64_t microseconds) {
+    if (microseconds <= clockMicroseconds) return;
+    const int milliseconds = int((microseconds - clockMicroseconds + 500) / 1000);
+    sleeps.push_back(milliseconds);
+    sleptMilliseconds += milliseconds;
+    clockMicroseconds = microseconds;
 }
 
 PwdChangePasswordFn FakePasswordLibraries::loadPwdChangePassword() {

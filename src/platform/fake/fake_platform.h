@@ -99,12 +99,17 @@ class FakeEventPump : public EventPump {
 public:
     void processMessages() override;
     void sleep(int milliseconds) override;
+    // The clock moves only by the sleeps and by what a test adds to it (work taking time).
+    std::int64_t nowMicroseconds() override { return clockMicroseconds; }
+    // Recorded in `sleeps` in whole milliseconds, rounded; a time already passed is no sleep.
+    void sleepUntil(std::int64_t microseconds) override;
     // Runs at the next processMessages() call, one event per call.
     void script(std::function<void()> event) { events_.push_back(std::move(event)); }
     // Runs at the processMessages() call with this number (1-based).
     void scriptAt(int call, std::function<void()> event);
     int processCalls = 0;
     long long sleptMilliseconds = 0;
+    std::int64_t clockMicroseconds = 0;
     std::vector<int> sleeps;
 
 private:

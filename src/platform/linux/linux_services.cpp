@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -65,6 +66,20 @@ void QtEventPump::processMessages() { QCoreApplication::processEvents(); }
 
 void QtEventPump::sleep(int milliseconds) {
     if (milliseconds > 0) QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
+
+std::int64_t QtEventPump::nowMicroseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+void QtEventPump::sleepUntil(std::int64_t microseconds) {
+    timespec due{};
+    due.tv_sec = time_t(microseconds / 1000000);
+    due.tv_nsec = long(microseconds % 1000000) * 1000;
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
+    }
 }
 
 unsigned NiceProcessPriority::priorityClass() {

@@ -30,6 +30,8 @@ class QtEventPump : public EventPump {
 public:
     void processMessages() override;
     void sleep(int milliseconds) override;
+    std::int64_t nowMicroseconds() override;
+    void sleepUntil(std::int64_t microseconds) override;
 };
 
 class NiceProcessPriority : public ProcessPriority {

@@ -85,6 +85,49 @@ TEST(EffectRunner, PausePerStepByModeAndEffect) {
     }
 }
 
+TEST(EffectRunner, TheWorkOfAStepIsPartOfItsPause) {
+    // Top-To-Bottom in the 152-pixel preview pauses 12 ms a step. Time spent before a step's
+    // pause (messages, copying) shortens it; a step that took longer than its pause does not
+    // pause, and the next one counts its whole pause from there, without rushing.
+    Rig rig;
+    FakeEventPump& pump = rig.platform.fakeEventPump;
+    pump.scriptAt(2, [&] { pump.clockMicroseconds += 5000; });
+    pump.scriptAt(3, [&] { pump.clockMicroseconds += 20000; });
+    ImageSurface surface(Pattern(152, 114, 2));
+    EXPECT_TRUE(DrawEffect(TopToBottom, Pattern(152, 114, 1), surface, 152, 114, 3, rig.environment(ModePreview, 4)));
+    std::vector<int> expected(37, 12);
+    expected[1] = 7;
+    EXPECT_EQ(pump.sleeps, expected);
+    EXPECT_EQ(pump.clockMicroseconds, (12 + 5 + 7 + 20 + 35 * 12) * 1000);
+}
+
+TEST(EffectRunner, EachVenBlindStepCopiesItsOwnLinesOnly) {
+    // Hundreds of one-pixel columns in a step are copied row by row across all of them; after
+    // step e exactly the columns 1..e of every group of ten show the new picture.
+    const int w = 1000, h = 7;
+    const QImage frame = Pattern(w, h, 1), old = Pattern(w, h, 2);
+    Rig rig;
+    ImageSurface surface(old.copy());
+    int checked = 0;
+    for (int call = 2; call <= 10; ++call) {
+        const int drawn = call - 1;  // steps drawn before this call
+        rig.platform.fakeEventPump.scriptAt(call, [&, drawn] {
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const int line = x % 10;
+                    const bool fresh = line >= 1 && line <= drawn;
+                    ASSERT_EQ(surface.image().pixel(x, y), (fresh ? frame : old).pixel(x, y)) << x << "," << y;
+                }
+            EXPECT_EQ(surface.changes.back().rectCount(), 100);
+            ++checked;
+        });
+    }
+    EffectEnvironment environment = rig.environment(ModeSaver, 0);
+    environment.screenWidth = w;
+    EXPECT_TRUE(DrawEffect(VerticalVenBlind, frame, surface, w, h, 8, environment));
+    EXPECT_EQ(checked, 9);
+}
+
 TEST(EffectRunner, CloseRequestEndsTheEffectAtItsNextStep) {
     const QImage frame = Pattern(152, 114, 1);
     const QImage old = Pattern(152, 114, 2);
