@@ -41,6 +41,11 @@ private:
     int& depth_;
 };
 
+// The design's size as a minimum, never below what the control's contents need.
+void designMinimum(QWidget* widget, int width, int height) {
+    widget->setMinimumSize(QSize(width, height).expandedTo(widget->minimumSizeHint()));
+}
+
 std::string typedText(const QString& text) { return text.toStdString(); }
 
 }  // namespace
@@ -54,7 +59,12 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
     ui_->SpeedButton4->setIcon(HelpGlyph());
     // Tabs are never scrolled out of sight: the page control grows to show all four.
     ui_->Tab1->tabBar()->setUsesScrollButtons(false);
-    ui_->Tab1->setMinimumHeight(std::max(ui_->Tab1->minimumHeight(), ui_->Tab1->tabBar()->sizeHint().height() + 4));
+    designMinimum(ui_->Tab1, 505, std::max(185, ui_->Tab1->tabBar()->sizeHint().height() + 4));
+    designMinimum(ui_->Frame1, 321, 185);
+    designMinimum(ui_->label11, 465, 20);
+    designMinimum(ui_->image4, 17, 17);
+    designMinimum(ui_->Button1, 49, 35);
+    designMinimum(ui_->Button4, 49, 33);
 
     for (int n = 1; n <= 15; ++n) {
         effectBoxes_[std::size_t(n - 1)] = findChild<QCheckBox*>(QStringLiteral("Check3%1").arg(n));
