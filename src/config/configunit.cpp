@@ -136,6 +136,7 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
         QuePopUp_->popup(ui_->lstqueue->viewport()->mapToGlobal(at));
     });
     connect(Timer1_, &QTimer::timeout, this, &TConfig::Timer1Timer);
+    picknife1_.SetOnCallback([this](PictureBuffer&, std::int16_t& lines) { picknife1Callback(lines); });
 
     FormCreate();
 }
@@ -205,6 +206,7 @@ void TConfig::LoadControls() {
     ui_->Check2->setChecked(s.UseGreenTime);
     ui_->Check5->setChecked(s.AnimatePreview);
     ui_->text1->setText(QString::number(s.GreenTime));
+    setAcceptDrops(true);
     ClearSelection();
 }
 
@@ -445,7 +447,13 @@ void TConfig::ShowDisplayOrder() {
     ui_->mnustartfirst->setChecked(view.startFirstChecked);
 }
 
-void TConfig::StoreQueueHeader() { StoreQueueOptions(ctx_, queue_); }
+void TConfig::StoreQueueHeader() { StoreQueueOptions(ctx_, queue_, headerFailureReported_); }
+
+void TConfig::picknife1Callback(std::int16_t& lines) {
+    // A long load lets the window work on, and stops when the window is closing.
+    ctx_.platform.eventPump().processMessages();
+    if (ctx_.flags.Closing) lines = 0;
+}
 
 // --- pages, selection, test ---
 

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 #include "imaging/picture_buffer.h"
@@ -101,6 +102,7 @@ private:
     void ShowColorDepth();
     void ClearSelection();
     void StoreQueueHeader();
+    void picknife1Callback(std::int16_t& lines);
 
     // QueueHooks of the queue loader and the list fill.
     void showQueueOptions(const QueueHeader& header) override;
@@ -135,6 +137,7 @@ private:
     int SelectionMode_ = 0;
     int busy_ = 0;              // a step or the start-up is on the stack: closing waits for it
     bool closeRequested_ = false;
+    bool headerFailureReported_ = false;
 };
 
 }  // namespace moravin

@@ -1,5 +1,7 @@
 #include "config/queue_options.h"
 
+#include "platform/dialogs.h"
+#include "queue/paths.h"
 #include "queue/queue_file.h"
 
 namespace moravin {
@@ -30,6 +32,14 @@ bool ToggleStartWithFirst(QueueState& queue) {
     return set;
 }
 
-bool StoreQueueOptions(ProcessContext& ctx, QueueState& queue) { return WriteQueueHeader(ctx, queue); }
+bool StoreQueueOptions(ProcessContext& ctx, QueueState& queue, bool& failureReported) {
+    if (WriteQueueHeader(ctx, queue)) return true;
+    // Busy is not a failure of the file: another access of this window is under way.
+    if (queue.QueueFileBusy || failureReported) return false;
+    failureReported = true;
+    ctx.platform.dialogs().messageBox(SplitPath(ctx.startup.QueueFileName).FileName + kQueueUnchangeableTail,
+                                      kApplicationTitle, MessageButtons::Ok, MessageIcon::Warning);
+    return false;
+}
 
 }  // namespace moravin

@@ -34,8 +34,12 @@ int DisplayOrderAfterClick(int buttonTag);
 // the stored and the engine's last position both become 0. Returns the new value.
 bool ToggleStartWithFirst(QueueState& queue);
 
+inline constexpr const char* kQueueUnchangeableTail =
+    " cannot be changed.  Your changes to its options are kept until Moravin ends.";
+
 // Writes the header after an option change, with the header write's retries. A header that
-// cannot be written leaves the change in memory. Returns whether it was written.
-bool StoreQueueOptions(ProcessContext& ctx, QueueState& queue);
+// cannot be written leaves the change in memory, and the user is told once (failureReported
+// remembers it). Returns whether it was written.
+bool StoreQueueOptions(ProcessContext& ctx, QueueState& queue, bool& failureReported);
 
 }  // namespace moravin

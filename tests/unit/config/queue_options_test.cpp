@@ -5,8 +5,6 @@
 
 #include <QTemporaryDir>
 
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "config/queue_options.h"
@@ -34,6 +32,7 @@ struct QueueOptions : ::testing::Test {
     FakeProcess process;
     QueueState queue;
     QTemporaryDir folder;
+    bool reported = false;
 
     void SetUp() override {
         process.startup.RunMode = ModeConfigure;
@@ -56,7 +55,7 @@ TEST_F(QueueOptions, StartWithFirstResetsBothPositionsOnlyWhenItBecomesSet) {
     EXPECT_EQ(queue.Header.StartWithFirst(), 1);
     EXPECT_EQ(queue.Header.LastPosition(), 0);
     EXPECT_EQ(queue.CurrentPosition, 0);
-    ASSERT_TRUE(StoreQueueOptions(process.ctx, queue));
+    ASSERT_TRUE(StoreQueueOptions(process.ctx, queue, reported));
     EXPECT_EQ(stored().StartWithFirst(), 1);
 
     queue.Header.SetLastPosition(3);
@@ -64,19 +63,24 @@ TEST_F(QueueOptions, StartWithFirstResetsBothPositionsOnlyWhenItBecomesSet) {
     EXPECT_FALSE(ToggleStartWithFirst(queue));
     EXPECT_EQ(queue.Header.LastPosition(), 3);
     EXPECT_EQ(queue.CurrentPosition, 3);
-    ASSERT_TRUE(StoreQueueOptions(process.ctx, queue));
+    ASSERT_TRUE(StoreQueueOptions(process.ctx, queue, reported));
     EXPECT_EQ(stored().StartWithFirst(), 0);
 }
 
 TEST_F(QueueOptions, TheOrderReachesTheFileAndAReadOnlyFileKeepsItInMemory) {
     queue.Header.SetDisplayOrder(DisplayOrderAfterClick(kSequentialButtonTag));
-    ASSERT_TRUE(StoreQueueOptions(process.ctx, queue));
+    ASSERT_TRUE(StoreQueueOptions(process.ctx, queue, reported));
     EXPECT_EQ(stored().DisplayOrder(), kRandomOrder);
 
-    if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
-    std::filesystem::permissions(process.startup.QueueFileName, std::filesystem::perms::owner_read);
+    // A queue file that can no longer be written (here: a folder in its place, which even
+    // root cannot open for writing).
+    std::filesystem::remove(process.startup.QueueFileName);
+    std::filesystem::create_directory(process.startup.QueueFileName);
     queue.Header.SetDisplayOrder(kSequentialOrder);
-    EXPECT_FALSE(StoreQueueOptions(process.ctx, queue));
+    EXPECT_FALSE(StoreQueueOptions(process.ctx, queue, reported));
     EXPECT_EQ(queue.Header.DisplayOrder(), kSequentialOrder);
-    EXPECT_EQ(stored().DisplayOrder(), kRandomOrder);
+    // Told once, not at every change.
+    EXPECT_FALSE(StoreQueueOptions(process.ctx, queue, reported));
+    ASSERT_EQ(process.platform.fakeDialogs.messages.size(), 1u);
+    EXPECT_EQ(process.platform.fakeDialogs.messages[0].text, "options.qu3" + std::string(kQueueUnchangeableTail));
 }
