@@ -9,7 +9,7 @@ namespace moravin {
 
 QWidget* CreateMainWindow(ProcessContext& ctx, QueueState& queue, LoadingState& loading) {
     switch (ctx.startup.RunMode) {
-    case ModeConfigure: return new TConfig(ctx);
+    case ModeConfigure: return new TConfig(ctx, queue, loading);
     case ModeSaver: return new TLumoSaverForm(ctx, queue, loading);
     case ModePreview: return new TLumoScrForm(ctx, queue, loading);
     default: return nullptr;

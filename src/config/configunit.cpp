@@ -1,24 +1,550 @@
 #include "config/configunit.h"
 
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QTabBar>
+#include <QMenu>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
+#include <exception>
+
+#include "config/glyphs.h"
+#include "config/queue_list_model.h"
+#include "config/queue_options.h"
+#include "config/settings_rules.h"
+#include "queue/queue_file.h"
+#include "saver/slideshow_engine.h"
+#include "settings/settings_catalogue.h"
+#include "ui_configunit.h"
 
 namespace moravin {
 
-TConfig::TConfig(ProcessContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
-    setObjectName("Config");
-    setWindowTitle(kApplicationTitle);
+namespace {
+
+// Counts the long operations on the stack: a close that arrives inside one waits for it.
+class BusyScope {
+public:
+    explicit BusyScope(int& depth) : depth_(depth) { ++depth_; }
+    ~BusyScope() { --depth_; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    int& depth_;
+};
+
+// The design's size as a minimum, never below what the control's contents need.
+void designMinimum(QWidget* widget, int width, int height) {
+    widget->setMinimumSize(QSize(width, height).expandedTo(widget->minimumSizeHint()));
+}
+
+std::string typedText(const QString& text) { return text.toStdString(); }
+
+}  // namespace
+
+TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, QWidget* parent)
+    : QMainWindow(parent), ctx_(ctx), queue_(queue), loading_(loading), ui_(std::make_unique<Ui::TConfig>()) {
+    ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(620, 460);
+    setWindowIcon(ApplicationIcon());
+    ui_->SpeedButton1->setIcon(AddImageGlyph());
+    ui_->SpeedButton4->setIcon(HelpGlyph());
+    // Tabs are never scrolled out of sight: the page control grows to show all four.
+    ui_->Tab1->tabBar()->setUsesScrollButtons(false);
+    designMinimum(ui_->Tab1, 505, std::max(185, ui_->Tab1->tabBar()->sizeHint().height() + 4));
+    designMinimum(ui_->Frame1, 321, 185);
+    designMinimum(ui_->label11, 465, 20);
+    designMinimum(ui_->image4, 17, 17);
+    designMinimum(ui_->Button1, 49, 35);
+    designMinimum(ui_->Button4, 49, 33);
+
+    for (int n = 1; n <= 15; ++n) {
+        effectBoxes_[std::size_t(n - 1)] = findChild<QCheckBox*>(QStringLiteral("Check3%1").arg(n));
+        Q_ASSERT(effectBoxes_[std::size_t(n - 1)]);
+    }
+
+    // Groups whose ids are the controls' tags.
+    backgroundGroup_ = new QButtonGroup(this);
+    backgroundGroup_->addButton(ui_->option21, 1);
+    backgroundGroup_->addButton(ui_->option20, 0);
+    timerGroup_ = new QButtonGroup(this);
+    timerGroup_->addButton(ui_->option70, 0);
+    timerGroup_->addButton(ui_->option71, 1);
+    effectGroup_ = new QButtonGroup(this);
+    effectGroup_->setExclusive(false);
+    for (int n = 1; n <= 15; ++n) effectGroup_->addButton(effectBoxes_[std::size_t(n - 1)], n);
+    orderGroup_ = new QButtonGroup(this);
+    orderGroup_->addButton(ui_->SpeedButton2, kRandomButtonTag);
+    orderGroup_->addButton(ui_->SpeedButton3, kSequentialButtonTag);
+
+    QuePopUp_ = new QMenu(this);
+    QuePopUp_->setObjectName("QuePopUp");
+    QuePopUp_->addAction(ui_->mnupopedit);
+    QuePopUp_->addAction(ui_->mnuSelectNone);
+    QuePopUp_->addAction(ui_->mnuSelectAll);
+    QuePopUp_->addAction(ui_->mnupopdelete);
+
+    Timer1_ = new QTimer(this);
+    Timer1_->setObjectName("Timer1");
+    Timer1_->setInterval(kPreviewFirstInterval);
+    Timer3_ = new QTimer(this);
+    Timer3_->setObjectName("Timer3");
+    Timer3_->setInterval(1);
+
+    listModel_ = new QueueListModel(list_, QueueListIcons(), this);
+    ui_->lstqueue->setModel(listModel_);
+    ui_->lstqueue->header()->setStretchLastSection(false);
+    ui_->lstqueue->header()->resizeSection(0, 500);
+
+    RunFlags& flags = ctx_.flags;
+    ui_->PaintBox1->setTransitionTest([&flags] { return flags.TransitionRunning; });
+    ui_->picture1->setTransitionTest([&flags] { return flags.TransitionRunning; });
+
+    connect(backgroundGroup_, &QButtonGroup::idClicked, this, &TConfig::option21Click);
+    connect(timerGroup_, &QButtonGroup::idClicked, this, &TConfig::option70Click);
+    connect(effectGroup_, &QButtonGroup::idClicked, this, &TConfig::Check31Click);
+    connect(orderGroup_, &QButtonGroup::idClicked, this, &TConfig::SpeedButton2Click);
+    connect(ui_->text2, &QLineEdit::textChanged, this, &TConfig::text2Change);
+    connect(ui_->text1, &QLineEdit::textChanged, this, &TConfig::text1Change);
+    connect(ui_->Check2, &QCheckBox::clicked, this, &TConfig::Check2Click);
+    connect(ui_->Check1, &QCheckBox::clicked, this, &TConfig::Check1Click);
+    connect(ui_->Check5, &QCheckBox::clicked, this, &TConfig::Check5Click);
+    connect(ui_->slider1, &QSlider::valueChanged, this, &TConfig::slider1Change);
+    connect(ui_->Slider2, &QSlider::valueChanged, this, &TConfig::Slider2Change);
+    connect(ui_->menuseq, &QAction::triggered, this, &TConfig::menuseqClick);
+    connect(ui_->menurand, &QAction::triggered, this, &TConfig::menurandClick);
+    connect(ui_->mnustartfirst, &QAction::triggered, this, &TConfig::mnustartfirstClick);
+    connect(ui_->Tab1, &QTabWidget::currentChanged, this, &TConfig::Tab1Change);
+    connect(ui_->Button1, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui_->menuexit, &QAction::triggered, this, &QWidget::close);
+    connect(ui_->Button4, &QPushButton::clicked, this, &TConfig::Button4Click);
+    connect(ui_->mnuSelectNone, &QAction::triggered, this, &TConfig::ClearSelection);
+    connect(ui_->mnuSelectAll, &QAction::triggered, ui_->lstqueue, &QAbstractItemView::selectAll);
+    connect(ui_->lstqueue->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TConfig::lstqueueSelectItem);
+    connect(ui_->lstqueue, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        // A folder queue's two lines are no pictures: no pop-up for them.
+        if (queue_.Header.FolderQueue() == 1) return;
+        QuePopUp_->popup(ui_->lstqueue->viewport()->mapToGlobal(at));
+    });
+    connect(Timer1_, &QTimer::timeout, this, &TConfig::Timer1Timer);
+    picknife1_.SetOnCallback([this](PictureBuffer&, std::int16_t& lines) { picknife1Callback(lines); });
+
     FormCreate();
 }
 
+TConfig::~TConfig() = default;
+
+DrawingSurface& TConfig::surface() { return *ui_->picture1; }
+
 void TConfig::FormCreate() {
-    LoadAllSettings(ctx_.settings, ctx_.store, ctx_.startup, ctx_.platform.screens());
-    LoadSaverSettings(ctx_.settings, ctx_.store, ctx_.startup);
+    BusyScope busy(busy_);
+    setWindowTitle(kApplicationTitle);
+    ctx_.flags.LoadingControls = true;
+    LoadControls();
+    const int page = PropertyPageRule(ctx_.store.ReadSetting(setting::SCPropertyPage, "0"));
+    ui_->Tab1->setCurrentIndex(page);
+    HelpShown_ = false;
+    ctx_.flags.LoadingControls = false;
+
+    presentation_.Frame = QImage();
+    QImage screen(kConfigPreviewWidth, kConfigPreviewHeight, QImage::Format_RGB32);
+    screen.fill(BackgroundFill(ctx_.settings.BackgroundColor));
+    ui_->picture1->image() = screen;
+    ui_->picture1->setBackground(BackgroundFill(ctx_.settings.BackgroundColor));
+    ui_->PaintBox1->setScreenColour(BackgroundFill(ctx_.settings.BackgroundColor));
+    ShowDesktopThumbnail();
+
+    // The design's outer size at 96 dpi, never smaller than what the fonts need; centred on the
+    // primary screen.
+    const QSize frame(kConfigWidth - 8, kConfigHeight - 34);
+    resize(frame.expandedTo(minimumSizeHint()));
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+        QRect area = primary->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+
+    FirstPaintPending_ = true;
     winId();  // the native window must exist to carry its class name
-    ctx_.platform.windows().setWindowClass(*windowHandle(), "TConfig");
+    ctx_.platform.windows().setWindowClass(*windowHandle(), kConfigFormClass);
     ctx_.platform.windows().hideFromTaskbar(*windowHandle());
+    // The display-change message: a new screen or screen geometry measures the depth again.
+    connect(windowHandle(), &QWindow::screenChanged, this, &TConfig::FormShow);
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        connect(primary, &QScreen::geometryChanged, this, &TConfig::FormShow);
     show();
+}
+
+void TConfig::LoadControls() {
+    Settings& s = ctx_.settings;
+    LoadAllSettings(s, ctx_.store, ctx_.startup, ctx_.platform.screens(), [this](bool fileNameOnly) {
+        ui_->mnuFileName->setChecked(fileNameOnly);
+        ui_->mnuFullPath->setChecked(!fileNameOnly);
+    });
+    if (LoadQueueFile(ctx_, queue_, this) == LoadResult::Unusable) return;
+    LoadSaverSettings(s, ctx_.store, ctx_.startup);
+
+    (s.DesktopBackground == 1 ? ui_->option21 : ui_->option20)->setChecked(true);
+    (s.FixedImage ? ui_->option71 : ui_->option70)->setChecked(true);
+    ui_->Check1->setChecked(s.MakeWallpaper);
+    ui_->slider1->setValue(s.MouseSensitivity);
+    ui_->Slider2->setValue(EffectSliderPosition(s.EffectDelay));
+    ui_->text2->setText(QString::number(s.PictureSeconds));
+    for (QCheckBox* box : effectBoxes_) box->setChecked(false);
+    for (int i = 0; i < s.AllowedEffects.count; ++i) {
+        const int n = s.AllowedEffects.numbers[std::size_t(i)];
+        if (n >= 1 && n <= 15) effectBoxes_[std::size_t(n - 1)]->setChecked(true);
+    }
+    ui_->Check2->setChecked(s.UseGreenTime);
+    ui_->Check5->setChecked(s.AnimatePreview);
+    ui_->text1->setText(QString::number(s.GreenTime));
+    setAcceptDrops(true);
+    ClearSelection();
+}
+
+void TConfig::ShowDesktopThumbnail() {
+    const QImage desktop = ctx_.platform.desktopSession().grabDesktop();
+    try {
+        picknife1_.SetFromBitmap(desktop);
+        FitPicture(picknife1_, picknife0_, kConfigPreviewWidth, kConfigPreviewHeight, 0);
+        if (picknife1_.Contents() == 1) {
+            const QImage thumbnail = picknife1_.GetBitmapHandle();
+            QPainter painter(&ui_->picture1->image());
+            painter.drawImage(QPoint(0, 0), thumbnail, QRect(0, 0, kConfigPreviewWidth, kConfigPreviewHeight));
+        }
+    } catch (const PictureBufferError&) {
+        // No desktop image: the preview screen keeps the background colour.
+    }
+    picknife1_.ClearImage();
+    picknife0_.ClearImage();
+    ui_->picture1->update();
+}
+
+void TConfig::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    FormShow();
+}
+
+void TConfig::FormShow() {
+    Screens& screens = ctx_.platform.screens();
+    ctx_.startup.DisplayColorBits = NormalisedColorDepth(screens.bitsPerPixel() * screens.colorPlanes());
+    ShowColorDepth();
+}
+
+void TConfig::ShowColorDepth() {
+    const bool dissolve = DissolveAvailable(ctx_.startup.DisplayColorBits);
+    ui_->Check38->setEnabled(dissolve);
+    ui_->Label4->setVisible(!dissolve);
+}
+
+void TConfig::paintEvent(QPaintEvent* event) {
+    QMainWindow::paintEvent(event);
+    if (!FirstPaintPending_) return;
+    FirstPaintPending_ = false;
+    // The list is filled once the window has been seen, outside the paint itself.
+    QMetaObject::invokeMethod(this, &TConfig::StartAfterFirstPaint, Qt::QueuedConnection);
+}
+
+void TConfig::StartAfterFirstPaint() {
+    {
+        BusyScope busy(busy_);
+        ctx_.platform.eventPump().processMessages();
+        repaint();
+        ctx_.flags.TransitionRunning = true;
+        ctx_.flags.ListFilled = false;
+        FillQueueList(ctx_, queue_, list_, this);
+        listModel_->reload();
+        ctx_.flags.TransitionRunning = false;
+    }
+    if (ctx_.flags.Closing) {
+        close();
+        return;
+    }
+    Timer1_->start(kPreviewFirstInterval);
+}
+
+void TConfig::Timer1Timer() {
+    BusyScope busy(busy_);
+    try {
+        PreviewStep();
+    } catch (const std::exception&) {
+        // A failed step is forgotten; the next one starts clean.
+        RunFlags& flags = ctx_.flags;
+        flags.TransitionRunning = false;
+        flags.Presenting = false;
+        flags.ChoosingPicture = false;
+        picknife1_.SetSuppressPaint(false);
+        try {
+            picknife0_.ClearImage();
+            picknife1_.ClearImage();
+        } catch (...) {
+        }
+        if (Timer1_->isActive()) Timer1_->setInterval(kPreviewStepInterval);
+    }
+    if (closeRequested_ && busy_ == 1) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TConfig::PreviewStep() {
+    if (queue_.Header.EntryCount() < 1 && queue_.Header.FolderQueue() == 0) return;
+    Timer1_->setInterval(kPreviewBusyInterval);
+    if (ctx_.platform.windows().windowExists(kSaverFormClass, kSaverFormTitle) || !ctx_.settings.AnimatePreview) {
+        Timer1_->setInterval(kPreviewStepInterval);
+        return;
+    }
+    if (!(ctx_.flags.ChoosingPicture || ctx_.flags.Presenting) && !(ctx_.settings.FixedImage && FixedImageShown_)) {
+        FixedImageShown_ = true;
+        ShowContext show{ctx_, queue_, loading_};
+        ShowHost host{list_, picknife1_, picknife0_, kConfigPreviewWidth, kConfigPreviewHeight};
+        ChooseNextPicture(show, host);
+        if (ctx_.flags.Closing) return;
+        PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife0_, kConfigPreviewWidth,
+                       kConfigPreviewHeight);
+        if (ctx_.flags.Closing) return;
+    }
+    QueueCaption(ctx_, queue_, this, SplitPath(ctx_.startup.QueueFileName).BaseName);
+    Timer1_->setInterval(kPreviewStepInterval);
+}
+
+void TConfig::closeEvent(QCloseEvent* event) {
+    // FormCloseQuery: the close is always allowed, but not under a running operation.
+    ctx_.flags.Closing = true;
+    if (busy_ > 0) {
+        closeRequested_ = true;
+        ctx_.flags.StopShow = true;
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TConfig::FormClose() {
+    ctx_.flags.Closing = true;
+    setAcceptDrops(false);
+    ctx_.flags.StopShow = true;
+    ctx_.flags.SaverActive = false;
+    Timer1_->stop();
+    Timer3_->stop();
+    try {
+        ctx_.store.WriteSetting(setting::SCPropertyPage, std::to_string(ui_->Tab1->currentIndex()));
+    } catch (const std::exception&) {
+        // The page is a convenience; the window closes all the same.
+    }
+}
+
+// --- settings controls ---
+
+void TConfig::option21Click(int tag) {
+    if (ctx_.flags.LoadingControls) return;
+    Settings& s = ctx_.settings;
+    s.DesktopBackground = tag == 1 ? 1 : 0;
+    s.BackgroundColor = tag == 1 ? kDesktopColor : kBlack;
+    ctx_.store.WriteSetting(setting::Background, tag == 1 ? "Desktop" : "black");
+    const QColor colour = BackgroundFill(s.BackgroundColor);
+    ui_->PaintBox1->setScreenColour(colour);
+    ui_->picture1->setBackground(colour);
+}
+
+void TConfig::option70Click(int tag) {
+    if (ctx_.flags.LoadingControls) return;
+    ctx_.settings.FixedImage = tag == 1;
+    FixedImageShown_ = false;
+    ctx_.store.WriteSetting(setting::EnterTimer, tag == 1 ? "Off" : "On");
+}
+
+void TConfig::text2Change() {
+    if (ctx_.flags.LoadingControls) return;
+    ctx_.settings.PictureSeconds = PictureSecondsFromText(typedText(ui_->text2->text()));
+    ctx_.store.WriteSetting(setting::SCTime, std::to_string(ctx_.settings.PictureSeconds));
+}
+
+void TConfig::Check2Click() {
+    if (ctx_.flags.LoadingControls) return;
+    ctx_.settings.UseGreenTime = ui_->Check2->isChecked();
+    ctx_.store.WriteSetting(setting::UseGreenTime, TrueFalseText(ctx_.settings.UseGreenTime));
+}
+
+void TConfig::text1Change() {
+    if (ctx_.flags.LoadingControls) return;
+    ctx_.settings.GreenTime = GreenMinutesFromText(typedText(ui_->text1->text()));
+    ctx_.store.WriteSetting(setting::GreenTime, std::to_string(ctx_.settings.GreenTime));
+}
+
+void TConfig::slider1Change(int position) {
+    if (ctx_.flags.LoadingControls) return;
+    ctx_.settings.MouseSensitivity = position;
+    ctx_.store.WriteSetting(setting::MouseSensitivity, std::to_string(position));
+}
+
+void TConfig::Check1Click() {
+    if (ctx_.flags.LoadingControls) return;
+    ctx_.settings.MakeWallpaper = ui_->Check1->isChecked();
+    ctx_.store.WriteSetting(setting::SetWallpaper, TrueFalseText(ctx_.settings.MakeWallpaper));
+}
+
+void TConfig::Check31Click() {
+    if (ctx_.flags.LoadingControls) return;
+    std::array<bool, 15> checked{};
+    for (std::size_t i = 0; i < checked.size(); ++i) checked[i] = effectBoxes_[i]->isChecked();
+    const EffectChoice choice = EffectChoiceFromBoxes(checked);
+    ctx_.settings.AllowedEffects = choice.list;
+    ctx_.store.WriteSetting(setting::ChangeEffect, choice.text);
+}
+
+void TConfig::Slider2Change(int position) {
+    if (ctx_.flags.LoadingControls) return;
+    ctx_.settings.EffectDelay = EffectDelayFromSlider(position);
+    ctx_.store.WriteSetting(setting::EffectDelay, std::to_string(ctx_.settings.EffectDelay));
+}
+
+void TConfig::Check5Click() {
+    if (ctx_.flags.LoadingControls) return;
+    ctx_.settings.AnimatePreview = ui_->Check5->isChecked();
+    ctx_.store.WriteSetting(setting::ShowPreview, TrueFalseText(ctx_.settings.AnimatePreview));
+}
+
+// --- display order and start with the first image ---
+
+void TConfig::SpeedButton2Click(int tag) {
+    if (ctx_.flags.LoadingControls) {
+        ShowDisplayOrder();
+        return;
+    }
+    queue_.Header.SetDisplayOrder(DisplayOrderAfterClick(tag));
+    ShowDisplayOrder();
+    StoreQueueHeader();
+}
+
+// "&Sequential" acts as the "Random" button and "&Random" as the "Sequential" one, so that
+// choosing the order already set leaves it set.
+void TConfig::menuseqClick() { SpeedButton2Click(kRandomButtonTag); }
+void TConfig::menurandClick() { SpeedButton2Click(kSequentialButtonTag); }
+
+void TConfig::mnustartfirstClick() {
+    if (ctx_.flags.LoadingControls) {
+        ShowDisplayOrder();
+        return;
+    }
+    ui_->mnustartfirst->setChecked(ToggleStartWithFirst(queue_));
+    StoreQueueHeader();
+}
+
+void TConfig::ShowDisplayOrder() {
+    const DisplayOrderView view = DisplayOrderViewOf(queue_.Header.DisplayOrder(), queue_.Header.StartWithFirst());
+    ui_->menuseq->setChecked(view.sequentialChecked);
+    ui_->menurand->setChecked(view.randomChecked);
+    ui_->SpeedButton3->setVisible(view.sequentialButtonVisible);
+    ui_->SpeedButton2->setVisible(view.randomButtonVisible);
+    ui_->mnustartfirst->setEnabled(view.startFirstEnabled);
+    ui_->mnustartfirst->setChecked(view.startFirstChecked);
+}
+
+void TConfig::StoreQueueHeader() { StoreQueueOptions(ctx_, queue_, headerFailureReported_); }
+
+void TConfig::picknife1Callback(std::int16_t& lines) {
+    // A long load lets the window work on, and stops when the window is closing.
+    ctx_.platform.eventPump().processMessages();
+    if (ctx_.flags.Closing) lines = 0;
+}
+
+// --- pages, selection, test ---
+
+void TConfig::Tab1Change(int index) {
+    if (index != 0) ClearSelection();
+}
+
+void TConfig::ClearSelection() {
+    const bool loading = ctx_.flags.LoadingControls;
+    ctx_.flags.LoadingControls = true;
+    ui_->lstqueue->clearSelection();
+    for (QWidget* w : {static_cast<QWidget*>(ui_->image190), static_cast<QWidget*>(ui_->image191)}) w->setEnabled(false);
+    for (QAction* a : {ui_->MenuDelt, ui_->mnuRelink, ui_->mnuResiz, ui_->mnuSound, ui_->mnupopedit, ui_->menuedit})
+        a->setEnabled(false);
+    SelectionMode_ = 0;
+    ctx_.flags.LoadingControls = loading;
+}
+
+void TConfig::lstqueueSelectItem() {
+    if (ctx_.flags.LoadingControls) return;
+    const int selected = static_cast<int>(ui_->lstqueue->selectionModel()->selectedRows().size());
+    const bool folder = queue_.Header.FolderQueue() == 1;
+    const bool any = selected > 0 && !folder;
+    const bool one = selected == 1 && !folder;
+    ui_->image190->setEnabled(any && queue_.Header.SortedByName() == 0);
+    ui_->image191->setEnabled(any && queue_.Header.SortedByName() == 0);
+    for (QAction* a : {ui_->MenuDelt, ui_->mnuRelink, ui_->mnuResiz, ui_->mnuSound}) a->setEnabled(any);
+    ui_->mnupopedit->setEnabled(one);
+    ui_->menuedit->setEnabled(one);
+    SelectionMode_ = !any ? 0 : (one ? 1 : 2);
+}
+
+void TConfig::Button4Click() {
+    // Everything is stored already, so the saver started now shows the current settings. It is
+    // never waited for, and a failure to start it is not reported.
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("/s")});
+}
+
+// --- queue hooks ---
+
+void TConfig::showQueueOptions(const QueueHeader& header) {
+    const bool sorted = header.SortedByName() != 0;
+    ui_->mnuSortName->setChecked(sorted);
+    ui_->mnuUnSort->setChecked(!sorted);
+    ShowDisplayOrder();
+    ui_->mnuGamma->setChecked(header.GammaOn() != 0);
+}
+
+void TConfig::showQueueCaption(const std::string& caption) { ui_->label11->setText(QString::fromStdString(caption)); }
+
+void TConfig::setQueueCommandsShown(bool shown) {
+    for (QAction* a : {ui_->menuadd, ui_->mnuQueStart, ui_->mnuChangeQueue, ui_->mnuClearQueue, ui_->mnuQueSaveAs})
+        a->setVisible(shown);
+    ui_->mnuListType->menuAction()->setVisible(shown);
+    ui_->image4->setEnabled(shown);
+    ui_->lstqueue->setEnabled(shown);
+    if (!shown) {
+        ui_->image190->setEnabled(false);
+        ui_->image191->setEnabled(false);
+    }
+}
+
+void TConfig::showQueueKindMenus(bool folderQueue) {
+    ui_->menuadd->setEnabled(!folderQueue);
+    ui_->mnuSort->menuAction()->setEnabled(!folderQueue);
+    ui_->mnuListType->menuAction()->setEnabled(!folderQueue);
+    ui_->mnuClearQueue->setEnabled(!folderQueue);
+    if (folderQueue) {
+        ui_->MenuDelt->setEnabled(false);
+        ui_->mnuRelink->setEnabled(false);
+    }
+    ui_->mnuUseFolder->setChecked(folderQueue);
+    ui_->mnuChangeFolder->setVisible(folderQueue);
+}
+
+void TConfig::setBusyCursor(bool busy) {
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+int TConfig::listViewWidth() { return ui_->lstqueue->viewport()->width(); }
+
+int TConfig::captionWidth(const std::string& caption) {
+    return ui_->lstqueue->fontMetrics().horizontalAdvance(QString::fromStdString(caption)) + 24;
+}
+
+void TConfig::endProgram() {
+    ctx_.flags.Closing = true;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 }  // namespace moravin

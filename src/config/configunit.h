@@ -1,21 +1,143 @@
 #pragma once
-// TConfig: the configuration window. It loads the settings when it is created and ends the
-// process when it is closed.
+// TConfig: the configuration window. Every settings control stores its value the moment it
+// changes (the user's settings, or the queue header for the queue-wide options); there is no
+// OK or Cancel. It shows the queue, a small animated preview of the show and four pages of
+// settings. Closing it ends the process.
+//
+// Filling the controls runs with LoadingControls set, and every handler that stores something
+// returns at once while it is set, so opening the window stores nothing.
 
-#include <QWidget>
+#include <QMainWindow>
 
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "imaging/picture_buffer.h"
+#include "imaging/picture_loading.h"
+#include "imaging/presentation.h"
+#include "queue/queue_hooks.h"
+#include "queue/queue_list.h"
+#include "queue/queue_state.h"
 #include "settings/process_context.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QMenu;
+class QTimer;
+
+namespace Ui {
+class TConfig;
+}
 
 namespace moravin {
 
-class TConfig : public QWidget {
+class QueueListModel;
+
+inline constexpr const char* kConfigFormClass = "TConfig";
+inline constexpr const char* kSaverFormClass = "TLumoSaverForm";
+inline constexpr const char* kSaverFormTitle = "LumoSaverForm";
+// The window's outer size as designed, at 96 dpi.
+inline constexpr int kConfigWidth = 604;
+inline constexpr int kConfigHeight = 488;
+// The preview's Timer1: the first step half a second after the first paint, then one picture
+// every 5 seconds; a running step holds it at a minute so that no second tick starts.
+inline constexpr int kPreviewFirstInterval = 500;
+inline constexpr int kPreviewStepInterval = 5000;
+inline constexpr int kPreviewBusyInterval = 60000;
+inline constexpr int kConfigPreviewWidth = 152;
+inline constexpr int kConfigPreviewHeight = 114;
+
+class TConfig : public QMainWindow, public PresentingWindow, private QueueHooks {
     Q_OBJECT
 public:
-    explicit TConfig(ProcessContext& ctx, QWidget* parent = nullptr);
+    TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, QWidget* parent = nullptr);
+    ~TConfig() override;
+
+    // The preview step (Timer1's handler).
+    void Timer1Timer();
+
+    // PresentingWindow: the preview plays no sound and has no slide timer.
+    DrawingSurface& surface() override;
+    WindowHandle soundNotifyWindow() override { return 0; }
+    void enableSlideTimer() override {}
+    void closeSaverWindow() override {}
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+public:
+    // The colour-depth rule of the window's showing, run again when the display changes.
+    void FormShow();
 
 private:
     void FormCreate();
+    void LoadControls();
+    void ShowDesktopThumbnail();
+    void FormClose();
+    void StartAfterFirstPaint();
+    void PreviewStep();
+
+    void option21Click(int tag);
+    void option70Click(int tag);
+    void text2Change();
+    void Check2Click();
+    void text1Change();
+    void slider1Change(int position);
+    void Check1Click();
+    void Check31Click();
+    void Slider2Change(int position);
+    void Check5Click();
+    void SpeedButton2Click(int tag);
+    void menuseqClick();
+    void menurandClick();
+    void mnustartfirstClick();
+    void Tab1Change(int index);
+    void Button4Click();
+    void lstqueueSelectItem();
+
+    void ShowDisplayOrder();
+    void ShowColorDepth();
+    void ClearSelection();
+    void StoreQueueHeader();
+    void picknife1Callback(std::int16_t& lines);
+
+    // QueueHooks of the queue loader and the list fill.
+    void showQueueOptions(const QueueHeader& header) override;
+    void showQueueCaption(const std::string& caption) override;
+    void setQueueCommandsShown(bool shown) override;
+    void showQueueKindMenus(bool folderQueue) override;
+    void setBusyCursor(bool busy) override;
+    int listViewWidth() override;
+    int captionWidth(const std::string& caption) override;
+    void endProgram() override;
+
     ProcessContext& ctx_;
+    QueueState& queue_;
+    LoadingState& loading_;
+    std::unique_ptr<Ui::TConfig> ui_;
+    std::array<QCheckBox*, 15> effectBoxes_{};
+    QButtonGroup* backgroundGroup_ = nullptr;
+    QButtonGroup* timerGroup_ = nullptr;
+    QButtonGroup* effectGroup_ = nullptr;
+    QButtonGroup* orderGroup_ = nullptr;
+    QMenu* QuePopUp_ = nullptr;
+    QTimer* Timer1_ = nullptr;
+    QTimer* Timer3_ = nullptr;
+    QueueList list_;
+    QueueListModel* listModel_ = nullptr;
+    PictureBuffer picknife0_;  // work buffer
+    PictureBuffer picknife1_;  // load buffer, the engine's main buffer
+    PresentationState presentation_;
+    bool HelpShown_ = false;
+    bool FirstPaintPending_ = false;
+    bool FixedImageShown_ = false;
+    int SelectionMode_ = 0;
+    int busy_ = 0;              // a step or the start-up is on the stack: closing waits for it
+    bool closeRequested_ = false;
+    bool headerFailureReported_ = false;
 };
 
 }  // namespace moravin

@@ -1,0 +1,14 @@
+#pragma once
+// The window's own glyphs, drawn at two device pixels per pixel so that they stay sharp on
+// scaled displays: the tool bar's "Add Image" and help buttons, and the program's icon.
+
+#include <QIcon>
+
+namespace moravin {
+
+QIcon AddImageGlyph();
+QIcon HelpGlyph();
+// The program's icon: a small monitor showing a picture.
+QIcon ApplicationIcon();
+
+}  // namespace moravin

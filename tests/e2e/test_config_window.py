@@ -1,0 +1,100 @@
+"""The configuration window as a user meets it: real keys change settings and the queue's
+display order, closing stores the page, and Test starts the saver."""
+
+import os
+import re
+import subprocess
+import time
+
+import harness
+from harness import E2ETest, make_pictures, wait_window, windows_named
+
+TITLE = "Moravin Image Screen Saver"
+DISPLAY_ORDER_OFFSET = 264
+
+
+def keys(window, *keysyms):
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], check=True)
+    for k in keysyms:
+        subprocess.run(["xdotool", "key", "--delay", "50", k], check=True)
+        time.sleep(0.1)
+
+
+def typed(window, text):
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], check=True)
+    subprocess.run(["xdotool", "type", "--delay", "50", text], check=True)
+
+
+def hive_values(text):
+    return dict(re.findall(r'^"([^"]+)"="([^"]*)"$', text, re.M))
+
+
+def display_order(queue):
+    with open(queue, "rb") as f:
+        return f.read()[DISPLAY_ORDER_OFFSET]
+
+
+class ConfigWindowTest(E2ETest):
+    def open(self, s, queue, page):
+        if not s.user_hive():
+            s.set_user_values({"QueueName": queue, "SCPropertyPage": page, "SCTime": "20"})
+        process = s.start("/c")
+        window = wait_window(TITLE, pid=process.pid)
+        time.sleep(1.0)  # the first paint fills the list
+        return process, window
+
+    def test_typed_minutes_and_the_order_keys_reach_the_hive_and_the_queue(self):
+        s = self.sandbox()
+        queue = s.make_queue("two.qu3", make_pictures(s.root, ["red", "blue"]))
+        process, window = self.open(s, queue, "1")
+        self.assertEqual(display_order(queue), 1)
+
+        # Back from the page tab past "...", Test and Close to the minutes box.
+        keys(window, "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "End", "BackSpace", "BackSpace")
+        typed(window, "45")
+        keys(window, "ctrl+r")
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline and display_order(queue) != 2:
+            time.sleep(0.05)
+        self.assertEqual(display_order(queue), 2)
+        self.assertEqual(hive_values(s.user_hive()).get("GreenTime"), "45")
+        keys(window, "ctrl+s")
+        time.sleep(0.3)
+        self.assertEqual(display_order(queue), 1)
+
+        # File, E&xit: the page is stored, and nothing else was written on the way.
+        keys(window, "alt+f", "x")
+        self.assertEqual(process.wait(timeout=5), 0)
+        values = hive_values(s.user_hive())
+        self.assertEqual(values.get("SCPropertyPage"), "1")
+        self.assertEqual(set(values), {"QueueName", "SCPropertyPage", "SCTime", "GreenTime"})
+
+        # Reopened, the box shows the stored seconds and closing stores the page alone.
+        process, window = self.open(s, queue, "1")
+        before = s.user_hive()
+        keys(window, "alt+f", "x")
+        self.assertEqual(process.wait(timeout=5), 0)
+        self.assertEqual(hive_values(s.user_hive()), hive_values(before))
+
+    def test_test_button_starts_a_saver(self):
+        s = self.sandbox()
+        queue = s.make_queue("one.qu3", make_pictures(s.root, ["red"]))
+        process, window = self.open(s, queue, "1")
+        # Close and Test follow the page in the tab order: Tab to the last control of the
+        # page, then Test comes two further on.
+        keys(window, "shift+Tab", "shift+Tab")
+        keys(window, "space")
+        saver = wait_window("LumoSaverForm", timeout=8)
+        self.assertTrue(saver)
+        keys(saver, "Escape")
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline and windows_named("LumoSaverForm"):
+            time.sleep(0.1)
+        self.assertEqual(windows_named("LumoSaverForm"), [])
+        self.assertIsNone(process.poll(), "the configuration window stays open")
+        keys(window, "alt+f", "x")
+        self.assertEqual(process.wait(timeout=5), 0)
+
+
+if __name__ == "__main__":
+    harness.main()

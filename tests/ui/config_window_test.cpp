@@ -1,0 +1,390 @@
+// The configuration window on the offscreen platform: every designer name, nothing cut at a
+// device pixel ratio of 2 with a large font, and the settings controls storing exactly the
+// strings the user's changes call for (and nothing while the window fills its controls).
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <memory>
+
+#include "config/configunit.h"
+#include "config/queue_options.h"
+#include "platform/fake/fake_process.h"
+#include "queue/queue_file.h"
+
+using namespace moravin;
+
+namespace {
+
+struct Process : FakeProcess {
+    QueueState queue;
+    LoadingState loading;
+    QTemporaryDir folder;
+
+    Process() {
+        startup.RunMode = ModeConfigure;
+        startup.InstallFolder = folder.path().toStdString();
+        startup.TempFolder = startup.InstallFolder;
+        startup.QueueFileName = startup.InstallFolder + "/untitled.qu3";
+    }
+    void set(const char* name, const std::string& value) { store.WriteSetting(name, value); }
+    std::string stored(const char* name) { return store.ReadSetting(name, "<none>"); }
+    // A queue file with these options, made as another program would have left it.
+    void makeQueue(int displayOrder, int startWithFirst) {
+        QueueState making;
+        LoadQueueFile(ctx, making);
+        making.Header.SetDisplayOrder(displayOrder);
+        making.Header.SetStartWithFirst(startWithFirst);
+        WriteQueueHeader(ctx, making);
+    }
+    QueueHeader storedHeader() {
+        QueueState again;
+        LoadQueueFile(ctx, again);
+        return again.Header;
+    }
+};
+
+// One window over its own process; closed and freed at the end.
+struct Window {
+    explicit Window(Process& p) : window(new TConfig(p.ctx, p.queue, p.loading)) {
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+    ~Window() {
+        if (window) window->close();
+    }
+    template <typename T>
+    T* get(const char* name) {
+        T* child = window->findChild<T*>(name);
+        if (!child) qWarning("no control %s", name);
+        return child;
+    }
+    QAction* action(const char* name) { return get<QAction>(name); }
+    QPointer<TConfig> window;
+};
+
+// Clicks where the indicator is: a button stretched by its layout takes no click beyond its text.
+void clickBox(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2)); }
+
+void typeInto(QLineEdit* edit, const QString& text) {
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+}  // namespace
+
+class ConfigWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everyDesignerNameExists() {
+        Process p;
+        Window w(p);
+        const char* buttons[] = {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4", "image190", "image191",
+                                 "image4"};
+        for (const char* n : buttons) QVERIFY2(w.get<QToolButton>(n), n);
+        for (const char* n : {"Button1", "Button4"}) QVERIFY2(w.get<QPushButton>(n), n);
+        for (const char* n : {"option70", "option71", "option21", "option20"}) QVERIFY2(w.get<QRadioButton>(n), n);
+        for (const char* n : {"Check1", "Check2", "Check5"}) QVERIFY2(w.get<QCheckBox>(n), n);
+        for (int e = 1; e <= 15; ++e)
+            QVERIFY(w.get<QCheckBox>(QStringLiteral("Check3%1").arg(e).toLatin1().constData()));
+        for (const char* n : {"text1", "text2"}) QVERIFY2(w.get<QLineEdit>(n), n);
+        for (const char* n : {"slider1", "Slider2"}) QVERIFY2(w.get<QSlider>(n), n);
+        for (const char* n : {"label11", "Label4", "picture3"}) QVERIFY2(w.get<QLabel>(n), n);
+        for (const char* n : {"Panel1", "PaintBox1", "picture1"}) QVERIFY2(w.get<QWidget>(n), n);
+        QVERIFY(w.get<QGroupBox>("Frame1"));
+        QVERIFY(w.get<QTabWidget>("Tab1"));
+        QVERIFY(w.get<QTreeView>("lstqueue"));
+        QVERIFY(w.get<QListWidget>("File1"));
+        QVERIFY(w.get<QMenuBar>("MainMenu1"));
+        QVERIFY(w.get<QMenu>("QuePopUp"));
+        for (const char* n : {"mnuSort", "mnuListType", "menudisp", "mnutiling"}) QVERIFY2(w.get<QMenu>(n), n);
+        for (const char* n : {"Timer1", "Timer3"}) QVERIFY2(w.get<QObject>(n), n);
+        const char* actions[] = {"menuadd", "menuedit", "mnuRelink", "MenuDelt", "mnuSortName", "mnuUnSort",
+                                 "mnuFileName", "mnuFullPath", "mnuQueStart", "mnuUseFolder", "mnuChangeFolder",
+                                 "mnuChangeQueue", "mnuClearQueue", "mnuQueSaveAs", "menuexit", "mnuDefaultResize",
+                                 "mnuResiz", "mnuDefSound", "mnuSound", "menuseq", "menurand", "mnustartfirst",
+                                 "mnuTileOn", "MnuTileOff", "mnuGamma", "mnuHelpContents", "Aboutwc", "mnupopedit",
+                                 "mnuSelectNone", "mnuSelectAll", "mnupopdelete"};
+        for (const char* n : actions) QVERIFY2(w.action(n), n);
+    }
+
+    void captionsShortcutsAndInitialStates() {
+        Process p;
+        Window w(p);
+        QCOMPARE(w.window->windowTitle(), QString("Moravin Image Screen Saver"));
+        QCOMPARE(w.action("menuadd")->shortcut(), QKeySequence("Ctrl+A"));
+        QCOMPARE(w.action("menuedit")->shortcut(), QKeySequence("Ctrl+E"));
+        QCOMPARE(w.action("MenuDelt")->shortcut(), QKeySequence("Ctrl+D"));
+        QCOMPARE(w.action("mnuChangeQueue")->shortcut(), QKeySequence("Ctrl+Q"));
+        QCOMPARE(w.action("menuseq")->shortcut(), QKeySequence("Ctrl+S"));
+        QCOMPARE(w.action("menurand")->shortcut(), QKeySequence("Ctrl+R"));
+        QCOMPARE(w.action("mnuHelpContents")->shortcut(), QKeySequence("F1"));
+        QCOMPARE(w.action("Aboutwc")->shortcut(), QKeySequence("Shift+F1"));
+        QVERIFY(!w.action("menuedit")->isVisible());
+        QVERIFY(!w.action("mnuChangeFolder")->isVisible());
+        for (const char* n : {"MenuDelt", "mnuResiz", "mnuSound"}) QVERIFY2(!w.action(n)->isEnabled(), n);
+        QVERIFY(!w.get<QToolButton>("image190")->isEnabled());
+        QCOMPARE(w.get<QToolButton>("SpeedButton1")->toolTip(), QString("Add Image"));
+        QCOMPARE(w.get<QGroupBox>("Frame1")->title(), QString("Image Properties"));
+        auto* tabs = w.get<QTabWidget>("Tab1");
+        QCOMPARE(tabs->tabPosition(), QTabWidget::East);
+        const QStringList pages{"Images", "Entry", "Exit", "Effects"};
+        for (int i = 0; i < 4; ++i) QCOMPARE(tabs->tabText(i), pages[i]);
+        QCOMPARE(w.get<QCheckBox>("Check38")->text(), QString("Dissolve"));
+        QCOMPARE(w.get<QCheckBox>("Check315")->text(), QString("Drop Paint"));
+        auto* slider1 = w.get<QSlider>("slider1");
+        QCOMPARE(slider1->minimum(), 2);
+        QCOMPARE(slider1->maximum(), 25);
+        auto* slider2 = w.get<QSlider>("Slider2");
+        QCOMPARE(slider2->minimum(), 0);
+        QCOMPARE(slider2->maximum(), 10);
+        QCOMPARE(slider2->pageStep(), 1);
+    }
+
+    // Every label and button of every page shows its whole text: run once as it is, and once by
+    // the test command at QT_SCALE_FACTOR=2.
+    void nothingIsCutWithALargeFont() {
+        const QFont original = QApplication::font();
+        QFont large = original;
+        large.setPointSizeF(original.pointSizeF() * 1.5);
+        QApplication::setFont(large);
+        Process p;
+        {
+            Window w(p);
+            auto* tabs = w.get<QTabWidget>("Tab1");
+            for (int page = 0; page < tabs->count(); ++page) {
+                tabs->setCurrentIndex(page);
+                QTest::qWait(20);
+                for (QWidget* widget : w.window->findChildren<QWidget*>()) {
+                    if (!widget->isVisible()) continue;
+                    if (!qobject_cast<QLabel*>(widget) && !qobject_cast<QAbstractButton*>(widget)) continue;
+                    if (widget->objectName() == "label11") continue;  // a path, shortened to fit
+                    const QSize hint = widget->sizeHint();
+                    const QSize have = widget->size();
+                    QVERIFY2(hint.width() <= have.width() && hint.height() <= have.height(),
+                             qPrintable(QStringLiteral("%1 needs %2x%3, has %4x%5")
+                                            .arg(widget->objectName())
+                                            .arg(hint.width())
+                                            .arg(hint.height())
+                                            .arg(have.width())
+                                            .arg(have.height())));
+                }
+                const QSize tabBar = tabs->tabBar()->sizeHint();
+                QVERIFY(tabs->tabBar()->height() >= tabBar.height());
+            }
+        }
+        QApplication::setFont(original);
+    }
+
+    void openingAndClosingStoresOnlyThePage() {
+        Process p;
+        p.set(setting::SCTime, "abc");
+        p.set(setting::EffectDelay, "4");
+        p.set(setting::ChangeEffect, "2 x 9");
+        p.set(setting::MouseSensitivity, "99");
+        p.set(setting::SCPropertyPage, "2");
+        const int writes = p.platform.fakeRegistry.writeCount;
+        {
+            Window w(p);
+            QCOMPARE(w.get<QSlider>("Slider2")->value(), 2);
+            QCOMPARE(w.get<QTabWidget>("Tab1")->currentIndex(), 2);
+        }
+        QCOMPARE(p.platform.fakeRegistry.writeCount, writes + 1);
+        QCOMPARE(p.stored(setting::SCTime), std::string("abc"));
+        QCOMPARE(p.stored(setting::SCPropertyPage), std::string("2"));
+    }
+
+    void storedPageFallsBackToEntry_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("page");
+        QTest::newRow("missing") << QString() << 0;
+        QTest::newRow("3") << "3" << 3;
+        QTest::newRow("7") << "7" << 1;
+        QTest::newRow("x") << "x" << 1;
+        QTest::newRow("-1") << "-1" << 1;
+    }
+    void storedPageFallsBackToEntry() {
+        QFETCH(QString, stored);
+        QFETCH(int, page);
+        Process p;
+        if (!stored.isNull()) p.set(setting::SCPropertyPage, stored.toStdString());
+        Window w(p);
+        QCOMPARE(w.get<QTabWidget>("Tab1")->currentIndex(), page);
+    }
+
+    void typedNumbersStoreTheCorrectedValueAndKeepTheText_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("seconds abc") << "text2" << "abc" << "20";
+        QTest::newRow("seconds 0") << "text2" << "0" << "1";
+        QTest::newRow("seconds 7000") << "text2" << "7000" << "6000";
+        QTest::newRow("seconds 45") << "text2" << "45" << "45";
+        QTest::newRow("minutes empty") << "text1" << "" << "60";
+        QTest::newRow("minutes 601") << "text1" << "601" << "600";
+    }
+    void typedNumbersStoreTheCorrectedValueAndKeepTheText() {
+        QFETCH(QString, edit);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        Process p;
+        Window w(p);
+        w.get<QTabWidget>("Tab1")->setCurrentIndex(1);
+        auto* box = w.get<QLineEdit>(edit.toLatin1().constData());
+        typeInto(box, typed);
+        QCOMPARE(box->text(), typed);
+        const bool seconds = edit == "text2";
+        QCOMPARE(QString::fromStdString(p.stored(seconds ? setting::SCTime : setting::GreenTime)), stored);
+        QCOMPARE(seconds ? p.settings.PictureSeconds : p.settings.GreenTime, stored.toInt());
+    }
+
+    void radioButtonsAndCheckBoxesStoreTheirStrings() {
+        Process p;
+        Window w(p);
+        w.get<QTabWidget>("Tab1")->setCurrentIndex(1);
+        clickBox(w.get<QRadioButton>("option20"));
+        QCOMPARE(p.stored(setting::Background), std::string("black"));
+        QCOMPARE(p.settings.BackgroundColor, kBlack);
+        clickBox(w.get<QRadioButton>("option21"));
+        QCOMPARE(p.stored(setting::Background), std::string("Desktop"));
+        QCOMPARE(p.settings.DesktopBackground, 1);
+        clickBox(w.get<QRadioButton>("option71"));
+        QCOMPARE(p.stored(setting::EnterTimer), std::string("Off"));
+        QVERIFY(p.settings.FixedImage);
+        clickBox(w.get<QRadioButton>("option70"));
+        QCOMPARE(p.stored(setting::EnterTimer), std::string("On"));
+        clickBox(w.get<QCheckBox>("Check2"));
+        QCOMPARE(p.stored(setting::UseGreenTime), std::string("True"));
+        w.get<QTabWidget>("Tab1")->setCurrentIndex(2);
+        clickBox(w.get<QCheckBox>("Check1"));
+        QCOMPARE(p.stored(setting::SetWallpaper), std::string("True"));
+        clickBox(w.get<QCheckBox>("Check1"));
+        QCOMPARE(p.stored(setting::SetWallpaper), std::string("False"));
+        auto* slider1 = w.get<QSlider>("slider1");
+        slider1->setFocus();
+        QTest::keyClick(slider1, Qt::Key_End);
+        QCOMPARE(p.stored(setting::MouseSensitivity), std::string("25"));
+        QCOMPARE(p.settings.MouseSensitivity, 25);
+        w.get<QTabWidget>("Tab1")->setCurrentIndex(3);
+        clickBox(w.get<QCheckBox>("Check5"));
+        QCOMPARE(p.stored(setting::ShowPreview), std::string("False"));
+        QVERIFY(!p.settings.AnimatePreview);
+    }
+
+    void effectBoxesAndSpeedSlider() {
+        Process p;
+        p.set(setting::EffectDelay, "4");
+        Window w(p);
+        w.get<QTabWidget>("Tab1")->setCurrentIndex(3);
+        for (int e = 1; e <= 15; ++e) {
+            auto* box = w.get<QCheckBox>(QStringLiteral("Check3%1").arg(e).toLatin1().constData());
+            if (box->isChecked() != (e == 2 || e == 5 || e == 9)) clickBox(box);
+        }
+        QCOMPARE(p.stored(setting::ChangeEffect), std::string("2 5 9"));
+        QCOMPARE(p.settings.AllowedEffects.count, 3);
+        for (int e : {2, 5, 9}) clickBox(w.get<QCheckBox>(QStringLiteral("Check3%1").arg(e).toLatin1().constData()));
+        QCOMPARE(p.stored(setting::ChangeEffect), std::string(""));
+        QCOMPARE(p.settings.AllowedEffects.count, 0);
+
+        auto* slider = w.get<QSlider>("Slider2");
+        QCOMPARE(slider->value(), 2);
+        slider->setFocus();
+        QTest::keyClick(slider, Qt::Key_Right);
+        QCOMPARE(p.stored(setting::EffectDelay), std::string("5"));
+        QTest::keyClick(slider, Qt::Key_Home);
+        QCOMPARE(p.stored(setting::EffectDelay), std::string("0"));
+        QTest::keyClick(slider, Qt::Key_Right);
+        QCOMPARE(p.stored(setting::EffectDelay), std::string("1"));
+        QCOMPARE(p.settings.EffectDelay, 1);
+    }
+
+    void displayOrderButtonsMenusAndStartFlagWriteTheHeader() {
+        Process p;
+        p.makeQueue(kSequentialOrder, 1);
+        Window w(p);
+        auto* sequential = w.get<QToolButton>("SpeedButton3");
+        auto* random = w.get<QToolButton>("SpeedButton2");
+        QAction* startFirst = w.action("mnustartfirst");
+        QVERIFY(sequential->isVisible() && !random->isVisible());
+        QVERIFY(startFirst->isEnabled() && startFirst->isChecked());
+
+        // The menu's own order leaves it as it is, and the header is written all the same.
+        p.makeQueue(kSequentialOrder, 0);
+        w.action("menuseq")->trigger();
+        QVERIFY(w.action("menuseq")->isChecked() && !w.action("menurand")->isChecked());
+        QCOMPARE(p.storedHeader().StartWithFirst(), 1);
+
+        QTest::mouseClick(sequential, Qt::LeftButton);
+        QCOMPARE(p.storedHeader().DisplayOrder(), kRandomOrder);
+        QVERIFY(random->isVisible() && !sequential->isVisible());
+        QVERIFY(w.action("menurand")->isChecked() && !w.action("menuseq")->isChecked());
+        QVERIFY(!startFirst->isEnabled() && !startFirst->isChecked());
+        w.action("menurand")->trigger();
+        QCOMPARE(p.storedHeader().DisplayOrder(), kRandomOrder);
+
+        QTest::mouseClick(random, Qt::LeftButton);
+        QCOMPARE(p.storedHeader().DisplayOrder(), kSequentialOrder);
+        QVERIFY(startFirst->isEnabled() && startFirst->isChecked());
+
+        p.queue.Header.SetLastPosition(4);
+        p.queue.CurrentPosition = 4;
+        startFirst->trigger();
+        QVERIFY(!startFirst->isChecked());
+        QCOMPARE(p.storedHeader().StartWithFirst(), 0);
+        startFirst->trigger();
+        QVERIFY(startFirst->isChecked());
+        QCOMPARE(p.storedHeader().StartWithFirst(), 1);
+        QCOMPARE(p.storedHeader().LastPosition(), 0);
+        QCOMPARE(p.queue.CurrentPosition, 0);
+    }
+
+    void aPaletteDisplayDisablesDissolveAndShowsTheNotice() {
+        for (int bits : {8, 16}) {
+            Process p;
+            p.platform.fakeScreens.bits = bits;
+            Window w(p);
+            auto* dissolve = w.get<QCheckBox>("Check38");
+            auto* notice = w.get<QLabel>("Label4");
+            QCOMPARE(dissolve->isEnabled(), bits > 8);
+            QCOMPARE(notice->isVisible(), bits <= 8);
+            QCOMPARE(notice->text(), QString("Increase your color depth for better images"));
+            QCOMPARE(p.startup.DisplayColorBits, bits > 8 ? 24 : 8);
+        }
+    }
+
+    void leavingTheImagesPageClearsTheSelection() {
+        Process p;
+        Window w(p);
+        w.action("MenuDelt")->setEnabled(true);
+        w.get<QToolButton>("image190")->setEnabled(true);
+        w.get<QTabWidget>("Tab1")->setCurrentIndex(0);
+        w.get<QTabWidget>("Tab1")->setCurrentIndex(3);
+        QVERIFY(!w.action("MenuDelt")->isEnabled());
+        QVERIFY(!w.get<QToolButton>("image190")->isEnabled());
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ConfigWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "config_window_test.moc"
