@@ -157,10 +157,10 @@ void TConfig::FormCreate() {
 
     presentation_.Frame = QImage();
     QImage screen(kConfigPreviewWidth, kConfigPreviewHeight, QImage::Format_RGB32);
-    screen.fill(BackgroundFill(ctx_.settings.BackgroundColor));
+    screen.fill(BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
     ui_->picture1->image() = screen;
-    ui_->picture1->setBackground(BackgroundFill(ctx_.settings.BackgroundColor));
-    ui_->PaintBox1->setScreenColour(BackgroundFill(ctx_.settings.BackgroundColor));
+    ui_->picture1->setBackground(BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
+    ui_->PaintBox1->setScreenColour(BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
     ShowDesktopThumbnail();
 
     // The design's outer size at 96 dpi, never smaller than what the fonts need; centred on the
@@ -348,7 +348,7 @@ void TConfig::option21Click(int tag) {
     s.DesktopBackground = tag == 1 ? 1 : 0;
     s.BackgroundColor = tag == 1 ? kDesktopColor : kBlack;
     ctx_.store.WriteSetting(setting::Background, tag == 1 ? "Desktop" : "black");
-    const QColor colour = BackgroundFill(s.BackgroundColor);
+    const QColor colour = BackgroundFill(s.BackgroundColor, ctx_.platform.desktopColor());
     ui_->PaintBox1->setScreenColour(colour);
     ui_->picture1->setBackground(colour);
 }

@@ -185,7 +185,7 @@ void CaptureThumbnail(ProcessContext& ctx, QueueState& queue, LoadingState& load
         // Transparent areas show the background the saver shows around the picture.
         const QImage thumbnail = work.Image();
         if (thumbnail.hasAlphaChannel())
-            work.SetFromBitmap(CompositeOnBackground(thumbnail, BackgroundFill(ctx.settings.BackgroundColor).rgb()));
+            work.SetFromBitmap(CompositeOnBackground(thumbnail, BackgroundFill(ctx.settings.BackgroundColor, ctx.platform.desktopColor()).rgb()));
 
         const Carrier carrier(ctx);
         if (!carrier.isOpen()) return;

@@ -121,8 +121,8 @@ void HackWindow::SetUp() {
     FillQueueList(ctx_, queue_, lstqueue_, this);
     if (TargetGone()) return;
 
-    image1_->setBackground(BackgroundFill(ctx_.settings.BackgroundColor));
-    image1_->image().fill(BackgroundFill(ctx_.settings.BackgroundColor));
+    image1_->setBackground(BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
+    image1_->image().fill(BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
     image1_->changed(QRegion(image1_->image().rect()));
     ctx_.flags.SaverActive = true;
     running_.start();
@@ -188,7 +188,7 @@ void HackWindow::FitTo(int width, int height) {
     image1_->setGeometry(rect());
     shownFor_ = QSize(width, height);
     QImage shown(image1_->deviceSize(), QImage::Format_RGB32);
-    shown.fill(BackgroundFill(ctx_.settings.BackgroundColor));
+    shown.fill(BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
     image1_->image() = shown;
     presentation_.Frame = QImage(shown.size(), QImage::Format_RGB32);
 }

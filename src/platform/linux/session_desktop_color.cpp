@@ -10,6 +10,7 @@
 #include <map>
 
 #include "platform/linux/linux_services.h"
+#include "platform/linux/user_folders.h"
 #include "platform/regular_file.h"
 
 namespace moravin {
@@ -75,11 +76,7 @@ bool containmentGroup(std::string_view group, long& id, std::string_view& rest) 
     return true;
 }
 
-std::string configFolderOfUser() {
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') return config;
-    const std::string home = homeFolder();
-    return home.empty() ? std::string() : home + "/.config";
-}
+std::string configFolderOfUser() { return userBaseFolder("XDG_CONFIG_HOME", ".config"); }
 
 // The standard output of one short program run; nothing when it fails or takes too long.
 std::optional<std::string> outputOf(const std::string& program, const QStringList& arguments, int timeoutMs) {
