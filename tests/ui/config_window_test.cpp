@@ -325,11 +325,12 @@ private slots:
         QVERIFY(sequential->isVisible() && !random->isVisible());
         QVERIFY(startFirst->isEnabled() && startFirst->isChecked());
 
-        // The menu's own order leaves it as it is, and the header is written all the same.
+        // The menu's own order leaves it as it is; the header write puts back no field this
+        // window has not changed, so what another process stored meanwhile stays.
         p.makeQueue(kSequentialOrder, 0);
         w.action("menuseq")->trigger();
         QVERIFY(w.action("menuseq")->isChecked() && !w.action("menurand")->isChecked());
-        QCOMPARE(p.storedHeader().StartWithFirst(), 1);
+        QCOMPARE(p.storedHeader().StartWithFirst(), 0);
 
         QTest::mouseClick(sequential, Qt::LeftButton);
         QCOMPARE(p.storedHeader().DisplayOrder(), kRandomOrder);
