@@ -232,7 +232,8 @@ bool ComputeTargetSize(const Settings& settings, const QueueState& queue, Loadin
     return ComputeTargetSize(settings, queue, loading, buffer.Xresolution(), buffer.Yresolution());
 }
 
-bool ComputeTargetSize(const Settings& settings, const QueueState& queue, LoadingState& loading, int w, int h) {
+bool ComputeTargetSize(const Settings& settings, const QueueState& queue, LoadingState& loading,
+                       int w, int h) {
     const QueueHeader& header = queue.Header;
     const ImageRecord& record = queue.Record;
     const int mode = record.ResizeMode();

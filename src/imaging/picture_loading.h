@@ -72,7 +72,8 @@ void LoadThumbnail(ProcessContext& ctx, QueueState& queue, PictureBuffer& buffer
 bool ComputeTargetSize(const Settings& settings, const QueueState& queue, LoadingState& loading, PictureBuffer& buffer);
 // The same for a picture of width x height: the small hosts hold only the thumbnail and class
 // the picture by the record's size.
-bool ComputeTargetSize(const Settings& settings, const QueueState& queue, LoadingState& loading, int width, int height);
+bool ComputeTargetSize(const Settings& settings, const QueueState& queue, LoadingState& loading,
+                       int width, int height);
 
 // Resamples source to width x height (stretch non-zero) or into that box keeping its
 // proportions; work is scratch. On a failure of the buffer, source is left empty.

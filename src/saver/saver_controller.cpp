@@ -123,7 +123,8 @@ bool SaverController::CountShowTick() {
         if (state_.TickCount < 100) return false;
     }
     if (periodStarted_) {
-        const std::int64_t left = periodMilliseconds_ - (ctx_.platform.clock().milliseconds() - periodStart_);
+        const std::int64_t elapsed = ctx_.platform.clock().milliseconds() - periodStart_;
+        const std::int64_t left = periodMilliseconds_ - elapsed;
         if (left > 0) {
             window_.setShowTimerInterval(int(left));
             intervalShortened_ = true;

@@ -87,7 +87,8 @@ private:
     int timerInterval_ = 0;       // the show timer's own interval
     std::int64_t periodMilliseconds_ = 0;
     std::int64_t periodStart_ = 0;
-    bool periodStarted_ = false;  // false until the timer is first switched on: the first picture comes at once
+    // False until the timer is first switched on: the first picture comes at once.
+    bool periodStarted_ = false;
     bool intervalShortened_ = false;
 };
 

@@ -206,7 +206,8 @@ bool PreparePicture(ShowContext& show, int source, ShowHost& host) {
     if (saver || record.PictureWidth() <= 0 || record.PictureHeight() <= 0)
         fit = ComputeTargetSize(ctx.settings, queue, loading, host.main);
     else
-        fit = ComputeTargetSize(ctx.settings, queue, loading, record.PictureWidth(), record.PictureHeight());
+        fit = ComputeTargetSize(ctx.settings, queue, loading, record.PictureWidth(),
+                                record.PictureHeight());
     if (fit || !saver) {
         if (!fit) {
             loading.TargetWidth = record.PictureWidth();

@@ -4,13 +4,16 @@ The screen is read through Xlib many hundred times a second, at the top and bott
 a Top-To-Bottom transition draws first and last."""
 
 import ctypes
+import os
+import sys
 import time
 
 import harness
 from harness import E2ETest, make_pictures, screen_size
 
-SECONDS = 3
-PERIODS = 8
+# The environment may ask for other periods, to measure the long-interval timing (above 32 s).
+SECONDS = int(os.environ.get("MORAVIN_SHOW_SECONDS", "3"))
+PERIODS = int(os.environ.get("MORAVIN_SHOW_PERIODS", "8"))
 COLOURS = {"red": 0xFF0000, "blue": 0x0000FF, "lime": 0x00FF00}
 
 
@@ -94,6 +97,8 @@ class ShowPeriodTest(E2ETest):
         gaps = [round((pictures[i + 1][1] - pictures[i][2]) * 1000) for i in range(1, len(pictures) - 1)
                 if pictures[i][2] is not None]
         self.assertGreaterEqual(len(gaps), PERIODS - 1, gaps)
+        print("\nms from a transition's end to the next change (%d s a picture): %s" % (SECONDS, gaps),
+              file=sys.stderr)
         self.assertGreaterEqual(min(gaps), SECONDS * 1000, "ms from a transition's end to the next change: %s" % gaps)
         self.assertLess(max(gaps), SECONDS * 1000 + 1000, "the next change comes when the period is over: %s" % gaps)
 

@@ -17,7 +17,8 @@ std::string privateRuntimeFolder() {
         folder = std::string(runtime) + "/moravin";
     } else {
         const char* tmp = std::getenv("TMPDIR");
-        folder = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/moravin-" + std::to_string(::getuid());
+        folder = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/moravin-" +
+                 std::to_string(::getuid());
     }
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
     struct stat st {};
@@ -29,7 +30,9 @@ std::string privateRuntimeFolder() {
 
 FlockSaverInstanceLock::FlockSaverInstanceLock(std::string folder) : folder_(std::move(folder)) {}
 
-FlockSaverInstanceLock::~FlockSaverInstanceLock() { release(); }
+FlockSaverInstanceLock::~FlockSaverInstanceLock() {
+    release();
+}
 
 bool FlockSaverInstanceLock::acquire() {
     if (fd_ >= 0) return true;
@@ -38,7 +41,8 @@ bool FlockSaverInstanceLock::acquire() {
     // not keep the only saver from running.
     if (folder.empty()) return true;
     const std::string path = folder + "/saver.lock";
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0) return true;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -111,10 +111,12 @@ TEST_F(Startup, RunningSaverRefusesEverySwitchAndConfigurationRefusesASecondOne)
 
 
 TEST_F(Startup, SaverStartedBesideAnotherThatHasNoWindowYetEndsByTheLock) {
-    platform.fakeSaverLock.heldElsewhere = true;  // the other saver won the lock, its window is not up yet
+    // The other saver won the lock; its window is not up yet.
+    platform.fakeSaverLock.heldElsewhere = true;
     EXPECT_FALSE(run({"/s"}));
     EXPECT_FALSE(platform.fakeSaverLock.held);
-    for (const char* s : {"/c", "/p", "/a"}) EXPECT_TRUE(run({s, "5"})) << s;  // only savers take the lock
+    // Only savers take the lock.
+    for (const char* s : {"/c", "/p", "/a"}) EXPECT_TRUE(run({s, "5"})) << s;
 
     platform.fakeSaverLock.heldElsewhere = false;
     EXPECT_TRUE(run({"/S"}));

@@ -193,7 +193,8 @@ TEST(SaverTiming, NoPeriodEndsBeforeItsTimeHasPassed) {
         for (int round = 0; round < 2; ++round) {
             s.saver.ShowTimerStarted();  // the transition ended
             const std::int64_t ended = now;
-            for (int tick = 0; tick < c.ticksBeforeTheLast; ++tick) EXPECT_FALSE(s.saver.CountShowTick());
+            for (int tick = 0; tick < c.ticksBeforeTheLast; ++tick)
+                EXPECT_FALSE(s.saver.CountShowTick());
             now = ended + period - period / 20;  // the last tick comes early
             EXPECT_FALSE(s.saver.CountShowTick()) << c.seconds;
             EXPECT_EQ(s.window.interval, period / 20) << "fires again when the period is over";

@@ -248,7 +248,7 @@ TEST_F(Engine, PreviewClassesPicturesByTheirOwnSizeNotTheThumbnails) {
     };
     const Case cases[] = {
         {2, 0, 2048, 1536, 152, 114},  // large, fitted: inside the preview
-        {0, 2, 2048, 1536, 304, 228},  // large, not resized: twice the screen, as the saver shows it
+        {0, 2, 2048, 1536, 304, 228},  // large, not resized: twice the screen, as in the saver
         {2, 0, 512, 384, 76, 57},      // small, not resized
     };
     for (const Case& c : cases) {
