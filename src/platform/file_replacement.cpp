@@ -59,12 +59,14 @@ ReplaceResult ReplaceFileContents(const std::string& path, std::string_view byte
 
     ReplaceResult result = ReplaceResult::Failed;
     struct stat existing {};
-    const bool present = ::fstatat(folderFd, parts.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool present =
+        ::fstatat(folderFd, parts.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
     if (present && sharedFolder(folderFd) &&
         (!S_ISREG(existing.st_mode) || existing.st_uid != ::geteuid())) {
         result = ReplaceResult::Refused;
     } else if (!present || !S_ISDIR(existing.st_mode)) {
-        std::string temp = path.substr(0, path.size() - parts.name.size()) + "." + parts.name + ".XXXXXX";
+        std::string temp =
+            path.substr(0, path.size() - parts.name.size()) + "." + parts.name + ".XXXXXX";
         std::vector<char> pattern(temp.begin(), temp.end());
         pattern.push_back('\0');
         // mkstemp: O_CREAT | O_EXCL under a name of its own, mode 0600.
@@ -74,7 +76,8 @@ ReplaceResult ReplaceFileContents(const std::string& path, std::string_view byte
             const std::string tempName = temp.substr(temp.size() - (parts.name.size() + 8));
             const bool written = writeAll(fd, bytes);
             const bool closed = ::close(fd) == 0;
-            if (written && closed && ::renameat(folderFd, tempName.c_str(), folderFd, parts.name.c_str()) == 0)
+            if (written && closed &&
+                ::renameat(folderFd, tempName.c_str(), folderFd, parts.name.c_str()) == 0)
                 result = ReplaceResult::Ok;
             else
                 ::unlinkat(folderFd, tempName.c_str(), 0);

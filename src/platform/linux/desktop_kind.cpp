@@ -20,7 +20,8 @@ DesktopKind DesktopFromName(const std::string& currentDesktop) {
         std::size_t end = currentDesktop.find(':', start);
         if (end == std::string::npos) end = currentDesktop.size();
         const std::string name = lowerAscii(currentDesktop.substr(start, end - start));
-        if (name == "gnome" || name == "gnome-classic" || name == "gnome-flashback") return DesktopKind::Gnome;
+        if (name == "gnome" || name == "gnome-classic" || name == "gnome-flashback")
+            return DesktopKind::Gnome;
         if (name == "x-cinnamon" || name == "cinnamon") return DesktopKind::Cinnamon;
         if (name == "mate") return DesktopKind::Mate;
         if (name == "kde") return DesktopKind::Kde;

@@ -22,13 +22,15 @@ constexpr std::uint64_t kMaxPlasmaConfiguration = 4u << 20;
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
+                             text.back() == '\n'))
         text.remove_suffix(1);
     return text;
 }
 
 std::uint32_t rgbOf(const QColor& color) {
-    return std::uint32_t(color.red()) << 16 | std::uint32_t(color.green()) << 8 | std::uint32_t(color.blue());
+    return std::uint32_t(color.red()) << 16 | std::uint32_t(color.green()) << 8 |
+           std::uint32_t(color.blue());
 }
 
 // A colour as KDE's configuration files write it: "r,g,b" (an alpha after them is ignored),
@@ -37,7 +39,8 @@ std::optional<std::uint32_t> parseKdeColor(std::string_view text) {
     text = trimmed(text);
     if (text.empty()) return std::nullopt;
     if (text.find(',') == std::string_view::npos) {
-        const QColor color = QColor::fromString(QString::fromUtf8(text.data(), qsizetype(text.size())));
+        const QColor color =
+            QColor::fromString(QString::fromUtf8(text.data(), qsizetype(text.size())));
         return color.isValid() ? std::optional(rgbOf(color)) : std::nullopt;
     }
     int channels[3] = {};
@@ -56,7 +59,8 @@ std::optional<std::uint32_t> parseKdeColor(std::string_view text) {
         if (end == text.size() && i < 2) return std::nullopt;
         at = end + 1;
     }
-    return std::uint32_t(channels[0]) << 16 | std::uint32_t(channels[1]) << 8 | std::uint32_t(channels[2]);
+    return std::uint32_t(channels[0]) << 16 | std::uint32_t(channels[1]) << 8 |
+           std::uint32_t(channels[2]);
 }
 
 // "[Containments][12]" and "[Containments][12][Wallpaper][org.kde.color][General]": the
@@ -79,19 +83,22 @@ bool containmentGroup(std::string_view group, long& id, std::string_view& rest) 
 std::string configFolderOfUser() { return userBaseFolder("XDG_CONFIG_HOME", ".config"); }
 
 // The standard output of one short program run; nothing when it fails or takes too long.
-std::optional<std::string> outputOf(const std::string& program, const QStringList& arguments, int timeoutMs) {
+std::optional<std::string> outputOf(const std::string& program, const QStringList& arguments,
+                                    int timeoutMs) {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     const QDeadlineTimer deadline(timeoutMs);
     process.start(QString::fromStdString(program), arguments, QIODevice::ReadOnly);
-    if (!process.waitForStarted(int(std::max<qint64>(1, deadline.remainingTime())))) return std::nullopt;
+    if (!process.waitForStarted(int(std::max<qint64>(1, deadline.remainingTime()))))
+        return std::nullopt;
     if (!process.waitForFinished(int(std::max<qint64>(1, deadline.remainingTime())))) {
         process.kill();
         process.waitForFinished(500);
         return std::nullopt;
     }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return std::nullopt;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
     return process.readAllStandardOutput().left(4096).toStdString();
 }
 
@@ -99,7 +106,8 @@ std::optional<std::string> outputOf(const std::string& program, const QStringLis
 
 std::optional<std::uint32_t> ParseSettingsColor(std::string_view output) {
     std::string_view text = trimmed(output);
-    if (text.size() >= 2 && (text.front() == '\'' || text.front() == '"') && text.back() == text.front())
+    if (text.size() >= 2 && (text.front() == '\'' || text.front() == '"') &&
+        text.back() == text.front())
         text = text.substr(1, text.size() - 2);
     if (text.empty() || text.size() > 64) return std::nullopt;
     const QColor color = QColor::fromString(QString::fromUtf8(text.data(), qsizetype(text.size())));
@@ -153,7 +161,8 @@ std::optional<std::uint32_t> PlasmaWallpaperColor(std::string_view configuration
     const Containment* desktop = nullptr;
     for (const auto& [id, containment] : containments) {
         if (containment.wallpaperPlugin.empty()) continue;
-        if (!desktop || (containment.lastScreen == 0 && desktop->lastScreen != 0)) desktop = &containment;
+        if (!desktop || (containment.lastScreen == 0 && desktop->lastScreen != 0))
+            desktop = &containment;
     }
     if (!desktop || desktop->wallpaperPlugin != "org.kde.color") return std::nullopt;
     return desktop->color;
@@ -161,11 +170,15 @@ std::optional<std::uint32_t> PlasmaWallpaperColor(std::string_view configuration
 
 std::string BackgroundSchema(DesktopKind desktop) {
     switch (desktop) {
-    case DesktopKind::Gnome: return "org.gnome.desktop.background";
-    case DesktopKind::Cinnamon: return "org.cinnamon.desktop.background";
-    case DesktopKind::Mate: return "org.mate.background";
-    case DesktopKind::Kde:
-    case DesktopKind::PlainX: break;
+        case DesktopKind::Gnome:
+            return "org.gnome.desktop.background";
+        case DesktopKind::Cinnamon:
+            return "org.cinnamon.desktop.background";
+        case DesktopKind::Mate:
+            return "org.mate.background";
+        case DesktopKind::Kde:
+        case DesktopKind::PlainX:
+            break;
     }
     return {};
 }
@@ -173,10 +186,12 @@ std::string BackgroundSchema(DesktopKind desktop) {
 SessionDesktopColor::SessionDesktopColor()
     : SessionDesktopColor(CurrentDesktop(), "gsettings", configFolderOfUser()) {}
 
-SessionDesktopColor::SessionDesktopColor(DesktopKind desktop, std::string gsettingsProgram, std::string configFolder,
-                                         int timeoutMs)
-    : desktop_(desktop), gsettings_(std::move(gsettingsProgram)), configFolder_(std::move(configFolder)),
-      timeoutMs_(timeoutMs) {}
+SessionDesktopColor::SessionDesktopColor(DesktopKind desktop, std::string gsettingsProgram,
+                                         std::string configFolder, int timeoutMs)
+    : desktop_(desktop)
+    , gsettings_(std::move(gsettingsProgram))
+    , configFolder_(std::move(configFolder))
+    , timeoutMs_(timeoutMs) {}
 
 std::uint32_t SessionDesktopColor::backgroundColor() {
     if (!color_) color_ = readColor().value_or(kPlainDesktopColor);
@@ -187,8 +202,8 @@ std::optional<std::uint32_t> SessionDesktopColor::readColor() const {
     if (desktop_ == DesktopKind::Kde) {
         if (configFolder_.empty()) return std::nullopt;
         std::string configuration;
-        if (readRegularFile(configFolder_ + "/plasma-org.kde.plasma.desktop-appletsrc", kMaxPlasmaConfiguration,
-                            configuration) != FileOpenError::None)
+        if (readRegularFile(configFolder_ + "/plasma-org.kde.plasma.desktop-appletsrc",
+                            kMaxPlasmaConfiguration, configuration) != FileOpenError::None)
             return std::nullopt;
         return PlasmaWallpaperColor(configuration);
     }
