@@ -7,11 +7,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <chrono>
 #include <thread>
 #include <variant>
 
@@ -54,7 +54,8 @@ std::string deepKeyHive(int levels) {
 void parse(benchmark::State& state, const std::string& text) {
     for (auto _ : state) {
         auto parsed = moravin::parseHive(text);
-        if (!std::holds_alternative<moravin::Hive>(parsed)) state.SkipWithError("the hive does not parse");
+        if (!std::holds_alternative<moravin::Hive>(parsed))
+            state.SkipWithError("the hive does not parse");
         benchmark::DoNotOptimize(parsed);
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
@@ -93,8 +94,8 @@ struct HiveFileFixture {
         std::this_thread::sleep_for(std::chrono::seconds(3));
     }
     ~HiveFileFixture() { std::filesystem::remove_all(dir); }
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("moravin-hive-bench-" + std::to_string(::getpid()));
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("moravin-hive-bench-" + std::to_string(::getpid()));
     std::string user = (dir / "user.reg").string();
 };
 
@@ -109,11 +110,26 @@ void ReadSettingFromOneMegabyteHiveFile(benchmark::State& state) {
     }
 }
 
-BENCHMARK(ParseOneMegabyteHive)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(ParseTwoMegabyteHive)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(ParseThousandLevelKey)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(ParseThousandLevelKeyRewritten)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(ReadSettingFromOneMegabyteHiveFile)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(ParseOneMegabyteHive)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(ParseTwoMegabyteHive)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(ParseThousandLevelKey)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(ParseThousandLevelKeyRewritten)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(ReadSettingFromOneMegabyteHiveFile)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -132,7 +148,8 @@ int main(int argc, char** argv) {
     if (deep > 0) std::printf("1,000-level key: %.2f ms (goal < 50)\n", deep);
     if (const double rewritten = median("ParseThousandLevelKeyRewritten"); rewritten > 0)
         std::printf("1,000-level key as written back: %.2f ms (goal < 50)\n", rewritten);
-    if (one > 0 && two > 0) std::printf("2 MB against 1 MB: ratio %.2f (linear: about 2)\n", two / one);
+    if (one > 0 && two > 0)
+        std::printf("2 MB against 1 MB: ratio %.2f (linear: about 2)\n", two / one);
     if (const double read = median("ReadSettingFromOneMegabyteHiveFile"); read > 0)
         std::printf("one setting from an unchanged 1 MB hive file: %.1f us\n", read);
     return 0;

@@ -7,7 +7,9 @@
 namespace moravin {
 
 namespace {
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 // Calls take(name) for each name of a path; empty names (doubled or trailing separators)
 // make no key. Stops early when take returns false.
@@ -23,9 +25,9 @@ void forEachName(std::string_view path, Take take) {
 }  // namespace
 
 bool namesEqual(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return lowerAscii(x) == lowerAscii(y);
+           });
 }
 
 std::string Hive::indexKey(std::size_t parent, std::string_view name) {

@@ -20,14 +20,14 @@
 namespace moravin {
 
 struct HiveValue {
-    std::string name;      // empty for the key's default value ("@")
+    std::string name;  // empty for the key's default value ("@")
     RegValue value;
 };
 
 class Hive;
 
 struct HiveKey {
-    std::string name;      // this key's own name, as first written
+    std::string name;  // this key's own name, as first written
     std::vector<HiveValue> values;
 
 private:

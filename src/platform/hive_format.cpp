@@ -16,7 +16,8 @@ constexpr std::string_view kUtf16leMark = "\xFF\xFE";
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -149,12 +150,25 @@ std::size_t wellFormedUtf8(std::string_view s, std::uint32_t& cp) {
         cp = c;
         return 1;
     }
+    // The lead byte's form: the sequence's length, its payload bits, the least code point.
+    struct Lead {
+        std::uint8_t mask, form, bits;
+        std::size_t len;
+        std::uint32_t min;
+    };
+    static constexpr Lead kLeads[] = {
+        {0xE0, 0xC0, 0x1F, 2, 0x80}, {0xF0, 0xE0, 0x0F, 3, 0x800}, {0xF8, 0xF0, 0x07, 4, 0x10000}};
     std::size_t len = 0;
     std::uint32_t min = 0;
-    if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F, min = 0x80;
-    else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F, min = 0x800;
-    else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07, min = 0x10000;
-    else return 0;
+    for (const Lead& lead : kLeads) {
+        if ((c & lead.mask) == lead.form) {
+            len = lead.len;
+            cp = c & lead.bits;
+            min = lead.min;
+            break;
+        }
+    }
+    if (len == 0) return 0;
     for (std::size_t i = 1; i < len; ++i) {
         if (!more(i)) return 0;
         cp = (cp << 6) | (at(i) & 0x3F);
@@ -199,7 +213,8 @@ std::optional<std::string> utf16leToText(std::string_view bytes, std::size_t& ba
     out.reserve(bytes.size() / 2);
     badLine = 1;
     const auto unitAt = [&](std::size_t i) {
-        return std::uint32_t(std::uint8_t(bytes[i])) | (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8);
+        return std::uint32_t(std::uint8_t(bytes[i])) |
+               (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8);
     };
     std::size_t i = 0;
     for (; i + 1 < bytes.size(); i += 2) {
@@ -281,7 +296,8 @@ std::variant<Hive, HiveParseError> parseHive(std::string_view text) {
         std::string_view body = trim(line);
         if (body.empty() || body.front() == ';') continue;
         if (!sawHeader) {
-            if (body != kHeader5 && body != kHeader4) return fail("not a registry file (missing header)");
+            if (body != kHeader5 && body != kHeader4)
+                return fail("not a registry file (missing header)");
             sawHeader = true;
             continue;
         }
@@ -291,7 +307,8 @@ std::variant<Hive, HiveParseError> parseHive(std::string_view text) {
             const std::size_t first = keyPath.find_first_not_of('\\');
             if (first == std::string_view::npos) return fail("key line without a name");
             // Leading separators are dropped, so "[\-x]" would be written back as a deletion.
-            if (keyPath[first] == '-') return fail("key deletion is not supported in a settings file");
+            if (keyPath[first] == '-')
+                return fail("key deletion is not supported in a settings file");
             current = &hive.ensureKey(keyPath);
             continue;
         }
@@ -334,7 +351,8 @@ std::variant<Hive, HiveParseError> parseHive(std::string_view text) {
             if (!bytes) return fail("malformed hex bytes");
             if (type == "hex(2)") {
                 value = RegValue{RegType::ExpandString, utf16leToUtf8(*bytes), 0, {}};
-            } else if (type == "hex" || (type.starts_with("hex(") && type.ends_with(")") && type.size() > 5)) {
+            } else if (type == "hex" ||
+                       (type.starts_with("hex(") && type.ends_with(")") && type.size() > 5)) {
                 value = RegValue{RegType::Other, {}, 0, std::move(raw)};  // kept as the lines stood
             } else {
                 return fail("unknown value type");
@@ -345,7 +363,8 @@ std::variant<Hive, HiveParseError> parseHive(std::string_view text) {
             value = RegValue::string(std::move(*t));
         } else if (rest.starts_with("dword:")) {
             const std::string_view digits = rest.substr(6);
-            if (digits.empty() || digits.size() > 8) return fail("dword value needs 1 to 8 hex digits");
+            if (digits.empty() || digits.size() > 8)
+                return fail("dword value needs 1 to 8 hex digits");
             std::uint32_t v = 0;
             for (char c : digits) {
                 const int d = hexDigit(c);
@@ -360,7 +379,8 @@ std::variant<Hive, HiveParseError> parseHive(std::string_view text) {
         }
         current->values.push_back(HiveValue{std::move(name), std::move(value)});
     }
-    if (!sawHeader && !hive.empty()) return HiveParseError{1, "not a registry file (missing header)"};
+    if (!sawHeader && !hive.empty())
+        return HiveParseError{1, "not a registry file (missing header)"};
     return hive;
 }
 
@@ -375,24 +395,34 @@ std::string serializeHive(const Hive& hive) {
             out += v.name.empty() ? std::string("@") : quoted(v.name);
             out += '=';
             switch (v.value.type) {
-            case RegType::String: out += quoted(v.value.text); break;
-            case RegType::Dword: {
-                char buf[16];
-                std::snprintf(buf, sizeof buf, "dword:%08x", v.value.dword);
-                out += buf;
-                break;
-            }
-            case RegType::ExpandString: out += hexList("hex(2):", utf8ToUtf16le(v.value.text)); break;
-            case RegType::Other: out += v.value.raw; break;
+                case RegType::String:
+                    out += quoted(v.value.text);
+                    break;
+                case RegType::Dword: {
+                    char buf[16];
+                    std::snprintf(buf, sizeof buf, "dword:%08x", v.value.dword);
+                    out += buf;
+                    break;
+                }
+                case RegType::ExpandString:
+                    out += hexList("hex(2):", utf8ToUtf16le(v.value.text));
+                    break;
+                case RegType::Other:
+                    out += v.value.raw;
+                    break;
             }
             out += '\n';
         }
         out += '\n';
     }
     switch (hive.encoding()) {
-    case HiveEncoding::Utf8: break;
-    case HiveEncoding::Utf8WithBom: out.insert(0, kUtf8Mark); break;
-    case HiveEncoding::Utf16le: return textToUtf16le(out);
+        case HiveEncoding::Utf8:
+            break;
+        case HiveEncoding::Utf8WithBom:
+            out.insert(0, kUtf8Mark);
+            break;
+        case HiveEncoding::Utf16le:
+            return textToUtf16le(out);
     }
     return out;
 }

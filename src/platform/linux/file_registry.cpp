@@ -20,8 +20,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kReadConsequence =
-    "Moravin uses its default settings and leaves the file unchanged until it is repaired or removed.";
-constexpr const char* kWriteConsequence = "Moravin leaves it unchanged, so changed settings are not saved.";
+    "Moravin uses its default settings and leaves the file unchanged until it is repaired or "
+    "removed.";
+constexpr const char* kWriteConsequence =
+    "Moravin leaves it unchanged, so changed settings are not saved.";
 
 bool writeAll(int fd, const std::string& data) {
     std::size_t done = 0;
@@ -41,7 +43,8 @@ class HiveLock {
 public:
     explicit HiveLock(const std::string& lockPath) {
         // A symlink planted in its place is not followed, and nothing but a regular file serves.
-        fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        fd_ =
+            ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd_ < 0) {
             error_ = errno;
             return;
@@ -79,9 +82,9 @@ private:
 
 FileRegistry::FileRegistry(std::string userHivePath, std::string machineHivePath,
                            ProblemReporter reporter)
-    : user_(std::move(userHivePath)),
-      machine_(std::move(machineHivePath)),
-      reporter_(std::move(reporter)) {}
+    : user_(std::move(userHivePath))
+    , machine_(std::move(machineHivePath))
+    , reporter_(std::move(reporter)) {}
 
 CachedHiveFile& FileRegistry::file(RegistryRoot root) {
     return root == RegistryRoot::CurrentUser ? user_ : machine_;
@@ -99,7 +102,8 @@ void FileRegistry::reportOnce(const std::string& message) {
     if (reporter_) reporter_(message);
 }
 
-void FileRegistry::report(const std::string& path, const std::string& problem, const std::string& consequence) {
+void FileRegistry::report(const std::string& path, const std::string& problem,
+                          const std::string& consequence) {
     reportOnce("The settings file \"" + path + "\" " + problem + ". " + consequence);
 }
 
@@ -107,7 +111,8 @@ std::shared_ptr<const Hive> FileRegistry::load(RegistryRoot root) {
     CachedHiveFile& hive = file(root);
     if (hive.path().empty()) return std::make_shared<const Hive>();
     HiveFileState state = hive.read();
-    if (state.status == HiveFileState::Status::Refused) report(hive.path(), state.problem, kReadConsequence);
+    if (state.status == HiveFileState::Status::Refused)
+        report(hive.path(), state.problem, kReadConsequence);
     return std::move(state.hive);
 }
 
@@ -126,11 +131,14 @@ bool FileRegistry::createKey(RegistryRoot root, std::string_view path) {
     const std::string full = fullKeyPath(root, path);
     if (load(root)->findKey(full)) return true;  // nothing to write
     try {
-        update(root, [&](Hive& hive) {
-            if (hive.findKey(full)) return false;
-            hive.ensureKey(full);
-            return true;
-        }, "Failed to create key '" + std::string(path) + "'");
+        update(
+            root,
+            [&](Hive& hive) {
+                if (hive.findKey(full)) return false;
+                hive.ensureKey(full);
+                return true;
+            },
+            "Failed to create key '" + std::string(path) + "'");
         return true;
     } catch (const RegistryWriteError&) {
         return false;
@@ -140,10 +148,13 @@ bool FileRegistry::createKey(RegistryRoot root, std::string_view path) {
 void FileRegistry::writeValue(RegistryRoot root, std::string_view path, std::string_view name,
                               const RegValue& value) {
     const std::string full = fullKeyPath(root, path);
-    update(root, [&](Hive& hive) {
-        hive.setValue(full, name, value);
-        return true;
-    }, "Failed to set data for '" + std::string(name) + "'");
+    update(
+        root,
+        [&](Hive& hive) {
+            hive.setValue(full, name, value);
+            return true;
+        },
+        "Failed to set data for '" + std::string(name) + "'");
 }
 
 void FileRegistry::update(RegistryRoot root, const std::function<bool(Hive&)>& change,
@@ -152,8 +163,9 @@ void FileRegistry::update(RegistryRoot root, const std::function<bool(Hive&)>& c
     const std::string& path = stored.path();
     if (path.empty()) {
         if (root == RegistryRoot::CurrentUser)
-            reportOnce("Moravin finds no home folder for its settings file (HOME is not set and the user "
-                       "has none in the password database), so changed settings are not saved.");
+            reportOnce(
+                "Moravin finds no home folder for its settings file (HOME is not set and the user "
+                "has none in the password database), so changed settings are not saved.");
         throw RegistryWriteError(failureText);
     }
     std::error_code ec;
@@ -164,8 +176,10 @@ void FileRegistry::update(RegistryRoot root, const std::function<bool(Hive&)>& c
     HiveLock lock(lockPath);
     if (!lock.held()) {
         if (lock.error() == ELOOP || lock.error() == EINVAL)
-            reportOnce("The lock file \"" + lockPath + "\" of the settings is a symbolic link or no regular "
-                       "file. " + kWriteConsequence);
+            reportOnce("The lock file \"" + lockPath +
+                       "\" of the settings is a symbolic link or no regular "
+                       "file. " +
+                       kWriteConsequence);
         throw RegistryWriteError(failureText);
     }
 
@@ -177,7 +191,8 @@ void FileRegistry::update(RegistryRoot root, const std::function<bool(Hive&)>& c
     Hive hive = *state.hive;
     if (!change(hive)) return;
 
-    // A file the user made read-only keeps what it holds, though the folder would let it be replaced.
+    // A file the user made read-only keeps what it holds, though the folder would let it be
+    // replaced.
     struct stat st {};
     if (state.status == HiveFileState::Status::Parsed && ::stat(path.c_str(), &st) == 0 &&
         ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0)) {
@@ -201,17 +216,15 @@ void FileRegistry::update(RegistryRoot root, const std::function<bool(Hive&)>& c
     const bool known = ::fstat(fd, &now) == 0;
     ::close(fd);
     // Make the rename itself durable.
-    const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
-    stored.stored(std::move(bytes), std::make_shared<const Hive>(std::move(hive)), known ? &now : nullptr);
+    stored.stored(std::move(bytes), std::make_shared<const Hive>(std::move(hive)),
+                  known ? &now : nullptr);
 }
-
-namespace {
-
-}  // namespace
 
 HivePaths defaultHivePaths(const std::string& executableDir) {
     // Beside bin/ in a prefix of its own; a system-wide installation in /usr keeps it in /etc.

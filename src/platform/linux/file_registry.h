@@ -45,7 +45,8 @@ private:
                 const std::string& failureText);
     void reportOnce(const std::string& message);
     // "The settings file "<path>" <problem>. <consequence>"
-    void report(const std::string& path, const std::string& problem, const std::string& consequence);
+    void report(const std::string& path, const std::string& problem,
+                const std::string& consequence);
 
     CachedHiveFile user_;
     CachedHiveFile machine_;

@@ -34,15 +34,17 @@ std::string kindOf(mode_t mode) {
 
 std::string describe(FileOpenError error, const std::string& path, const struct stat* st) {
     switch (error) {
-    case FileOpenError::NotRegular:
-        return st ? "is not a regular file (it is " + kindOf(st->st_mode) + ")" : "is not a regular file";
-    case FileOpenError::TooLarge:
-        return "is larger than " + std::to_string(kMaxHiveFileBytes >> 20) + " MB";
-    default: {
-        // Open it once more for the reason: a failure is reported once, so this costs nothing.
-        const int reason = RegularFile::open(path).errorNumber();
-        return reason ? std::string("cannot be read (") + std::strerror(reason) + ")" : "cannot be read";
-    }
+        case FileOpenError::NotRegular:
+            return st ? "is not a regular file (it is " + kindOf(st->st_mode) + ")"
+                      : "is not a regular file";
+        case FileOpenError::TooLarge:
+            return "is larger than " + std::to_string(kMaxHiveFileBytes >> 20) + " MB";
+        default: {
+            // Open it once more for the reason: a failure is reported once, so this costs nothing.
+            const int reason = RegularFile::open(path).errorNumber();
+            return reason ? std::string("cannot be read (") + std::strerror(reason) + ")"
+                          : "cannot be read";
+        }
     }
 }
 
@@ -84,25 +86,29 @@ HiveFileState CachedHiveFile::read() {
     identity_ = now;
     settled_ = statted && settledAt(st);
     if (error != FileOpenError::None) {
-        state_ = HiveFileState{HiveFileState::Status::Refused, empty_, describe(error, path_, statted ? &st : nullptr)};
+        state_ = HiveFileState{HiveFileState::Status::Refused, empty_,
+                               describe(error, path_, statted ? &st : nullptr)};
         parsedBytes_ = false;
         return state_;
     }
     if (parsedBytes_ && bytes == bytes_) return state_;
     auto parsed = parseHive(bytes);
     if (auto* damage = std::get_if<HiveParseError>(&parsed)) {
-        state_ = HiveFileState{HiveFileState::Status::Refused, empty_,
-                               "is damaged at line " + std::to_string(damage->line) + " (" + damage->reason + ")"};
+        state_ = HiveFileState{
+            HiveFileState::Status::Refused, empty_,
+            "is damaged at line " + std::to_string(damage->line) + " (" + damage->reason + ")"};
     } else {
         state_ = HiveFileState{HiveFileState::Status::Parsed,
-                               std::make_shared<const Hive>(std::get<Hive>(std::move(parsed))), {}};
+                               std::make_shared<const Hive>(std::get<Hive>(std::move(parsed))),
+                               {}};
     }
     bytes_ = std::move(bytes);
     parsedBytes_ = true;
     return state_;
 }
 
-void CachedHiveFile::stored(std::string bytes, std::shared_ptr<const Hive> hive, const struct stat* written) {
+void CachedHiveFile::stored(std::string bytes, std::shared_ptr<const Hive> hive,
+                            const struct stat* written) {
     std::lock_guard lock(mutex_);
     bytes_ = std::move(bytes);
     state_ = HiveFileState{HiveFileState::Status::Parsed, std::move(hive), {}};

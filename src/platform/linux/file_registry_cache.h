@@ -34,7 +34,8 @@ struct HiveFileState {
     };
     Status status = Status::Missing;
     std::shared_ptr<const Hive> hive;
-    std::string problem;  // Refused: what is wrong with the file, e.g. "is not a regular file (a folder)"
+    std::string
+        problem;  // Refused: what is wrong with the file, e.g. "is not a regular file (a folder)"
 };
 
 class CachedHiveFile {
@@ -61,7 +62,7 @@ private:
 
     std::string path_;
     std::mutex mutex_;
-    bool known_ = false;  // identity_ names the file that bytes_ and state_ came from
+    bool known_ = false;    // identity_ names the file that bytes_ and state_ came from
     bool settled_ = false;  // and that file was not changed just before it was looked at
     Identity identity_;
     std::string bytes_;
