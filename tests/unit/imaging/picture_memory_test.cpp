@@ -131,8 +131,17 @@ std::string gifWithScreen(int w, int h) {
     return gif;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryIsMeasurable = false;  // the sanitizer's own memory hides the picture's
+#else
+constexpr bool kMemoryIsMeasurable = true;
+#endif
+
 class PictureMemoryTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        if (!kMemoryIsMeasurable) GTEST_SKIP() << "peak memory is not measurable under the address sanitizer";
+    }
     std::string write(const std::string& name, const std::string& bytes) {
         return WriteTestFile(QDir(dir.path()), name, QByteArray::fromStdString(bytes));
     }
