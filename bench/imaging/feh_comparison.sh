@@ -47,14 +47,17 @@ mapfile -t wallpapers < <(
     done | sort
     find /usr/share/backgrounds/mate -type f \( -name '*.jpg' -o -name '*.png' \) -size +300k | sort
   } | head -$((changes + 1)))
-mkdir -p "$work/generated"
+# Kept in MORAVIN_FEH_DATA when it is set, so that runs can share them.
+generated_dir=${MORAVIN_FEH_DATA:-$work/generated}
+mkdir -p "$generated_dir"
 for i in $(seq 0 "$changes"); do
+  [ -s "$generated_dir/g$i.jpg" ] && continue
   /usr/bin/convert -size 5120x2880 "plasma:fractal" -seed "$i" -attenuate 0.2 +noise Gaussian -quality 90 \
-    "$work/generated/g$i.jpg" 2>/dev/null ||
+    "$generated_dir/g$i.jpg" 2>/dev/null ||
     /usr/bin/convert -size 5120x2880 "gradient:hsl(${i}0,80%,50%)-white" -attenuate 0.3 +noise Gaussian -quality 90 \
-      "$work/generated/g$i.jpg"
+      "$generated_dir/g$i.jpg"
 done
-mapfile -t generated < <(ls "$work"/generated/*.jpg)
+mapfile -t generated < <(for i in $(seq 0 "$changes"); do echo "$generated_dir/g$i.jpg"; done)
 
 mkdir -p "$work/install"
 printf 'Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\VB and VBA Program Settings\\Tavrin\\Moravin]\n"FilePath"="%s"\n' \

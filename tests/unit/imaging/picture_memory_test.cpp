@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -58,6 +59,7 @@ double childPeakMiB(const std::function<bool()>& work) {
     ::close(pipefd[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
+    std::printf("peak above the start: %.1f MiB\n", added);
     return added;
 }
 
