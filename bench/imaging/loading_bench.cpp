@@ -129,6 +129,23 @@ struct Show : FakeProcess {
         const QImage shown = main.GetBitmapHandle();
         return shown.size();
     }
+    // A showing in the saver: load, the thumbnail when none is stored (made the former way, from
+    // a decode of its own, when separateDecode), fit, colour adaptation.
+    QSize showing(const std::string& path, bool makeThumbnail, bool separateDecode = false) {
+        PictureBuffer main, scratch;
+        main.SetOnCallback([](PictureBuffer&, std::int16_t&) {});
+        if (!LoadPictureForShow(ctx, main, path)) return {};
+        if (makeThumbnail) {
+            startup.RunMode = separateDecode ? ModePreview : ModeSaver;
+            CaptureThumbnail(ctx, queue, loading, main, scratch);
+            startup.RunMode = ModeSaver;
+            scratch.ClearImage();
+        }
+        if (ComputeTargetSize(settings, queue, loading, main))
+            FitPicture(main, scratch, loading.TargetWidth, loading.TargetHeight, loading.StretchToTarget);
+        MatchDisplayDepth(main, 32);
+        return main.GetBitmapHandle().size();
+    }
     void thumbnail(const std::string& path) {
         PictureBuffer main, scratch;
         if (!LoadPictureForShow(ctx, main, path)) return;
@@ -233,6 +250,30 @@ void BM_Thumbnail(benchmark::State& state) {
     Paired(state, {{"turbo.eighth", [&] { TurboDecode(jpeg, 1, 8); }}, {"thumbnail", [&] { TheShow().thumbnail(path); }}});
 }
 
+// A 5640x3172 progressive JPEG, as large wallpapers are stored.
+std::string ProgressivePicture() {
+    const std::string path = DataFolder() + "/progressive-5640x3172.jpg";
+    if (QFile::exists(QString::fromStdString(path))) return path;
+    const QImage image = PhotoLike(5640, 3172);
+    tjhandle h = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    tjCompress2(h, image.constBits(), image.width(), int(image.bytesPerLine()), image.height(), TJPF_BGRX, &jpeg, &size,
+                TJSAMP_420, 92, TJFLAG_PROGRESSIVE);
+    QFile f(QString::fromStdString(path));
+    f.open(QIODevice::WriteOnly);
+    f.write(reinterpret_cast<const char*>(jpeg), qint64(size));
+    tjFree(jpeg);
+    tjDestroy(h);
+    return path;
+}
+void BM_FirstShowing(benchmark::State& state) {
+    const std::string path = ProgressivePicture();
+    Paired(state, {{"showing.later", [&] { benchmark::DoNotOptimize(TheShow().showing(path, false)); }},
+                   {"showing.first", [&] { benchmark::DoNotOptimize(TheShow().showing(path, true)); }},
+                   {"showing.first.separate", [&] { benchmark::DoNotOptimize(TheShow().showing(path, true, true)); }}});
+}
+
 #define MORAVIN_BENCH(fn, reps) BENCHMARK(fn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(reps)
 MORAVIN_BENCH(BM_JpegChange, 21);
 MORAVIN_BENCH(BM_JpegChangeAgainstGm, 7);
@@ -240,6 +281,7 @@ MORAVIN_BENCH(BM_PngChange, 7);
 MORAVIN_BENCH(BM_TiffChange, 11);
 MORAVIN_BENCH(BM_TiffLzwChange, 9);
 MORAVIN_BENCH(BM_Thumbnail, 21);
+MORAVIN_BENCH(BM_FirstShowing, 9);
 
 long StatusKb(const char* field) {
     std::ifstream status("/proc/self/status");
@@ -280,6 +322,8 @@ int main(int argc, char** argv) {
     Ratio("picture change 3000x2000 TIFF / plugin's full decode", "change.tiff", "qt.tiff", "<= 1.10");
     Ratio("picture change 3000x2000 LZW TIFF / plugin's full decode", "change.tiff.lzw", "qt.tiff.lzw", "<= 1.10");
     Ratio("thumbnail capture 6000x4000 JPEG / TurboJPEG 1/8 decode", "thumbnail", "turbo.eighth", "<= 1.15");
+    Ratio("first showing of a 5640x3172 progressive JPEG / a later one", "showing.first", "showing.later", "<= 1.10");
+    Ratio("the same, thumbnail from a decode of its own (former way)", "showing.first.separate", "showing.later", "-");
     std::printf("%-58s %8.1f MB  (goal < 40)\n", "peak memory of one JPEG picture change above idle", peak);
     return 0;
 }

@@ -2,24 +2,40 @@
 // decode what it accepted: at a reduced scale (as fitting does) and at full size. This runs
 // our signature tests and wrappers and the decoders behind them as the program uses them.
 
-#include <QFile>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
-
-#include <unistd.h>
 
 #include "imaging/picture_buffer.h"
 #include "imaging/picture_formats.h"
 
 using namespace moravin;
 
+namespace {
+
+// The input file lives in a folder of its own (mode 0700), never under a fixed name in /tmp.
+std::string InputPath() {
+    std::string folder = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/moravin-fuzz-XXXXXX";
+    if (!::mkdtemp(folder.data())) std::abort();
+    return folder + "/input";
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = "/tmp/moravin-fuzz-picture-" + std::to_string(::getpid());
+    static const std::string path = InputPath();
     {
-        QFile file(QString::fromStdString(path));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
-        file.write(reinterpret_cast<const char*>(data), qint64(size));
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return 0;
+        for (std::size_t done = 0; done < size;) {
+            const ssize_t n = ::write(fd, data + done, size - done);
+            if (n <= 0) break;
+            done += std::size_t(n);
+        }
+        ::close(fd);
     }
     (void)DetectPictureFormat(std::span(data, std::min(size, kProbeBytes)), std::int64_t(size));
     for (int code = FormatPcx; code <= FormatOther; ++code) {

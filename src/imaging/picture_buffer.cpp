@@ -1,23 +1,9 @@
+// The picture buffer's properties and its picture members (colours, palette, gamma, copies).
+
 #include "imaging/picture_buffer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include <QBuffer>
-#include <QFile>
-#include <QImageWriter>
-
-#include <exception>
-
-#include "imaging/jpeg_codec.h"
 #include "imaging/picture_buffer_state.h"
-#include "imaging/picture_decode.h"
-#include "imaging/picture_formats.h"
 #include "imaging/picture_pixels.h"
-#include "platform/regular_file.h"
 
 namespace moravin {
 
@@ -61,140 +47,11 @@ bool PictureBuffer::EraseBackgroundRequest() {
     return true;
 }
 
-// Every member that can fail goes through here: the error number is kept, memory exhaustion
-// becomes an error of ours, and a call during a decode (from a callback) is refused.
-template <typename F>
-static auto guarded(PictureBuffer::State& d, F body) -> decltype(body()) {
-    if (d.working) {
-        d.errorNumber = picture_error::Busy;
-        Fail(picture_error::Busy, "the picture buffer is loading");
-    }
-    try {
-        return body();
-    } catch (const PictureBufferError& e) {
-        d.errorNumber = e.number();
-        throw;
-    } catch (const std::bad_alloc&) {
-        d.errorNumber = picture_error::OutOfMemory;
-        Fail(picture_error::OutOfMemory, "out of memory");
-    }
-}
-
-namespace {
-
-// Writes through the descriptor of the path's own bytes; a symlink planted at the name is
-// refused rather than followed.
-void writeWholeFile(const std::string& path, const QByteArray& data) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) Fail(picture_error::WriteFailed, "cannot write " + path);
-    QFile file;
-    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        Fail(picture_error::WriteFailed, "cannot write " + path);
-    }
-    if (file.write(data) != data.size() || !file.flush()) Fail(picture_error::WriteFailed, "cannot write " + path);
-}
-
-// Reads the first bytes of the file and notes who it is, unless the probe already knows it.
-void probeFile(FileProbe& probe, const std::string& path, const RegularFile& file) {
-    struct stat st {};
-    if (::fstat(file.fd(), &st) != 0) Fail(picture_error::CannotOpen, "cannot read " + path);
-    const std::int64_t modified = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-    if (probe.path == path && probe.size == st.st_size && probe.modified == modified &&
-        probe.device == std::uint64_t(st.st_dev) && probe.inode == std::uint64_t(st.st_ino))
-        return;
-    std::uint8_t head[kProbeBytes];
-    ssize_t got = 0;
-    while (got < ssize_t(sizeof head)) {
-        const ssize_t n = ::pread(file.fd(), head + got, sizeof head - std::size_t(got), off_t(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) Fail(picture_error::CannotOpen, "cannot read " + path);
-        if (n == 0) break;
-        got += n;
-    }
-    probe = {};
-    probe.path = path;
-    probe.size = st.st_size;
-    probe.modified = modified;
-    probe.device = std::uint64_t(st.st_dev);
-    probe.inode = std::uint64_t(st.st_ino);
-    probe.signature = DetectPictureFormat(std::span<const std::uint8_t>(head, std::size_t(got)), st.st_size);
-}
-
-}  // namespace
-
-void PictureBuffer::LoadImage() {
-    State& d = *d_;
-    guarded(d, [&] {
-        d.errorNumber = 0;
-        const int code = d.imageFormat;
-        if (code < FormatPcx || code > FormatOther || code == FormatNever) Fail(picture_error::NotThisFormat, "format never read");
-        if (d.fileName.empty()) Fail(picture_error::CannotOpen, "no file name");
-        // A FIFO, a device or a folder is refused here, before anything waits on it.
-        RegularFile file = RegularFile::open(d.fileName);
-        if (!file.isOpen()) Fail(picture_error::CannotOpen, d.fileName + " " + describeFileOpenError(file.error()));
-        FileProbe& probe = d.probe;
-        probeFile(probe, d.fileName, file);
-        if (probe.signature.code != code) {
-            // The last code tried reports why the file's own reader failed, so that the message
-            // speaks of the real fault rather than of a format the file never claimed to be.
-            if (code == FormatOther && probe.lastError != 0) Fail(probe.lastError, "unreadable picture");
-            Fail(picture_error::NotThisFormat, "not this format");
-        }
-        try {
-            auto opened = std::make_shared<RegularFile>(std::move(file));
-            const std::string path = d.fileName;
-            const PictureSignature signature = probe.signature;
-            const int number = d.imageNumber;
-            DecodedPicture picture = RunDecode<DecodedPicture>(*this, d, [opened, path, signature, number] {
-                return DecodePictureFile(std::move(*opened), path, signature, number);
-            });
-            d.clearPicture();
-            d.held = true;
-            d.width = picture.width;
-            d.height = picture.height;
-            d.depth = picture.depth;
-            d.imageCount = picture.imageCount;
-            if (picture.jpegSource) {
-                d.pending = State::Pending::Jpeg;
-                d.jpegSource = std::move(picture.jpegSource);
-                d.jpegInfo = picture.jpegInfo;
-            } else {
-                d.image = std::move(picture.image);
-            }
-        } catch (const PictureBufferError& e) {
-            if (e.number() != picture_error::LoadAbandoned) probe.lastError = e.number();
-            throw;
-        }
-    });
-}
-
 int PictureBuffer::ImageCount() { return d_->held ? d_->imageCount : 0; }
-
-void PictureBuffer::SaveImage() {
-    State& d = *d_;
-    guarded(d, [&] {
-        const QImage& image = FullImage(*this, d);
-        QByteArray data;
-        if (d.imageFormat == FormatJpeg) {
-            const int quality = d.writeCompression >= 1 && d.writeCompression <= 100 ? d.writeCompression : 75;
-            data = EncodeJpeg(image, quality);
-        } else if (d.imageFormat == FormatBmp) {
-            QBuffer out(&data);
-            out.open(QIODevice::WriteOnly);
-            QImageWriter writer(&out, "bmp");
-            const QImage toWrite = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB32) : image;
-            if (!writer.write(toWrite)) Fail(picture_error::WriteFailed, "cannot encode the bitmap");
-        } else {
-            Fail(picture_error::CannotWriteFormat, "this format is not written");
-        }
-        writeWholeFile(d.fileName, data);
-    });
-}
 
 void PictureBuffer::CompleteReduction() {
     State& d = *d_;
-    guarded(d, [&] {
+    Guarded(d, [&] {
         const QImage& image = FullImage(*this, d);
         if (image.format() != QImage::Format_Indexed8 || image.colorCount() > 236) return;
         d.image = WithSystemColours(image);
@@ -204,7 +61,7 @@ void PictureBuffer::CompleteReduction() {
 
 ColorRef PictureBuffer::GetPaletteEntry(int index) {
     State& d = *d_;
-    return guarded(d, [&] {
+    return Guarded(d, [&] {
         const QImage& image = FullImage(*this, d);
         if (image.format() != QImage::Format_Indexed8 || index < 0 || index >= image.colorCount())
             Fail(picture_error::BadArgument, "no such palette entry");
@@ -214,7 +71,7 @@ ColorRef PictureBuffer::GetPaletteEntry(int index) {
 
 void PictureBuffer::PromoteColorDepth(int bits) {
     State& d = *d_;
-    guarded(d, [&] {
+    Guarded(d, [&] {
         RequirePicture(d);
         if (!validDepth(bits)) Fail(picture_error::BadArgument, "no such colour depth");
         if (bits <= d.depth) return;
@@ -226,7 +83,7 @@ void PictureBuffer::PromoteColorDepth(int bits) {
 
 void PictureBuffer::CopyPaletteFrom(PictureBuffer& source) {
     State& d = *d_;
-    guarded(d, [&] {
+    Guarded(d, [&] {
         if (&source == this) return;
         const QImage sourceImage = FullImage(source, *source.d_);
         QImage& image = FullImage(*this, d);
@@ -241,12 +98,12 @@ void PictureBuffer::CopyPaletteFrom(PictureBuffer& source) {
 
 void PictureBuffer::RealizePalette() {
     // True-colour displays need no palette; the buffer only checks that it holds a picture.
-    guarded(*d_, [&] { RequirePicture(*d_); });
+    Guarded(*d_, [&] { RequirePicture(*d_); });
 }
 
 void PictureBuffer::SetPaletteEntry(int index, ColorRef colour) {
     State& d = *d_;
-    guarded(d, [&] {
+    Guarded(d, [&] {
         QImage& image = FullImage(*this, d);
         if (image.format() != QImage::Format_Indexed8 || index < 0 || index > 255)
             Fail(picture_error::BadArgument, "no such palette entry");
@@ -259,7 +116,7 @@ void PictureBuffer::SetPaletteEntry(int index, ColorRef colour) {
 
 void PictureBuffer::ApplyGamma(double parameter) {
     State& d = *d_;
-    guarded(d, [&] {
+    Guarded(d, [&] {
         const double gamma = GammaOfParameter(parameter);
         if (!(gamma > 0.0) || gamma > 100.0) Fail(picture_error::BadArgument, "gamma parameter out of range");
         QImage& image = FullImage(*this, d);
@@ -270,7 +127,7 @@ void PictureBuffer::ApplyGamma(double parameter) {
 
 void PictureBuffer::CreateImage(int bits, int width, int height, int) {
     State& d = *d_;
-    guarded(d, [&] {
+    Guarded(d, [&] {
         if (!validDepth(bits) || width < 1 || height < 1 || width > 32767 || height > 32767 ||
             std::int64_t(width) * height > kMaxPicturePixels)
             Fail(picture_error::BadArgument, "no such picture size or depth");
@@ -288,7 +145,7 @@ void PictureBuffer::SetPicture(const QImage& picture) { SetFromBitmap(picture); 
 
 void PictureBuffer::SetFromBitmap(const QImage& bitmap) {
     State& d = *d_;
-    guarded(d, [&] {
+    Guarded(d, [&] {
         if (bitmap.isNull()) Fail(picture_error::BadArgument, "empty bitmap");
         QImage storage = ToStorage(bitmap);
         if (storage.isNull()) Fail(picture_error::OutOfMemory, "no memory for the picture");
@@ -304,12 +161,12 @@ void PictureBuffer::SetFromBitmap(const QImage& bitmap) {
 
 QImage PictureBuffer::GetBitmapHandle() {
     State& d = *d_;
-    return guarded(d, [&] { return FullImage(*this, d); });
+    return Guarded(d, [&] { return FullImage(*this, d); });
 }
 
 QList<QRgb> PictureBuffer::GetPaletteHandle() {
     State& d = *d_;
-    return guarded(d, [&] {
+    return Guarded(d, [&] {
         const QImage& image = FullImage(*this, d);
         return image.format() == QImage::Format_Indexed8 ? image.colorTable() : QList<QRgb>();
     });
@@ -326,7 +183,7 @@ void PictureBuffer::ClearImage(int) {
 
 void PictureBuffer::CopyImageFrom(bool, PictureBuffer& source, bool, int) {
     State& d = *d_;
-    guarded(d, [&] {
+    Guarded(d, [&] {
         State& s = *source.d_;
         if (s.working) Fail(picture_error::Busy, "the source is loading");
         RequirePicture(s);
@@ -365,7 +222,7 @@ void PictureBuffer::CopyImageFrom(bool, PictureBuffer& source, bool, int) {
 
 void PictureBuffer::ReduceColors(int colours, bool flag, bool dither, bool) {
     State& d = *d_;
-    guarded(d, [&] {
+    Guarded(d, [&] {
         if (colours < 2 || colours > 256) Fail(picture_error::BadArgument, "colour count out of range");
         if (colours > 235 && !flag) Fail(picture_error::PaletteNeedsFlag, "above 235 colours the system colours must stay free");
         const QImage& image = FullImage(*this, d);
@@ -383,7 +240,7 @@ void PictureBuffer::ReduceColors(int colours, bool flag, bool dither, bool) {
 
 void PictureBuffer::DecodeForSize(int width, int height) {
     State& d = *d_;
-    guarded(d, [&] {
+    Guarded(d, [&] {
         if (width <= 0 || height <= 0)
             FullImage(*this, d);
         else
@@ -395,7 +252,7 @@ const QImage& PictureBuffer::Image() {
     static const QImage none;
     State& d = *d_;
     if (!d.held) return none;
-    return guarded(d, [&]() -> const QImage& { return FullImage(*this, d); });
+    return Guarded(d, [&]() -> const QImage& { return FullImage(*this, d); });
 }
 
 }  // namespace moravin

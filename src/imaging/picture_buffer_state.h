@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -75,6 +77,25 @@ namespace picture_buffer_detail {
 
 inline void RequirePicture(const PictureBuffer::State& d) {
     if (!d.held) Fail(picture_error::NoPicture, "no picture in the buffer");
+}
+
+// Every member that can fail goes through here: the error number is kept, memory exhaustion
+// becomes an error of ours, and a call during a decode (from a callback) is refused.
+template <typename F>
+auto Guarded(PictureBuffer::State& d, F body) -> decltype(body()) {
+    if (d.working) {
+        d.errorNumber = picture_error::Busy;
+        Fail(picture_error::Busy, "the picture buffer is loading");
+    }
+    try {
+        return body();
+    } catch (const PictureBufferError& e) {
+        d.errorNumber = e.number();
+        throw;
+    } catch (const std::bad_alloc&) {
+        d.errorNumber = picture_error::OutOfMemory;
+        Fail(picture_error::OutOfMemory, "out of memory");
+    }
 }
 
 // Runs work (which must touch nothing but its own copies) under the host's callbacks: on the

@@ -58,8 +58,9 @@ int DepthOfImage(const QImage& storage) {
 }
 
 QImage Resample(const QImage& storage, int width, int height) {
-    // Shrinking on both axes needs no converted copy of the whole source.
-    if (width <= storage.width() && height <= storage.height() &&
+    // Qt's scaler works on RGB32 as it is but converts every other form to a full copy first;
+    // those are shrunk by our own, which reads them row by row.
+    if (storage.format() != QImage::Format_RGB32 && width <= storage.width() && height <= storage.height() &&
         (width < storage.width() || height < storage.height()))
         return ShrinkByAreaAverage(storage, width, height);
     QImage source = storage;

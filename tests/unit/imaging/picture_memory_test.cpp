@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -58,6 +59,7 @@ double childPeakMiB(const std::function<bool()>& work) {
     ::close(pipefd[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
+    std::printf("peak above the start: %.1f MiB\n", added);
     return added;
 }
 
@@ -131,8 +133,17 @@ std::string gifWithScreen(int w, int h) {
     return gif;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryIsMeasurable = false;  // the sanitizer's own memory hides the picture's
+#else
+constexpr bool kMemoryIsMeasurable = true;
+#endif
+
 class PictureMemoryTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        if (!kMemoryIsMeasurable) GTEST_SKIP() << "peak memory is not measurable under the address sanitizer";
+    }
     std::string write(const std::string& name, const std::string& bytes) {
         return WriteTestFile(QDir(dir.path()), name, QByteArray::fromStdString(bytes));
     }

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# Whole-process CPU per picture change of the saver against feh showing the same files in the
+# same run, under an Xvfb of its own, and the saver's peak resident memory over a run of real
+# photographs at 1920x1080 and 3840x2160.
+#   - real wallpapers (Debian's plasma-workspace-wallpapers and mate-backgrounds), first showing
+#     (thumbnails still to be made) and a later pass (thumbnails stored);
+#   - generated 5120x2880 JPEGs with their thumbnails stored.
+# The saver runs with "SCTime" 1, "EffectDelay" 0 and Top-To-Bottom alone; its CPU is read from
+# /proc between its first and its last counted change (a change is seen as the header's
+# LastPosition moving). feh's is (CPU with n+1 files - CPU with 1 file) / n.
+# Usage: feh_comparison.sh <moravin binary> <moravin-make-queue binary>
+set -euo pipefail
+moravin=$(realpath "$1")
+make_queue=$(realpath "$2")
+changes=${MORAVIN_FEH_CHANGES:-12}
+
+need=()
+command -v feh >/dev/null || need+=(feh)
+[ -d /usr/share/wallpapers/Next ] || need+=(plasma-workspace-wallpapers)
+[ -d /usr/share/backgrounds/mate ] || need+=(mate-backgrounds)
+if [ ${#need[@]} -gt 0 ]; then
+  sudo=$([ "$(id -u)" = 0 ] || echo sudo)
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${need[@]}" >/dev/null
+fi
+
+work=$(mktemp -d)
+xvfb=
+stop_xvfb() { if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; xvfb=; fi; }
+trap 'stop_xvfb; rm -rf "$work"' EXIT
+
+start_xvfb() {  # geometry
+  stop_xvfb
+  rm -f "$work/displayfd"
+  mkfifo "$work/displayfd"
+  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "$1x24" 3>"$work/displayfd" >/dev/null 2>&1 &
+  xvfb=$!
+  local number
+  read -r number <"$work/displayfd"
+  export DISPLAY=":$number"
+}
+
+# The real wallpapers: each plasma wallpaper at its largest size (mostly 5120x2880 JPEGs), then
+# the MATE pictures.
+mapfile -t wallpapers < <(
+  { for d in /usr/share/wallpapers/*/contents/images; do
+      { ls "$d"/5120x2880.jpg; ls -S "$d"/*.jpg "$d"/*.png; } 2>/dev/null | head -1
+    done | sort
+    find /usr/share/backgrounds/mate -type f \( -name '*.jpg' -o -name '*.png' \) -size +300k | sort
+  } | head -$((changes + 1)))
+# Kept in MORAVIN_FEH_DATA when it is set, so that runs can share them.
+generated_dir=${MORAVIN_FEH_DATA:-$work/generated}
+mkdir -p "$generated_dir"
+for i in $(seq 0 "$changes"); do
+  [ -s "$generated_dir/g$i.jpg" ] && continue
+  /usr/bin/convert -size 5120x2880 "plasma:fractal" -seed "$i" -attenuate 0.2 +noise Gaussian -quality 90 \
+    "$generated_dir/g$i.jpg" 2>/dev/null ||
+    /usr/bin/convert -size 5120x2880 "gradient:hsl(${i}0,80%,50%)-white" -attenuate 0.3 +noise Gaussian -quality 90 \
+      "$generated_dir/g$i.jpg"
+done
+mapfile -t generated < <(for i in $(seq 0 "$changes"); do echo "$generated_dir/g$i.jpg"; done)
+
+mkdir -p "$work/install"
+printf 'Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\VB and VBA Program Settings\\Tavrin\\Moravin]\n"FilePath"="%s"\n' \
+  "$work/install" >"$work/machine.reg"
+export MORAVIN_HIVES="$work"
+
+# Runs the saver over the queue until `changes` changes after the first; prints
+# "<CPU seconds per change> <peak resident MB>".
+saver_run() {  # queue
+  printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Tavrin\\Moravin]\n"QueueName"="%s"\n"SCTime"="1"\n"EffectDelay"="0"\n"ChangeEffect"="3"\n' \
+    "$1" >"$work/user.reg"
+  "$moravin" /s >/dev/null 2>&1 &
+  local pid=$!
+  python3 - "$pid" "$1" "$changes" <<'PY'
+import os, struct, sys, time
+pid, queue, wanted = int(sys.argv[1]), sys.argv[2], int(sys.argv[3])
+tick = os.sysconf("SC_CLK_TCK")
+def cpu():
+    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / tick
+def position():
+    with open(queue, "rb") as f:
+        f.seek(4)
+        return struct.unpack("<h", f.read(2))[0]
+last, seen, start, deadline = position(), -1, 0.0, time.time() + 30 * wanted
+while seen < wanted and time.time() < deadline:
+    time.sleep(0.005)
+    now = position()
+    if now != last:
+        last, seen = now, seen + 1
+        if seen == 0:
+            start = cpu()
+used = cpu() - start
+peak = 0
+for line in open(f"/proc/{pid}/status"):
+    if line.startswith("VmHWM:"):
+        peak = int(line.split()[1]) // 1024
+print(f"{used / max(seen, 1):.3f} {peak}")
+PY
+  xdotool key Escape >/dev/null 2>&1 || true
+  sleep 0.5
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+# feh's CPU per picture: n+1 files against 1 file, fitted to the screen, with no pause.
+feh_per_picture() {  # files...
+  local all one
+  all=$( { /usr/bin/time -f '%U %S' feh --fullscreen --auto-zoom --cycle-once --slideshow-delay 0.01 "$@" >/dev/null 2>&1; } 2>&1 | tail -1)
+  one=$( { /usr/bin/time -f '%U %S' feh --fullscreen --auto-zoom --cycle-once --slideshow-delay 0.01 "$1" >/dev/null 2>&1; } 2>&1 | tail -1)
+  python3 -c "import sys; a=sum(map(float,'$all'.split())); b=sum(map(float,'$one'.split())); print(f'{(a-b)/($#-1):.3f}')"
+}
+
+report() {  # label ours feh
+  python3 -c "import sys; o,f=float('$2'),float('$3'); print(f'%-58s saver %.3f s  feh %.3f s  ratio %.2f  (goal <= 0.60)' % ('$1', o, f, o/f if f else 0))"
+}
+
+start_xvfb 1920x1080
+"$make_queue" "$work/real.qu3" "${wallpapers[@]}" >/dev/null
+"$make_queue" "$work/gen.qu3" "${generated[@]}" >/dev/null
+read -r first_real peak_real < <(saver_run "$work/real.qu3")
+read -r later_real _ < <(saver_run "$work/real.qu3")
+saver_run "$work/gen.qu3" >/dev/null  # stores the thumbnails
+read -r later_gen _ < <(saver_run "$work/gen.qu3")
+feh_real=$(feh_per_picture "${wallpapers[@]}")
+feh_gen=$(feh_per_picture "${generated[@]}")
+echo "CPU per picture change at 1920x1080, ${changes} changes, ${#wallpapers[@]} wallpapers:"
+report "real wallpapers, first showing (thumbnails made)" "$first_real" "$feh_real"
+report "real wallpapers, thumbnails stored" "$later_real" "$feh_real"
+report "generated 5120x2880 JPEGs, thumbnails stored" "$later_gen" "$feh_gen"
+echo "peak resident memory over the real wallpapers at 1920x1080: ${peak_real} MB (goal: under 120 MB)"
+
+start_xvfb 3840x2160
+"$make_queue" "$work/real4k.qu3" "${wallpapers[@]}" >/dev/null
+read -r _ peak_4k < <(saver_run "$work/real4k.qu3")
+echo "peak resident memory over the real wallpapers at 3840x2160: ${peak_4k} MB (goal: under 200 MB)"
