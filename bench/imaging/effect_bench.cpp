@@ -20,23 +20,14 @@ namespace {
 using namespace moravin;
 using namespace moravin::bench;
 
-QImage Picture(int width, int height, unsigned seed) {
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) row[x] = 0xFF000000u | ((unsigned(x) * seed) ^ (unsigned(y) * 40503u));
-    }
-    return image;
-}
-
 struct Pictures {
-    QImage frame, old;
+    QImage frame;
 };
 
 Pictures& PicturesOf(const SurfaceSize& size) {
     static std::map<int, Pictures> pictures;
     auto& p = pictures[size.width];
-    if (p.frame.isNull()) p = {Picture(size.width, size.height, 7), Picture(size.width, size.height, 13)};
+    if (p.frame.isNull()) p = {PatternPicture(size.width, size.height, 7)};
     return p;
 }
 
@@ -48,7 +39,7 @@ void RunEffect(benchmark::State& state, int effect, SurfaceSize size, int delay)
     QtEventPump pump;
     RunFlags flags;
     const Pictures& pictures = PicturesOf(size);
-    ImageSurface surface(pictures.old.copy());
+    ImageSurface surface(PatternPicture(size.width, size.height, 13));
     const int step = EffectStep(size.width);
     for (auto _ : state) {
         DrawEffect(effect, pictures.frame, surface, size.width, size.height, step,
@@ -62,7 +53,7 @@ void RunEffect(benchmark::State& state, int effect, SurfaceSize size, int delay)
 
 void CopyFrame(benchmark::State& state, SurfaceSize size) {
     const Pictures& pictures = PicturesOf(size);
-    QImage target = pictures.old.copy();
+    QImage target = PatternPicture(size.width, size.height, 13);
     for (auto _ : state) {
         std::memcpy(target.bits(), pictures.frame.constBits(), std::size_t(target.sizeInBytes()));
         benchmark::ClobberMemory();
@@ -70,8 +61,11 @@ void CopyFrame(benchmark::State& state, SurfaceSize size) {
 }
 
 std::string Name(const char* what, const SurfaceSize& size, int effect = 0) {
-    std::string name = std::string(what) + "/" + std::to_string(size.width) + "x" + std::to_string(size.height);
-    if (effect) name += "/" + std::to_string(effect);
+    char name[64];
+    if (effect)
+        std::snprintf(name, sizeof name, "%s/%dx%d/%d", what, size.width, size.height, effect);
+    else
+        std::snprintf(name, sizeof name, "%s/%dx%d", what, size.width, size.height);
     return name;
 }
 

@@ -7,6 +7,9 @@
 
 #include <unistd.h>
 
+#include <QImage>
+
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +17,10 @@
 #include "imaging/effect_choice.h"
 #include "imaging/effect_geometry.h"
 #include "imaging/effect_runner.h"
+#if __has_include("imaging/effect_image.h")
+#include "imaging/effect_image.h"
+#define MORAVIN_HAS_SCREEN_IMAGE 1
+#endif
 
 namespace moravin::bench {
 
@@ -48,6 +55,21 @@ inline double DesignedMilliseconds(int effect, const EffectEnvironment& environm
     const auto steps = EffectGeometry(effect, EffectLayout{width, height, EffectStep(width), environment.runMode,
                                                            environment.screenWidth, environment.screenHeight});
     return double(steps.size()) * EffectPause(effect, environment, width);
+}
+
+// A screen-sized picture in the memory the presentation gives its frames (where the build has
+// such memory), filled with a pattern that differs for each seed.
+inline QImage PatternPicture(int width, int height, unsigned seed) {
+#ifdef MORAVIN_HAS_SCREEN_IMAGE
+    QImage image = ScreenImage(width, height);
+#else
+    QImage image(width, height, QImage::Format_RGB32);
+#endif
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) row[x] = 0xFF000000u | ((unsigned(x) * seed) ^ (unsigned(y) * 40503u));
+    }
+    return image;
 }
 
 // Keeps each benchmark's wall and CPU time per iteration, in milliseconds, by name.

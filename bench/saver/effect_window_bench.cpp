@@ -32,19 +32,10 @@ void SyncWithServer() {
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
-QImage Picture(QSize size, unsigned seed) {
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) row[x] = 0xFF000000u | ((unsigned(x) * seed) ^ (unsigned(y) * 40503u));
-    }
-    return image;
-}
-
 struct Rig {
     PictureSurface* surface = nullptr;
     QSize size;
-    QImage frame, old;
+    QImage frame;
     QtEventPump pump;
     RunFlags flags;
 
@@ -53,7 +44,7 @@ struct Rig {
     }
     // The old picture on the screen, as a presentation leaves it.
     void showOld() {
-        surface->image() = old.copy();
+        surface->image() = PatternPicture(size.width(), size.height(), 13);
         surface->changed(QRegion(surface->image().rect()));
         SyncWithServer();
     }
@@ -107,8 +98,7 @@ int main(int argc, char** argv) {
     Rig& rig = TheRig();
     rig.surface = &surface;
     rig.size = surface.size() * surface.devicePixelRatio();  // device pixels
-    rig.frame = Picture(rig.size, 7);
-    rig.old = Picture(rig.size, 13);
+    rig.frame = PatternPicture(rig.size.width(), rig.size.height(), 7);
     const std::string sizeText = std::to_string(rig.size.width()) + "x" + std::to_string(rig.size.height());
 
     benchmark::RegisterBenchmark("RepaintFrame", RepaintFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPalette>
 
+#include "imaging/effect_image.h"
 #include "imaging/effect_runner.h"
 #include "imaging/sound_player.h"
 #include "imaging/wallpaper_output.h"
@@ -67,7 +68,7 @@ void ComposeFrame(QImage& frame, const QImage& picture, int width, int height, c
     // its own without copying the old picture first: it is filled anew anyway.
     if (frame.width() != width || frame.height() != height || frame.format() != QImage::Format_RGB32 ||
         !frame.isDetached())
-        frame = QImage(width, height, QImage::Format_RGB32);
+        frame = ScreenImage(width, height);
     if (frame.isNull()) return;
     frame.fill(background);
     if (picture.isNull()) return;

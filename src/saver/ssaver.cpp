@@ -9,6 +9,7 @@
 
 #include <exception>
 
+#include "imaging/effect_image.h"
 #include "platform/cursor.h"
 #include "queue/queue_file.h"
 #include "saver/monitor_covers.h"
@@ -81,7 +82,7 @@ void TLumoSaverForm::FormCreate() {
     const QSize shownSize = image1_->deviceSize();
 
     LoadAllSettings(ctx_.settings, ctx_.store, ctx_.startup, ctx_.platform.screens());
-    presentation_.Frame = QImage(shownSize, QImage::Format_RGB32);
+    presentation_.Frame = ScreenImage(shownSize.width(), shownSize.height());
     for (PictureBuffer* buffer : {&picknife1_, &picknife2_}) {
         buffer->CreateImage(24, 1, 1, 0);
         buffer->ClearImage();
