@@ -17,6 +17,7 @@
 #include <exception>
 
 #include "config/glyphs.h"
+#include "config/list_commands.h"
 #include "config/queue_list_model.h"
 #include "config/queue_options.h"
 #include "config/settings_rules.h"
@@ -127,7 +128,17 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
     connect(ui_->menuexit, &QAction::triggered, this, &QWidget::close);
     connect(ui_->Button4, &QPushButton::clicked, this, &TConfig::Button4Click);
     connect(ui_->mnuSelectNone, &QAction::triggered, this, &TConfig::ClearSelection);
-    connect(ui_->mnuSelectAll, &QAction::triggered, ui_->lstqueue, &QAbstractItemView::selectAll);
+    connect(ui_->mnuSelectAll, &QAction::triggered, this, &TConfig::mnuSelectAllClick);
+    connect(ui_->mnuFileName, &QAction::triggered, this, [this] { mnuListDetailsClick(true); });
+    connect(ui_->mnuFullPath, &QAction::triggered, this, [this] { mnuListDetailsClick(false); });
+    connect(ui_->mnuSortName, &QAction::triggered, this, &TConfig::mnuSortNameClick);
+    connect(ui_->mnuUnSort, &QAction::triggered, this, &TConfig::mnuUnSortClick);
+    connect(ui_->image190, &QToolButton::pressed, this, [this] { image191MouseDown(kMoveUp); });
+    connect(ui_->image191, &QToolButton::pressed, this, [this] { image191MouseDown(kMoveDown); });
+    connect(ui_->image190, &QToolButton::released, this, &TConfig::image190MouseUp);
+    connect(ui_->image191, &QToolButton::released, this, &TConfig::image190MouseUp);
+    connect(Timer3_, &QTimer::timeout, this, &TConfig::Timer3Timer);
+    ui_->lstqueue->viewport()->installEventFilter(this);
     connect(ui_->lstqueue->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TConfig::lstqueueSelectItem);
     connect(ui_->lstqueue, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -226,6 +237,14 @@ void TConfig::ShowDesktopThumbnail() {
     picknife1_.ClearImage();
     picknife0_.ClearImage();
     ui_->picture1->update();
+}
+
+bool TConfig::eventFilter(QObject* watched, QEvent* event) {
+    // lstqueueMouseDown: a press on a list queue ends any paint suppression the preview left.
+    if (watched == ui_->lstqueue->viewport() && event->type() == QEvent::MouseButtonPress &&
+        queue_.Header.FolderQueue() == 0)
+        picknife1_.SetSuppressPaint(false);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TConfig::showEvent(QShowEvent* event) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "imaging/picture_buffer.h"
 #include "imaging/picture_loading.h"
@@ -64,6 +65,7 @@ public:
     void closeSaverWindow() override {}
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -104,6 +106,21 @@ private:
     void StoreQueueHeader();
     void picknife1Callback(std::int16_t& lines);
 
+    // The queue list's commands.
+    void WaitForPreviewStep();
+    void ShowListDetails(bool fileNameOnly);
+    void mnuListDetailsClick(bool fileNameOnly);
+    void RefillList();
+    void mnuSortNameClick();
+    void mnuUnSortClick();
+    void mnuSelectAllClick();
+    std::vector<bool> SelectedLines() const;
+    void SelectLines(const std::vector<bool>& selected);
+    void MoveSelection(int direction);
+    void image191MouseDown(int tag);
+    void image190MouseUp();
+    void Timer3Timer();
+
     // QueueHooks of the queue loader and the list fill.
     void showQueueOptions(const QueueHeader& header) override;
     void showQueueCaption(const std::string& caption) override;
@@ -138,6 +155,7 @@ private:
     int busy_ = 0;              // a step or the start-up is on the stack: closing waits for it
     bool closeRequested_ = false;
     bool headerFailureReported_ = false;
+    int MoveDirection_ = -1;  // the move button held: 0 up, 1 down, -1 none
 };
 
 }  // namespace moravin
