@@ -17,10 +17,12 @@
 #include <exception>
 
 #include "config/glyphs.h"
+#include "config/help_window.h"
 #include "config/list_commands.h"
 #include "config/queue_list_model.h"
 #include "config/queue_options.h"
 #include "config/settings_rules.h"
+#include "config/wsabout.h"
 #include "queue/queue_file.h"
 #include "saver/slideshow_engine.h"
 #include "settings/settings_catalogue.h"
@@ -52,7 +54,8 @@ std::string typedText(const QString& text) { return text.toStdString(); }
 }  // namespace
 
 TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, QWidget* parent)
-    : QMainWindow(parent), ctx_(ctx), queue_(queue), loading_(loading), ui_(std::make_unique<Ui::TConfig>()) {
+    : QMainWindow(parent), ctx_(ctx), queue_(queue), loading_(loading), ui_(std::make_unique<Ui::TConfig>()),
+      help_(std::make_unique<QtHelpService>(ctx.startup.TempFolder)) {
     ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(ApplicationIcon());
@@ -127,6 +130,9 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
     connect(ui_->Button1, &QPushButton::clicked, this, &QWidget::close);
     connect(ui_->menuexit, &QAction::triggered, this, &QWidget::close);
     connect(ui_->Button4, &QPushButton::clicked, this, &TConfig::Button4Click);
+    connect(ui_->SpeedButton4, &QToolButton::clicked, this, &TConfig::SpeedButton4Click);
+    connect(ui_->mnuHelpContents, &QAction::triggered, this, &TConfig::SpeedButton4Click);
+    connect(ui_->Aboutwc, &QAction::triggered, this, &TConfig::AboutwcClick);
     connect(ui_->mnuSelectNone, &QAction::triggered, this, &TConfig::ClearSelection);
     connect(ui_->mnuSelectAll, &QAction::triggered, this, &TConfig::mnuSelectAllClick);
     connect(ui_->mnuFileName, &QAction::triggered, this, [this] { mnuListDetailsClick(true); });
@@ -357,6 +363,7 @@ void TConfig::FormClose() {
     } catch (const std::exception&) {
         // The page is a convenience; the window closes all the same.
     }
+    help_->quit();
 }
 
 // --- settings controls ---
@@ -509,6 +516,24 @@ void TConfig::Button4Click() {
     // Everything is stored already, so the saver started now shows the current settings. It is
     // never waited for, and a failure to start it is not reported.
     QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("/s")});
+}
+
+void TConfig::SpeedButton4Click() {
+    // The first request opens the Contents tab; later ones the tab used last.
+    help_->showTopics(!HelpShown_);
+    HelpShown_ = true;
+}
+
+void TConfig::AboutwcClick() {
+    const bool running = Timer1_->isActive();
+    Timer1_->stop();
+    QSize screen(ctx_.platform.screens().primarySize().width, ctx_.platform.screens().primarySize().height);
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) screen = primary->geometry().size();
+    {
+        TAbout about(ctx_.store, *help_, screen, this);
+        about.exec();
+    }
+    if (running) Timer1_->start();
 }
 
 // --- queue hooks ---

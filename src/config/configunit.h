@@ -34,6 +34,7 @@ class TConfig;
 namespace moravin {
 
 class QueueListModel;
+class QtHelpService;
 
 inline constexpr const char* kConfigFormClass = "TConfig";
 inline constexpr const char* kSaverFormClass = "TLumoSaverForm";
@@ -98,6 +99,8 @@ private:
     void mnustartfirstClick();
     void Tab1Change(int index);
     void Button4Click();
+    void SpeedButton4Click();
+    void AboutwcClick();
     void lstqueueSelectItem();
 
     void ShowDisplayOrder();
@@ -135,6 +138,7 @@ private:
     QueueState& queue_;
     LoadingState& loading_;
     std::unique_ptr<Ui::TConfig> ui_;
+    std::unique_ptr<QtHelpService> help_;
     std::array<QCheckBox*, 15> effectBoxes_{};
     QButtonGroup* backgroundGroup_ = nullptr;
     QButtonGroup* timerGroup_ = nullptr;
