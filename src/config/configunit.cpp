@@ -158,7 +158,15 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
     FormCreate();
 }
 
-TConfig::~TConfig() = default;
+TConfig::~TConfig() {
+    // The view outlives this class's members (its widgets go with the QWidget base), and the
+    // model reads list_: both leave before list_ does.
+    Timer1_->stop();
+    Timer3_->stop();
+    ui_->lstqueue->setModel(nullptr);
+    delete listModel_;
+    listModel_ = nullptr;
+}
 
 DrawingSurface& TConfig::surface() { return *ui_->picture1; }
 

@@ -185,6 +185,27 @@ private slots:
         QCOMPARE(w.list->selectionModel()->selectedRows().size(), 3);
     }
 
+    // Freed while shown, as a parent frees it: the view must not read the freed list.
+    void aShownWindowFreedDirectlyLeavesNoDanglingList() {
+        Process p({});
+        QueueState making;
+        LoadQueueFile(p.ctx, making);
+        for (int k = 1; k <= 300; ++k) {
+            making.Header.SetEntryCount(k);
+            making.Record.InitNewRecord("/nowhere/picture" + std::to_string(k) + ".jpg", making.Header, 1024, 768);
+            WriteImageRecord(p.ctx, making, AllocateSlot(making));
+        }
+        WriteQueueHeader(p.ctx, making);
+        auto* window = new TConfig(p.ctx, p.queue, p.loading);
+        QPointer<TConfig> alive(window);
+        auto* list = window->findChild<QTreeView*>("lstqueue");
+        QTRY_COMPARE(list->model()->rowCount(), 300);
+        // A fresh sort leaves the view's layout pending, so freeing it lays the view out again.
+        window->findChild<QAction*>("mnuSortName")->trigger();
+        delete window;
+        QVERIFY(!alive);
+    }
+
     void thePopUpOpensForAListQueueOnly() {
         Process p({"a"});
         Window w(p);
