@@ -17,9 +17,12 @@
 #include <exception>
 
 #include "config/glyphs.h"
+#include "config/help_window.h"
+#include "config/list_commands.h"
 #include "config/queue_list_model.h"
 #include "config/queue_options.h"
 #include "config/settings_rules.h"
+#include "config/wsabout.h"
 #include "queue/queue_file.h"
 #include "saver/slideshow_engine.h"
 #include "settings/settings_catalogue.h"
@@ -51,7 +54,8 @@ std::string typedText(const QString& text) { return text.toStdString(); }
 }  // namespace
 
 TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, QWidget* parent)
-    : QMainWindow(parent), ctx_(ctx), queue_(queue), loading_(loading), ui_(std::make_unique<Ui::TConfig>()) {
+    : QMainWindow(parent), ctx_(ctx), queue_(queue), loading_(loading), ui_(std::make_unique<Ui::TConfig>()),
+      help_(std::make_unique<QtHelpService>(ctx.startup.TempFolder)) {
     ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(ApplicationIcon());
@@ -126,8 +130,21 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
     connect(ui_->Button1, &QPushButton::clicked, this, &QWidget::close);
     connect(ui_->menuexit, &QAction::triggered, this, &QWidget::close);
     connect(ui_->Button4, &QPushButton::clicked, this, &TConfig::Button4Click);
+    connect(ui_->SpeedButton4, &QToolButton::clicked, this, &TConfig::SpeedButton4Click);
+    connect(ui_->mnuHelpContents, &QAction::triggered, this, &TConfig::SpeedButton4Click);
+    connect(ui_->Aboutwc, &QAction::triggered, this, &TConfig::AboutwcClick);
     connect(ui_->mnuSelectNone, &QAction::triggered, this, &TConfig::ClearSelection);
-    connect(ui_->mnuSelectAll, &QAction::triggered, ui_->lstqueue, &QAbstractItemView::selectAll);
+    connect(ui_->mnuSelectAll, &QAction::triggered, this, &TConfig::mnuSelectAllClick);
+    connect(ui_->mnuFileName, &QAction::triggered, this, [this] { mnuListDetailsClick(true); });
+    connect(ui_->mnuFullPath, &QAction::triggered, this, [this] { mnuListDetailsClick(false); });
+    connect(ui_->mnuSortName, &QAction::triggered, this, &TConfig::mnuSortNameClick);
+    connect(ui_->mnuUnSort, &QAction::triggered, this, &TConfig::mnuUnSortClick);
+    connect(ui_->image190, &QToolButton::pressed, this, [this] { image191MouseDown(kMoveUp); });
+    connect(ui_->image191, &QToolButton::pressed, this, [this] { image191MouseDown(kMoveDown); });
+    connect(ui_->image190, &QToolButton::released, this, &TConfig::image190MouseUp);
+    connect(ui_->image191, &QToolButton::released, this, &TConfig::image190MouseUp);
+    connect(Timer3_, &QTimer::timeout, this, &TConfig::Timer3Timer);
+    ui_->lstqueue->viewport()->installEventFilter(this);
     connect(ui_->lstqueue->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TConfig::lstqueueSelectItem);
     connect(ui_->lstqueue, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -141,7 +158,15 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
     FormCreate();
 }
 
-TConfig::~TConfig() = default;
+TConfig::~TConfig() {
+    // The view outlives this class's members (its widgets go with the QWidget base), and the
+    // model reads list_: both leave before list_ does.
+    Timer1_->stop();
+    Timer3_->stop();
+    ui_->lstqueue->setModel(nullptr);
+    delete listModel_;
+    listModel_ = nullptr;
+}
 
 DrawingSurface& TConfig::surface() { return *ui_->picture1; }
 
@@ -226,6 +251,14 @@ void TConfig::ShowDesktopThumbnail() {
     picknife1_.ClearImage();
     picknife0_.ClearImage();
     ui_->picture1->update();
+}
+
+bool TConfig::eventFilter(QObject* watched, QEvent* event) {
+    // lstqueueMouseDown: a press on a list queue ends any paint suppression the preview left.
+    if (watched == ui_->lstqueue->viewport() && event->type() == QEvent::MouseButtonPress &&
+        queue_.Header.FolderQueue() == 0)
+        picknife1_.SetSuppressPaint(false);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TConfig::showEvent(QShowEvent* event) {
@@ -338,6 +371,7 @@ void TConfig::FormClose() {
     } catch (const std::exception&) {
         // The page is a convenience; the window closes all the same.
     }
+    help_->quit();
 }
 
 // --- settings controls ---
@@ -490,6 +524,24 @@ void TConfig::Button4Click() {
     // Everything is stored already, so the saver started now shows the current settings. It is
     // never waited for, and a failure to start it is not reported.
     QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("/s")});
+}
+
+void TConfig::SpeedButton4Click() {
+    // The first request opens the Contents tab; later ones the tab used last.
+    help_->showTopics(!HelpShown_);
+    HelpShown_ = true;
+}
+
+void TConfig::AboutwcClick() {
+    const bool running = Timer1_->isActive();
+    Timer1_->stop();
+    QSize screen(ctx_.platform.screens().primarySize().width, ctx_.platform.screens().primarySize().height);
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) screen = primary->geometry().size();
+    {
+        TAbout about(ctx_.store, *help_, screen, this);
+        about.exec();
+    }
+    if (running) Timer1_->start();
 }
 
 // --- queue hooks ---

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "imaging/picture_buffer.h"
 #include "imaging/picture_loading.h"
@@ -33,6 +34,7 @@ class TConfig;
 namespace moravin {
 
 class QueueListModel;
+class QtHelpService;
 
 inline constexpr const char* kConfigFormClass = "TConfig";
 inline constexpr const char* kSaverFormClass = "TLumoSaverForm";
@@ -64,6 +66,7 @@ public:
     void closeSaverWindow() override {}
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -96,6 +99,8 @@ private:
     void mnustartfirstClick();
     void Tab1Change(int index);
     void Button4Click();
+    void SpeedButton4Click();
+    void AboutwcClick();
     void lstqueueSelectItem();
 
     void ShowDisplayOrder();
@@ -103,6 +108,21 @@ private:
     void ClearSelection();
     void StoreQueueHeader();
     void picknife1Callback(std::int16_t& lines);
+
+    // The queue list's commands.
+    void WaitForPreviewStep();
+    void ShowListDetails(bool fileNameOnly);
+    void mnuListDetailsClick(bool fileNameOnly);
+    void RefillList();
+    void mnuSortNameClick();
+    void mnuUnSortClick();
+    void mnuSelectAllClick();
+    std::vector<bool> SelectedLines() const;
+    void SelectLines(const std::vector<bool>& selected);
+    void MoveSelection(int direction);
+    void image191MouseDown(int tag);
+    void image190MouseUp();
+    void Timer3Timer();
 
     // QueueHooks of the queue loader and the list fill.
     void showQueueOptions(const QueueHeader& header) override;
@@ -118,6 +138,7 @@ private:
     QueueState& queue_;
     LoadingState& loading_;
     std::unique_ptr<Ui::TConfig> ui_;
+    std::unique_ptr<QtHelpService> help_;
     std::array<QCheckBox*, 15> effectBoxes_{};
     QButtonGroup* backgroundGroup_ = nullptr;
     QButtonGroup* timerGroup_ = nullptr;
@@ -138,6 +159,7 @@ private:
     int busy_ = 0;              // a step or the start-up is on the stack: closing waits for it
     bool closeRequested_ = false;
     bool headerFailureReported_ = false;
+    int MoveDirection_ = -1;  // the move button held: 0 up, 1 down, -1 none
 };
 
 }  // namespace moravin

@@ -78,4 +78,24 @@ QIcon ApplicationIcon() {
     return icon;
 }
 
+QPixmap AboutPicture() {
+    QPixmap pixmap(108, 100);
+    pixmap.setDevicePixelRatio(2.0);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card(0, 0, 40, 32);
+    for (int i = 0; i < 3; ++i) {
+        p.save();
+        p.translate(8 + i * 3, 10 + i * 3);
+        p.rotate(-12 + i * 10);
+        p.setPen(QPen(QColor(0x60, 0x60, 0x60), 1));
+        p.setBrush(Qt::white);
+        p.drawRect(card);
+        landscape(p, card.adjusted(3, 3, -3, -3));
+        p.restore();
+    }
+    return pixmap;
+}
+
 }  // namespace moravin

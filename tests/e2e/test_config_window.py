@@ -95,6 +95,28 @@ class ConfigWindowTest(E2ETest):
         keys(window, "alt+f", "x")
         self.assertEqual(process.wait(timeout=5), 0)
 
+    def test_f1_opens_help_topics_and_shift_f1_the_about_box(self):
+        s = self.sandbox()
+        queue = s.make_queue("one.qu3", make_pictures(s.root, ["red"]))
+        process, window = self.open(s, queue, "0")
+        keys(window, "F1")
+        help_window = wait_window("Help Topics", pid=process.pid)
+        self.assertTrue(help_window)
+        # A second request shows the same window again, not another one.
+        keys(window, "F1")
+        time.sleep(0.3)
+        self.assertEqual(windows_named("Help Topics", process.pid), [help_window])
+        keys(window, "shift+F1")
+        about = wait_window("About Moravin", pid=process.pid)
+        keys(about, "Return")
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline and windows_named("About Moravin", process.pid):
+            time.sleep(0.05)
+        self.assertEqual(windows_named("About Moravin", process.pid), [])
+        # Closing the window closes the help with it, and the program ends.
+        keys(window, "alt+f", "x")
+        self.assertEqual(process.wait(timeout=5), 0)
+
 
 if __name__ == "__main__":
     harness.main()

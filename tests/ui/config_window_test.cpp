@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTabBar>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -368,6 +370,63 @@ private slots:
             QCOMPARE(notice->text(), QString("Increase your color depth for better images"));
             QCOMPARE(p.startup.DisplayColorBits, bits > 8 ? 24 : 8);
         }
+    }
+
+    void helpOpensOnContentsThenAsLastUsedAndClosesWithTheWindow() {
+        Process p;
+        auto w = std::make_unique<Window>(p);
+        w->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w->window));
+        QTest::keyClick(w->window, Qt::Key_F1);
+        QWidget* help = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "HelpTopics") help = top;
+        QVERIFY(help);
+        QVERIFY(help->isVisible());
+        QCOMPARE(help->windowTitle(), QString("Help Topics"));
+        auto* tabs = help->findChild<QTabWidget*>("HelpTabs");
+        QCOMPARE(tabs->tabText(0), QString("Contents"));
+        QCOMPARE(tabs->tabText(1), QString("Index"));
+        QCOMPARE(tabs->tabText(2), QString("Search"));
+        QCOMPARE(tabs->currentIndex(), 0);
+        tabs->setCurrentIndex(2);
+        help->hide();
+        w->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w->window));
+        QTest::keyClick(w->window, Qt::Key_F1);
+        QVERIFY(help->isVisible());
+        QCOMPARE(tabs->currentIndex(), 2);
+        QPointer<QWidget> alive(help);
+        w.reset();
+        QVERIFY(!alive || !alive->isVisible());
+    }
+
+    void aboutBoxShowsItsVersionAndOpensItsHelpPages() {
+        Process p;
+        Window w(p);
+        w.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.window));
+        QString title, group, page;
+        bool systemInfoShown = true;
+        QTimer::singleShot(50, [&] {
+            QWidget* about = QApplication::activeModalWidget();
+            if (!about) return;
+            title = about->windowTitle();
+            group = about->findChild<QGroupBox*>("GroupBox1")->title();
+            systemInfoShown = about->findChild<QPushButton*>("SystemInfoButton")->isVisible();
+            QTest::mouseClick(about->findChild<QLabel*>("Image1"), Qt::LeftButton);
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == "HelpTopics")
+                    page = top->findChild<QTextBrowser*>("HelpPage")->source().toString();
+            about->findChild<QPushButton*>("OKButton")->click();
+        });
+        QTest::keyClick(w.window, Qt::Key_F1, Qt::ShiftModifier);
+        QCOMPARE(title, QString("About Moravin"));
+        QCOMPARE(group, QString("Moravin v. 4.03"));
+        QVERIFY(!systemInfoShown);
+        QCOMPARE(page, QString("qthelp://org.moravin.help/doc/infAbout.html#icon"));
+        // The preview timer runs again once the box is gone.
+        QVERIFY(w.window->findChild<QTimer*>("Timer1")->isActive());
     }
 
     void leavingTheImagesPageClearsTheSelection() {
