@@ -113,9 +113,10 @@ class ScaledDisplayTest(E2ETest):
         self.addCleanup(box.close)
 
         def shows_picture(shot):
-            # Neither the host's magenta nor the black desktop at the box's centre and corner.
+            # Neither the host's magenta nor the black background at the box's centre and near
+            # its corner (a large picture is fitted inside a small margin of the box).
             return all(pixels(shot, (1, 1, x, y)) not in (b"\xff\x00\xff", b"\x00\x00\x00")
-                       for x, y in ((76, 57), (150, 112)))
+                       for x, y in ((76, 57), (140, 104)))
 
         def preview_shot(name, scale=None):
             preview = subprocess.Popen([harness.BINARY, "/p", str(box.window)], env=scaled_env(s, scale),
