@@ -93,6 +93,17 @@ def palette_of(path, colours):
     return rows, palette
 
 
+def with_orientation(jpeg, orientation):
+    """The JPEG with an EXIF block naming the orientation inserted after its start marker."""
+    tiff = b"II" + struct.pack("<HI", 42, 8) + struct.pack("<H", 1)
+    tiff += struct.pack("<HHIHH", 0x0112, 3, 1, orientation, 0) + struct.pack("<I", 0)
+    app1 = b"Exif\0\0" + tiff
+    with open(jpeg, "rb") as f:
+        data = f.read()
+    with open(jpeg, "wb") as f:
+        f.write(data[:2] + b"\xff\xe1" + struct.pack(">H", len(app1) + 2) + app1 + data[2:])
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     os.makedirs(out, exist_ok=True)
@@ -134,6 +145,20 @@ def main():
     run(base, "-colorspace", "gray", "-quality", "90", "JPEG:" + p("jpeg_grey.jpg"))
     run(base, "-colorspace", "CMYK", "-quality", "95", "JPEG:" + p("jpeg_cmyk.jpg"))
     run(base, "-quality", "90", "WEBP:" + p("webp_only_other.webp"))
+
+    # A phone's photograph: stored sideways, with EXIF orientation 6 (turn 90 degrees clockwise).
+    run(base, "-quality", "95", "-sampling-factor", "1x1", "JPEG:" + p("jpeg_orientation6.jpg"))
+    with_orientation(p("jpeg_orientation6.jpg"), 6)
+
+    # HEIF through libheif's own encoder (Debian's libheif-examples), with and without alpha.
+    subprocess.run(["heif-enc", "-q", "95", "-o", p("heic_colour.heic"), base], check=True)
+    alpha = p("alpha.png")
+    run(base, "-alpha", "set", "-channel", "A", "-evaluate", "set", "50%", "+channel", alpha)
+    subprocess.run(["heif-enc", "-q", "95", "-o", p("heic_alpha.heic"), alpha], check=True)
+    os.remove(alpha)
+    # ImageMagick's own decode of each, the reference our decode is held to.
+    for name in ("heic_colour", "heic_alpha"):
+        run(p(name + ".heic"), p(name + "_reference.png"))
     os.remove(base)
 
 
