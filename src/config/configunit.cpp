@@ -106,7 +106,7 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
     listModel_ = new QueueListModel(list_, QueueListIcons(), this);
     ui_->lstqueue->setModel(listModel_);
     ui_->lstqueue->header()->setStretchLastSection(false);
-    ui_->lstqueue->header()->resizeSection(0, 500);
+    ui_->lstqueue->header()->resizeSection(0, kImageColumnWidth);
 
     RunFlags& flags = ctx_.flags;
     ui_->PaintBox1->setTransitionTest([&flags] { return flags.TransitionRunning; });
@@ -295,6 +295,7 @@ void TConfig::StartAfterFirstPaint() {
         ctx_.flags.ListFilled = false;
         FillQueueList(ctx_, queue_, list_, this);
         listModel_->reload();
+        ShowColumnWidth();
         ctx_.flags.TransitionRunning = false;
     }
     if (ctx_.flags.Closing) {
@@ -588,10 +589,28 @@ void TConfig::setBusyCursor(bool busy) {
         QGuiApplication::restoreOverrideCursor();
 }
 
+void TConfig::ShowColumnWidth() {
+    // The column keeps its designed 500 pixels unless a caption needs more.
+    ui_->lstqueue->header()->resizeSection(0, std::max(kImageColumnWidth, list_.ColumnWidth));
+}
+
 int TConfig::listViewWidth() { return ui_->lstqueue->viewport()->width(); }
 
 int TConfig::captionWidth(const std::string& caption) {
-    return ui_->lstqueue->fontMetrics().horizontalAdvance(QString::fromStdString(caption)) + 24;
+    // Called for every line of a fill: plain ASCII captions are summed from a table of
+    // advances, which is what shaping them gives to within a pixel or two of kerning.
+    const QFontMetrics metrics = ui_->lstqueue->fontMetrics();
+    if (asciiAdvanceFont_ != ui_->lstqueue->font() || asciiAdvance_[0] < 0) {
+        asciiAdvanceFont_ = ui_->lstqueue->font();
+        for (int c = 0; c < 128; ++c) asciiAdvance_[std::size_t(c)] = metrics.horizontalAdvance(QChar(c));
+    }
+    int width = 0;
+    for (const char c : caption) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 128) return metrics.horizontalAdvance(QString::fromStdString(caption)) + kCaptionPadding;
+        width += asciiAdvance_[byte];
+    }
+    return width + kCaptionPadding;
 }
 
 void TConfig::endProgram() {

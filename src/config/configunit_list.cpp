@@ -56,6 +56,7 @@ void TConfig::RefillList() {
     ctx_.flags.ListFilled = false;
     FillQueueList(ctx_, queue_, list_, this);
     listModel_->reload();
+    ShowColumnWidth();
 }
 
 void TConfig::mnuSortNameClick() {

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QHeaderView>
 #include <QTreeView>
 
 #include "config/configunit.h"
@@ -92,6 +93,7 @@ private slots:
         Window w(p);
         QCOMPARE(w.names(), QString("c a b"));
         QCOMPARE(w.list->model()->headerData(0, Qt::Horizontal).toString(), QString("Image"));
+        QCOMPARE(w.list->header()->sectionSize(0), kImageColumnWidth);
         QVERIFY(w.list->model()->index(0, 0).data().toString().startsWith('/'));
         w.action("mnuFileName")->trigger();
         QCOMPARE(w.list->model()->index(0, 0).data().toString(), QString("c.png"));
@@ -105,6 +107,15 @@ private slots:
         w.action("mnuFullPath")->trigger();
         QCOMPARE(p.store.ReadSetting(setting::TruncateFileName, ""), std::string("False"));
         QVERIFY(w.list->model()->index(0, 0).data().toString().startsWith('/'));
+    }
+
+    void aLongCaptionWidensTheColumn() {
+        const std::string longName(120, 'w');
+        Process p({longName.c_str()});
+        Window w(p);
+        const QString caption = w.list->model()->index(0, 0).data().toString();
+        QVERIFY(w.list->header()->sectionSize(0) > kImageColumnWidth);
+        QVERIFY(w.list->header()->sectionSize(0) >= w.list->fontMetrics().horizontalAdvance(caption));
     }
 
     void sortedByNameAndBackToQueueOrder() {
