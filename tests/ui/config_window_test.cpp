@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <algorithm>
 #include <memory>
 
 #include "config/configunit.h"
@@ -205,12 +207,40 @@ private slots:
         const int writes = p.platform.fakeRegistry.writeCount;
         {
             Window w(p);
+            // Damaged values show their fall-backs and are not written back.
             QCOMPARE(w.get<QSlider>("Slider2")->value(), 2);
             QCOMPARE(w.get<QTabWidget>("Tab1")->currentIndex(), 2);
+            QCOMPARE(w.get<QLineEdit>("text2")->text(), QString::number(p.settings.PictureSeconds));
+            QCOMPARE(w.get<QSlider>("slider1")->value(), std::clamp(p.settings.MouseSensitivity, 2, 25));
+            QVERIFY(w.get<QCheckBox>("Check32")->isChecked());
+            QVERIFY(!w.get<QCheckBox>("Check39")->isChecked());
         }
         QCOMPARE(p.platform.fakeRegistry.writeCount, writes + 1);
         QCOMPARE(p.stored(setting::SCTime), std::string("abc"));
         QCOMPARE(p.stored(setting::SCPropertyPage), std::string("2"));
+    }
+
+    void anOldOrDamagedQueueOpensWithItsMessageAndAnEmptyList_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("old format") << QByteArray("QU2").append(QByteArray(25597, '\0')) << "is an old Queue";
+        QTest::newRow("short") << QByteArray("QU3 and nothing more") << "is damaged";
+    }
+    void anOldOrDamagedQueueOpensWithItsMessageAndAnEmptyList() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        Process p;
+        QFile file(QString::fromStdString(p.startup.QueueFileName));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        Window w(p);
+        QVERIFY(w.window->isVisible());
+        QTRY_VERIFY(p.flags.ListFilled || p.platform.fakeDialogs.messages.size() > 1);
+        QCOMPARE(w.get<QTreeView>("lstqueue")->model()->rowCount(), 0);
+        QVERIFY(!p.platform.fakeDialogs.messages.empty());
+        QVERIFY2(QString::fromStdString(p.platform.fakeDialogs.messages[0].text).contains(message),
+                 p.platform.fakeDialogs.messages[0].text.c_str());
     }
 
     void storedPageFallsBackToEntry_data() {
