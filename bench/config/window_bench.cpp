@@ -14,9 +14,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QColor>
-#include <QImage>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QImage>
 #include <QTimer>
 #include <QTreeView>
 
@@ -60,8 +60,8 @@ struct Fixture : BasicFakeProcess<BenchPlatform> {
             making.Header.SetEntryCount(k);
             const int slot = AllocateSlot(making);
             char picture[96];
-            std::snprintf(picture, sizeof picture, "/home/ann/Pictures/%04d/IMG_%05u.JPG", 2000 + k % 25,
-                          unsigned(random() % 100000));
+            std::snprintf(picture, sizeof picture, "/home/ann/Pictures/%04d/IMG_%05u.JPG",
+                          2000 + k % 25, unsigned(random() % 100000));
             making.Record.InitNewRecord(picture, making.Header, 1920, 1080);
             if (!WriteImageRecord(ctx, making, slot)) std::abort();
         }
@@ -165,11 +165,26 @@ double cpuSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-BENCHMARK(FillPlainModel)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(OpenWindowUntilListShown)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(OpenWindowOnEmptyQueue)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(CollationSortOfCaptions)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(SortWindowListByName)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(FillPlainModel)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(OpenWindowUntilListShown)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(OpenWindowOnEmptyQueue)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(CollationSortOfCaptions)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(SortWindowListByName)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -184,8 +199,8 @@ int main(int argc, char** argv) {
     const auto ratio = [&](const char* name, const char* reference, double target) {
         const auto a = reporter.medians.find(name), b = reporter.medians.find(reference);
         if (a == reporter.medians.end() || b == reporter.medians.end() || b->second <= 0) return;
-        std::printf("%s %.2f ms, %s %.2f ms, ratio %.2f (target <= %.2f)\n", name, a->second, reference, b->second,
-                    a->second / b->second, target);
+        std::printf("%s %.2f ms, %s %.2f ms, ratio %.2f (target <= %.2f)\n", name, a->second,
+                    reference, b->second, a->second / b->second, target);
     };
     ratio("OpenWindowUntilListShown", "FillPlainModel", 2.0);
     {
@@ -193,9 +208,11 @@ int main(int argc, char** argv) {
         const double empty = reporter.medians["OpenWindowOnEmptyQueue"];
         const double fill = reporter.medians["FillPlainModel"];
         if (fill > 0)
-            std::printf("Opening's list part (6000 entries minus an empty queue) %.2f ms, FillPlainModel %.2f ms, "
-                        "ratio %.2f (target <= 2.00)\n",
-                        open - empty, fill, (open - empty) / fill);
+            std::printf(
+                "Opening's list part (6000 entries minus an empty queue) %.2f ms, FillPlainModel "
+                "%.2f ms, "
+                "ratio %.2f (target <= 2.00)\n",
+                open - empty, fill, (open - empty) / fill);
     }
     ratio("SortWindowListByName", "CollationSortOfCaptions", 1.5);
 
@@ -229,8 +246,10 @@ int main(int argc, char** argv) {
     QTimer::singleShot(20000, &idle, &QEventLoop::quit);
     idle.exec();
     const double used = cpuSeconds() - before;
-    std::printf("PreviewAnimationIdle: %.3f s of CPU in %.1f s, %.2f %% of one core (%.2f s per minute; target < 2 %%)\n",
-                used, clock.elapsed() / 1000.0, 100.0 * used / (clock.elapsed() / 1000.0),
-                used * 60000.0 / double(clock.elapsed()));
+    std::printf(
+        "PreviewAnimationIdle: %.3f s of CPU in %.1f s, %.2f %% of one core (%.2f s per minute; "
+        "target < 2 %%)\n",
+        used, clock.elapsed() / 1000.0, 100.0 * used / (clock.elapsed() / 1000.0),
+        used * 60000.0 / double(clock.elapsed()));
     return 0;
 }

@@ -55,7 +55,8 @@ inline constexpr int kImageColumnWidth = 500;
 class TConfig : public QMainWindow, public PresentingWindow, private QueueHooks {
     Q_OBJECT
 public:
-    TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, QWidget* parent = nullptr);
+    TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading,
+            QWidget* parent = nullptr);
     ~TConfig() override;
 
     // The preview step (Timer1's handler).
@@ -159,7 +160,7 @@ private:
     bool FirstPaintPending_ = false;
     bool FixedImageShown_ = false;
     int SelectionMode_ = 0;
-    int busy_ = 0;              // a step or the start-up is on the stack: closing waits for it
+    int busy_ = 0;  // a step or the start-up is on the stack: closing waits for it
     bool closeRequested_ = false;
     bool headerFailureReported_ = false;
     int MoveDirection_ = -1;

@@ -4,13 +4,13 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QHeaderView>
 #include <QTreeView>
 
 #include "config/configunit.h"
@@ -115,7 +115,8 @@ private slots:
         Window w(p);
         const QString caption = w.list->model()->index(0, 0).data().toString();
         QVERIFY(w.list->header()->sectionSize(0) > kImageColumnWidth);
-        QVERIFY(w.list->header()->sectionSize(0) >= w.list->fontMetrics().horizontalAdvance(caption));
+        QVERIFY(w.list->header()->sectionSize(0) >=
+                w.list->fontMetrics().horizontalAdvance(caption));
     }
 
     void sortedByNameAndBackToQueueOrder() {
@@ -189,7 +190,8 @@ private slots:
         QVERIFY(!w.action("mnupopedit")->isEnabled());
         w.action("mnuSelectNone")->trigger();
         QCOMPARE(w.list->selectionModel()->selectedRows().size(), 0);
-        for (const char* n : {"MenuDelt", "mnuRelink", "mnuResiz", "mnuSound", "mnupopedit", "menuedit"})
+        for (const char* n :
+             {"MenuDelt", "mnuRelink", "mnuResiz", "mnuSound", "mnupopedit", "menuedit"})
             QVERIFY2(!w.action(n)->isEnabled(), n);
         QVERIFY(!w.button("image190")->isEnabled() && !w.button("image191")->isEnabled());
         w.action("mnuSelectAll")->trigger();
@@ -203,7 +205,8 @@ private slots:
         LoadQueueFile(p.ctx, making);
         for (int k = 1; k <= 300; ++k) {
             making.Header.SetEntryCount(k);
-            making.Record.InitNewRecord("/nowhere/picture" + std::to_string(k) + ".jpg", making.Header, 1024, 768);
+            making.Record.InitNewRecord("/nowhere/picture" + std::to_string(k) + ".jpg",
+                                        making.Header, 1024, 768);
             WriteImageRecord(p.ctx, making, AllocateSlot(making));
         }
         WriteQueueHeader(p.ctx, making);
