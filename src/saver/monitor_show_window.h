@@ -23,7 +23,7 @@ public:
     MonitorShowWindow(QScreen& screen, QWidget& saverWindow, ProcessContext& ctx, QueueState& queue, QueueList& list,
                       SaverState& saver);
 
-    MonitorShow& show() { return *show_; }
+    MonitorShow& monitorShow() { return *show_; }
     // Starts the show as the saver has loaded its settings: show index of shows.
     void startShow(int index, int shows);
     // Ends the show's timer for good (the saver shuts down).
