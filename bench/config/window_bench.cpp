@@ -14,8 +14,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QColor>
-#include <QImage>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QTimer>
 #include <QTreeView>
 
 #include <cstdio>
@@ -58,8 +60,8 @@ struct Fixture : BasicFakeProcess<BenchPlatform> {
             making.Header.SetEntryCount(k);
             const int slot = AllocateSlot(making);
             char picture[96];
-            std::snprintf(picture, sizeof picture, "/home/ann/Pictures/%04d/IMG_%05u.JPG", 2000 + k % 25,
-                          unsigned(random() % 100000));
+            std::snprintf(picture, sizeof picture, "/home/ann/Pictures/%04d/IMG_%05u.JPG",
+                          2000 + k % 25, unsigned(random() % 100000));
             making.Record.InitNewRecord(picture, making.Header, 1920, 1080);
             if (!WriteImageRecord(ctx, making, slot)) std::abort();
         }
@@ -93,6 +95,7 @@ void FillPlainModel(benchmark::State& state) {
     Fixture& f = fixture();
     QueueList list;
     QueueListModel model(list, {});
+    if (LoadQueueFile(f.ctx, f.queue) != LoadResult::Loaded) state.SkipWithError("no queue");
     for (auto _ : state) {
         f.flags.ListFilled = false;
         FillQueueList(f.ctx, f.queue, list);
@@ -112,11 +115,31 @@ void OpenWindowUntilListShown(benchmark::State& state) {
     }
 }
 
+// The same window on an empty queue: the part of opening that does not depend on the list.
+void OpenWindowOnEmptyQueue(benchmark::State& state) {
+    Fixture& f = fixture();
+    const std::string full = f.startup.QueueFileName;
+    f.startup.QueueFileName = f.folder + "/empty.qu3";
+    for (auto _ : state) {
+        f.flags = RunFlags{};
+        f.queue.Header = QueueHeader();
+        auto window = std::make_unique<TConfig>(f.ctx, f.queue, f.loading);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        while (!f.flags.ListFilled) QCoreApplication::processEvents();
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+    f.startup.QueueFileName = full;
+}
+
 void CollationSortOfCaptions(benchmark::State& state) {
     Fixture& f = fixture();
     QueueList list;
+    if (LoadQueueFile(f.ctx, f.queue) != LoadResult::Loaded) state.SkipWithError("no queue");
     f.flags.ListFilled = false;
     FillQueueList(f.ctx, f.queue, list);
+    if (list.Lines.size() != std::size_t(kMaxEntries)) state.SkipWithError("the list is not full");
     std::vector<std::string> captions;
     for (const auto& line : list.Lines) captions.push_back(line.Caption);
     for (auto _ : state) benchmark::DoNotOptimize(f.platform.collation().sortedOrder(captions));
@@ -142,10 +165,26 @@ double cpuSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-BENCHMARK(FillPlainModel)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(OpenWindowUntilListShown)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(CollationSortOfCaptions)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(SortWindowListByName)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(FillPlainModel)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(OpenWindowUntilListShown)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(OpenWindowOnEmptyQueue)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(CollationSortOfCaptions)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(SortWindowListByName)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -160,10 +199,21 @@ int main(int argc, char** argv) {
     const auto ratio = [&](const char* name, const char* reference, double target) {
         const auto a = reporter.medians.find(name), b = reporter.medians.find(reference);
         if (a == reporter.medians.end() || b == reporter.medians.end() || b->second <= 0) return;
-        std::printf("%s %.2f ms, %s %.2f ms, ratio %.2f (target <= %.2f)\n", name, a->second, reference, b->second,
-                    a->second / b->second, target);
+        std::printf("%s %.2f ms, %s %.2f ms, ratio %.2f (target <= %.2f)\n", name, a->second,
+                    reference, b->second, a->second / b->second, target);
     };
     ratio("OpenWindowUntilListShown", "FillPlainModel", 2.0);
+    {
+        const double open = reporter.medians["OpenWindowUntilListShown"];
+        const double empty = reporter.medians["OpenWindowOnEmptyQueue"];
+        const double fill = reporter.medians["FillPlainModel"];
+        if (fill > 0)
+            std::printf(
+                "Opening's list part (6000 entries minus an empty queue) %.2f ms, FillPlainModel "
+                "%.2f ms, "
+                "ratio %.2f (target <= 2.00)\n",
+                open - empty, fill, (open - empty) / fill);
+    }
     ratio("SortWindowListByName", "CollationSortOfCaptions", 1.5);
 
     // The preview animation at idle: the window open on a queue of five photographs of
@@ -192,10 +242,14 @@ int main(int argc, char** argv) {
     const double before = cpuSeconds();
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    QEventLoop idle;
+    QTimer::singleShot(20000, &idle, &QEventLoop::quit);
+    idle.exec();
     const double used = cpuSeconds() - before;
-    std::printf("PreviewAnimationIdle: %.3f s of CPU in %.1f s, %.2f %% of one core (%.2f s per minute; target < 2 %%)\n",
-                used, clock.elapsed() / 1000.0, 100.0 * used / (clock.elapsed() / 1000.0),
-                used * 60000.0 / double(clock.elapsed()));
+    std::printf(
+        "PreviewAnimationIdle: %.3f s of CPU in %.1f s, %.2f %% of one core (%.2f s per minute; "
+        "target < 2 %%)\n",
+        used, clock.elapsed() / 1000.0, 100.0 * used / (clock.elapsed() / 1000.0),
+        used * 60000.0 / double(clock.elapsed()));
     return 0;
 }

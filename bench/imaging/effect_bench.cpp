@@ -31,7 +31,8 @@ Pictures& PicturesOf(const SurfaceSize& size) {
     return p;
 }
 
-EffectEnvironment Environment(EventPump& pump, RunFlags& flags, int delay, const SurfaceSize& size) {
+EffectEnvironment Environment(EventPump& pump, RunFlags& flags, int delay,
+                              const SurfaceSize& size) {
     return EffectEnvironment{pump, flags, ModeSaver, delay, size.width, size.width, size.height};
 }
 
@@ -78,10 +79,12 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(Name("CopyFrame", size).c_str(), CopyFrame, size)
             ->Unit(benchmark::kMillisecond);
         for (int effect = 1; effect <= kEffectCount; ++effect) {
-            benchmark::RegisterBenchmark(Name("Delay0", size, effect).c_str(), RunEffect, effect, size, 0)
+            benchmark::RegisterBenchmark(Name("Delay0", size, effect).c_str(), RunEffect, effect,
+                                         size, 0)
                 ->Unit(benchmark::kMillisecond);
             if (effect != Dissolve)
-                benchmark::RegisterBenchmark(Name("Delay1", size, effect).c_str(), RunEffect, effect, size, 1)
+                benchmark::RegisterBenchmark(Name("Delay1", size, effect).c_str(), RunEffect,
+                                             effect, size, 1)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime()
                     ->Iterations(3);
@@ -92,8 +95,8 @@ int main(int argc, char** argv) {
 
     QtEventPump pump;
     RunFlags flags;
-    std::printf("\n%-22s %-10s %9s %9s %6s %9s %9s %6s\n", "effect", "size", "wall@1", "designed", "ratio",
-                "cpu@0", "copy", "ratio");
+    std::printf("\n%-22s %-10s %9s %9s %6s %9s %9s %6s\n", "effect", "size", "wall@1", "designed",
+                "ratio", "cpu@0", "copy", "ratio");
     for (const SurfaceSize& size : kSizes) {
         const auto copy = reporter.times.find(Name("CopyFrame", size));
         if (copy == reporter.times.end()) continue;
@@ -101,15 +104,18 @@ int main(int argc, char** argv) {
             const auto cpu = reporter.times.find(Name("Delay0", size, effect));
             if (cpu == reporter.times.end()) continue;
             const auto wall = reporter.times.find(Name("Delay1", size, effect));
-            const double designed = DesignedMilliseconds(effect, Environment(pump, flags, 1, size), size.width,
-                                                         size.height);
-            const std::string sizeText = std::to_string(size.width) + "x" + std::to_string(size.height);
+            const double designed = DesignedMilliseconds(effect, Environment(pump, flags, 1, size),
+                                                         size.width, size.height);
+            const std::string sizeText =
+                std::to_string(size.width) + "x" + std::to_string(size.height);
             if (wall != reporter.times.end() && designed > 0)
-                std::printf("%-22s %-10s %9.1f %9.1f %6.2f", EffectName(effect), sizeText.c_str(), wall->second.wall,
-                            designed, wall->second.wall / designed);
+                std::printf("%-22s %-10s %9.1f %9.1f %6.2f", EffectName(effect), sizeText.c_str(),
+                            wall->second.wall, designed, wall->second.wall / designed);
             else
-                std::printf("%-22s %-10s %9s %9s %6s", EffectName(effect), sizeText.c_str(), "-", "-", "-");
-            std::printf(" %9.2f %9.2f %6.2f\n", cpu->second.cpu, copy->second.cpu, cpu->second.cpu / copy->second.cpu);
+                std::printf("%-22s %-10s %9s %9s %6s", EffectName(effect), sizeText.c_str(), "-",
+                            "-", "-");
+            std::printf(" %9.2f %9.2f %6.2f\n", cpu->second.cpu, copy->second.cpu,
+                        cpu->second.cpu / copy->second.cpu);
         }
     }
     benchmark::Shutdown();

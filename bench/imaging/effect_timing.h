@@ -50,10 +50,12 @@ struct SurfaceSize {
 inline constexpr SurfaceSize kSizes[] = {{1920, 1080}, {3840, 2160}, {7680, 4320}};
 
 // Steps times pause in milliseconds, in the saver. The Dissolve pauses only outside the saver.
-inline double DesignedMilliseconds(int effect, const EffectEnvironment& environment, int width, int height) {
+inline double DesignedMilliseconds(int effect, const EffectEnvironment& environment, int width,
+                                   int height) {
     if (effect == Dissolve) return 0;
-    const auto steps = EffectGeometry(effect, EffectLayout{width, height, EffectStep(width), environment.runMode,
-                                                           environment.screenWidth, environment.screenHeight});
+    const auto steps =
+        EffectGeometry(effect, EffectLayout{width, height, EffectStep(width), environment.runMode,
+                                            environment.screenWidth, environment.screenHeight});
     return double(steps.size()) * EffectPause(effect, environment, width);
 }
 
@@ -67,7 +69,8 @@ inline QImage PatternPicture(int width, int height, unsigned seed) {
 #endif
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) row[x] = 0xFF000000u | ((unsigned(x) * seed) ^ (unsigned(y) * 40503u));
+        for (int x = 0; x < width; ++x)
+            row[x] = 0xFF000000u | ((unsigned(x) * seed) ^ (unsigned(y) * 40503u));
     }
     return image;
 }
@@ -82,7 +85,7 @@ public:
             if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
             const double iterations = double(run.iterations);
             times[run.run_name.function_name] = {run.real_accumulated_time * 1e3 / iterations,
-                                           run.cpu_accumulated_time * 1e3 / iterations};
+                                                 run.cpu_accumulated_time * 1e3 / iterations};
         }
     }
     struct Time {

@@ -40,7 +40,8 @@ struct Rig {
     RunFlags flags;
 
     EffectEnvironment environment(int delay) {
-        return EffectEnvironment{pump, flags, ModeSaver, delay, size.width(), size.width(), size.height()};
+        return EffectEnvironment{pump,         flags,        ModeSaver,    delay,
+                                 size.width(), size.width(), size.height()};
     }
     // The old picture on the screen, as a presentation leaves it.
     void showOld() {
@@ -61,8 +62,8 @@ void RunEffect(benchmark::State& state, int effect, int delay) {
         state.PauseTiming();
         rig.showOld();
         state.ResumeTiming();
-        DrawEffect(effect, rig.frame, *rig.surface, rig.size.width(), rig.size.height(), EffectStep(rig.size.width()),
-                   rig.environment(delay));
+        DrawEffect(effect, rig.frame, *rig.surface, rig.size.width(), rig.size.height(),
+                   EffectStep(rig.size.width()), rig.environment(delay));
         SyncWithServer();
     }
 }
@@ -99,9 +100,13 @@ int main(int argc, char** argv) {
     rig.surface = &surface;
     rig.size = surface.size() * surface.devicePixelRatio();  // device pixels
     rig.frame = PatternPicture(rig.size.width(), rig.size.height(), 7);
-    const std::string sizeText = std::to_string(rig.size.width()) + "x" + std::to_string(rig.size.height());
+    const std::string sizeText =
+        std::to_string(rig.size.width()) + "x" + std::to_string(rig.size.height());
 
-    benchmark::RegisterBenchmark("RepaintFrame", RepaintFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+    benchmark::RegisterBenchmark("RepaintFrame", RepaintFrame)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(5);
     for (int effect = 1; effect <= kEffectCount; ++effect) {
         const std::string name = std::to_string(effect);
         benchmark::RegisterBenchmark(("Delay0/" + name).c_str(), RunEffect, effect, 0)
@@ -119,23 +124,25 @@ int main(int argc, char** argv) {
 
     const auto repaint = reporter.times.find("RepaintFrame");
     if (repaint == reporter.times.end()) return 0;
-    std::printf("\nwindow %s, one whole-frame repaint: wall %.2f ms, CPU %.2f ms\n", sizeText.c_str(),
-                repaint->second.wall, repaint->second.cpu);
-    std::printf("%-22s %9s %9s %6s %9s %9s %6s %6s\n", "effect", "wall@1", "designed", "ratio", "wall@0", "cpu@0",
-                "wall/r", "cpu/r");
+    std::printf("\nwindow %s, one whole-frame repaint: wall %.2f ms, CPU %.2f ms\n",
+                sizeText.c_str(), repaint->second.wall, repaint->second.cpu);
+    std::printf("%-22s %9s %9s %6s %9s %9s %6s %6s\n", "effect", "wall@1", "designed", "ratio",
+                "wall@0", "cpu@0", "wall/r", "cpu/r");
     for (int effect = 1; effect <= kEffectCount; ++effect) {
         const std::string name = std::to_string(effect);
         const auto zero = reporter.times.find("Delay0/" + name);
         if (zero == reporter.times.end()) continue;
         const auto one = reporter.times.find("Delay1/" + name);
-        const double designed = DesignedMilliseconds(effect, rig.environment(1), rig.size.width(), rig.size.height());
+        const double designed =
+            DesignedMilliseconds(effect, rig.environment(1), rig.size.width(), rig.size.height());
         if (one != reporter.times.end() && designed > 0)
             std::printf("%-22s %9.1f %9.1f %6.2f", EffectName(effect), one->second.wall, designed,
                         one->second.wall / designed);
         else
             std::printf("%-22s %9s %9s %6s", EffectName(effect), "-", "-", "-");
         std::printf(" %9.2f %9.2f %6.2f %6.2f\n", zero->second.wall, zero->second.cpu,
-                    zero->second.wall / repaint->second.wall, zero->second.cpu / repaint->second.cpu);
+                    zero->second.wall / repaint->second.wall,
+                    zero->second.cpu / repaint->second.cpu);
     }
     benchmark::Shutdown();
     return 0;

@@ -5,11 +5,11 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QTabBar>
 #include <QMenu>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
+#include <QTabBar>
 #include <QTimer>
 #include <QWindow>
 
@@ -49,13 +49,19 @@ void designMinimum(QWidget* widget, int width, int height) {
     widget->setMinimumSize(QSize(width, height).expandedTo(widget->minimumSizeHint()));
 }
 
-std::string typedText(const QString& text) { return text.toStdString(); }
+std::string typedText(const QString& text) {
+    return text.toStdString();
+}
 
 }  // namespace
 
 TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, QWidget* parent)
-    : QMainWindow(parent), ctx_(ctx), queue_(queue), loading_(loading), ui_(std::make_unique<Ui::TConfig>()),
-      help_(std::make_unique<QtHelpService>(ctx.startup.TempFolder)) {
+    : QMainWindow(parent)
+    , ctx_(ctx)
+    , queue_(queue)
+    , loading_(loading)
+    , ui_(std::make_unique<Ui::TConfig>())
+    , help_(std::make_unique<QtHelpService>(ctx.startup.TempFolder)) {
     ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(ApplicationIcon());
@@ -106,7 +112,7 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
     listModel_ = new QueueListModel(list_, QueueListIcons(), this);
     ui_->lstqueue->setModel(listModel_);
     ui_->lstqueue->header()->setStretchLastSection(false);
-    ui_->lstqueue->header()->resizeSection(0, 500);
+    ui_->lstqueue->header()->resizeSection(0, kImageColumnWidth);
 
     RunFlags& flags = ctx_.flags;
     ui_->PaintBox1->setTransitionTest([&flags] { return flags.TransitionRunning; });
@@ -153,7 +159,8 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
         QuePopUp_->popup(ui_->lstqueue->viewport()->mapToGlobal(at));
     });
     connect(Timer1_, &QTimer::timeout, this, &TConfig::Timer1Timer);
-    picknife1_.SetOnCallback([this](PictureBuffer&, std::int16_t& lines) { picknife1Callback(lines); });
+    picknife1_.SetOnCallback(
+        [this](PictureBuffer&, std::int16_t& lines) { picknife1Callback(lines); });
 
     FormCreate();
 }
@@ -168,7 +175,9 @@ TConfig::~TConfig() {
     listModel_ = nullptr;
 }
 
-DrawingSurface& TConfig::surface() { return *ui_->picture1; }
+DrawingSurface& TConfig::surface() {
+    return *ui_->picture1;
+}
 
 void TConfig::FormCreate() {
     BusyScope busy(busy_);
@@ -210,10 +219,11 @@ void TConfig::FormCreate() {
 
 void TConfig::LoadControls() {
     Settings& s = ctx_.settings;
-    LoadAllSettings(s, ctx_.store, ctx_.startup, ctx_.platform.screens(), [this](bool fileNameOnly) {
-        ui_->mnuFileName->setChecked(fileNameOnly);
-        ui_->mnuFullPath->setChecked(!fileNameOnly);
-    });
+    LoadAllSettings(s, ctx_.store, ctx_.startup, ctx_.platform.screens(),
+                    [this](bool fileNameOnly) {
+                        ui_->mnuFileName->setChecked(fileNameOnly);
+                        ui_->mnuFullPath->setChecked(!fileNameOnly);
+                    });
     if (LoadQueueFile(ctx_, queue_, this) == LoadResult::Unusable) return;
     LoadSaverSettings(s, ctx_.store, ctx_.startup);
 
@@ -243,7 +253,8 @@ void TConfig::ShowDesktopThumbnail() {
         if (picknife1_.Contents() == 1) {
             const QImage thumbnail = picknife1_.GetBitmapHandle();
             QPainter painter(&ui_->picture1->image());
-            painter.drawImage(QPoint(0, 0), thumbnail, QRect(0, 0, kConfigPreviewWidth, kConfigPreviewHeight));
+            painter.drawImage(QPoint(0, 0), thumbnail,
+                              QRect(0, 0, kConfigPreviewWidth, kConfigPreviewHeight));
         }
     } catch (const PictureBufferError&) {
         // No desktop image: the preview screen keeps the background colour.
@@ -268,7 +279,8 @@ void TConfig::showEvent(QShowEvent* event) {
 
 void TConfig::FormShow() {
     Screens& screens = ctx_.platform.screens();
-    ctx_.startup.DisplayColorBits = NormalisedColorDepth(screens.bitsPerPixel() * screens.colorPlanes());
+    ctx_.startup.DisplayColorBits =
+        NormalisedColorDepth(screens.bitsPerPixel() * screens.colorPlanes());
     ShowColorDepth();
 }
 
@@ -295,6 +307,7 @@ void TConfig::StartAfterFirstPaint() {
         ctx_.flags.ListFilled = false;
         FillQueueList(ctx_, queue_, list_, this);
         listModel_->reload();
+        ShowColumnWidth();
         ctx_.flags.TransitionRunning = false;
     }
     if (ctx_.flags.Closing) {
@@ -322,24 +335,27 @@ void TConfig::Timer1Timer() {
         }
         if (Timer1_->isActive()) Timer1_->setInterval(kPreviewStepInterval);
     }
-    if (closeRequested_ && busy_ == 1) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    if (closeRequested_ && busy_ == 1)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void TConfig::PreviewStep() {
     if (queue_.Header.EntryCount() < 1 && queue_.Header.FolderQueue() == 0) return;
     Timer1_->setInterval(kPreviewBusyInterval);
-    if (ctx_.platform.windows().windowExists(kSaverFormClass, kSaverFormTitle) || !ctx_.settings.AnimatePreview) {
+    if (ctx_.platform.windows().windowExists(kSaverFormClass, kSaverFormTitle) ||
+        !ctx_.settings.AnimatePreview) {
         Timer1_->setInterval(kPreviewStepInterval);
         return;
     }
-    if (!(ctx_.flags.ChoosingPicture || ctx_.flags.Presenting) && !(ctx_.settings.FixedImage && FixedImageShown_)) {
+    if (!(ctx_.flags.ChoosingPicture || ctx_.flags.Presenting) &&
+        !(ctx_.settings.FixedImage && FixedImageShown_)) {
         FixedImageShown_ = true;
         ShowContext show{ctx_, queue_, loading_};
         ShowHost host{list_, picknife1_, picknife0_, kConfigPreviewWidth, kConfigPreviewHeight};
         ChooseNextPicture(show, host);
         if (ctx_.flags.Closing) return;
-        PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife0_, kConfigPreviewWidth,
-                       kConfigPreviewHeight);
+        PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife0_,
+                       kConfigPreviewWidth, kConfigPreviewHeight);
         if (ctx_.flags.Closing) return;
     }
     QueueCaption(ctx_, queue_, this, SplitPath(ctx_.startup.QueueFileName).BaseName);
@@ -459,8 +475,12 @@ void TConfig::SpeedButton2Click(int tag) {
 
 // "&Sequential" acts as the "Random" button and "&Random" as the "Sequential" one, so that
 // choosing the order already set leaves it set.
-void TConfig::menuseqClick() { SpeedButton2Click(kRandomButtonTag); }
-void TConfig::menurandClick() { SpeedButton2Click(kSequentialButtonTag); }
+void TConfig::menuseqClick() {
+    SpeedButton2Click(kRandomButtonTag);
+}
+void TConfig::menurandClick() {
+    SpeedButton2Click(kSequentialButtonTag);
+}
 
 void TConfig::mnustartfirstClick() {
     if (ctx_.flags.LoadingControls) {
@@ -472,7 +492,8 @@ void TConfig::mnustartfirstClick() {
 }
 
 void TConfig::ShowDisplayOrder() {
-    const DisplayOrderView view = DisplayOrderViewOf(queue_.Header.DisplayOrder(), queue_.Header.StartWithFirst());
+    const DisplayOrderView view =
+        DisplayOrderViewOf(queue_.Header.DisplayOrder(), queue_.Header.StartWithFirst());
     ui_->menuseq->setChecked(view.sequentialChecked);
     ui_->menurand->setChecked(view.randomChecked);
     ui_->SpeedButton3->setVisible(view.sequentialButtonVisible);
@@ -481,7 +502,9 @@ void TConfig::ShowDisplayOrder() {
     ui_->mnustartfirst->setChecked(view.startFirstChecked);
 }
 
-void TConfig::StoreQueueHeader() { StoreQueueOptions(ctx_, queue_, headerFailureReported_); }
+void TConfig::StoreQueueHeader() {
+    StoreQueueOptions(ctx_, queue_, headerFailureReported_);
+}
 
 void TConfig::picknife1Callback(std::int16_t& lines) {
     // A long load lets the window work on, and stops when the window is closing.
@@ -499,8 +522,10 @@ void TConfig::ClearSelection() {
     const bool loading = ctx_.flags.LoadingControls;
     ctx_.flags.LoadingControls = true;
     ui_->lstqueue->clearSelection();
-    for (QWidget* w : {static_cast<QWidget*>(ui_->image190), static_cast<QWidget*>(ui_->image191)}) w->setEnabled(false);
-    for (QAction* a : {ui_->MenuDelt, ui_->mnuRelink, ui_->mnuResiz, ui_->mnuSound, ui_->mnupopedit, ui_->menuedit})
+    for (QWidget* w : {static_cast<QWidget*>(ui_->image190), static_cast<QWidget*>(ui_->image191)})
+        w->setEnabled(false);
+    for (QAction* a : {ui_->MenuDelt, ui_->mnuRelink, ui_->mnuResiz, ui_->mnuSound, ui_->mnupopedit,
+                       ui_->menuedit})
         a->setEnabled(false);
     SelectionMode_ = 0;
     ctx_.flags.LoadingControls = loading;
@@ -514,7 +539,8 @@ void TConfig::lstqueueSelectItem() {
     const bool one = selected == 1 && !folder;
     ui_->image190->setEnabled(any && queue_.Header.SortedByName() == 0);
     ui_->image191->setEnabled(any && queue_.Header.SortedByName() == 0);
-    for (QAction* a : {ui_->MenuDelt, ui_->mnuRelink, ui_->mnuResiz, ui_->mnuSound}) a->setEnabled(any);
+    for (QAction* a : {ui_->MenuDelt, ui_->mnuRelink, ui_->mnuResiz, ui_->mnuSound})
+        a->setEnabled(any);
     ui_->mnupopedit->setEnabled(one);
     ui_->menuedit->setEnabled(one);
     SelectionMode_ = !any ? 0 : (one ? 1 : 2);
@@ -535,8 +561,10 @@ void TConfig::SpeedButton4Click() {
 void TConfig::AboutwcClick() {
     const bool running = Timer1_->isActive();
     Timer1_->stop();
-    QSize screen(ctx_.platform.screens().primarySize().width, ctx_.platform.screens().primarySize().height);
-    if (const QScreen* primary = QGuiApplication::primaryScreen()) screen = primary->geometry().size();
+    QSize screen(ctx_.platform.screens().primarySize().width,
+                 ctx_.platform.screens().primarySize().height);
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        screen = primary->geometry().size();
     {
         TAbout about(ctx_.store, *help_, screen, this);
         about.exec();
@@ -554,10 +582,13 @@ void TConfig::showQueueOptions(const QueueHeader& header) {
     ui_->mnuGamma->setChecked(header.GammaOn() != 0);
 }
 
-void TConfig::showQueueCaption(const std::string& caption) { ui_->label11->setText(QString::fromStdString(caption)); }
+void TConfig::showQueueCaption(const std::string& caption) {
+    ui_->label11->setText(QString::fromStdString(caption));
+}
 
 void TConfig::setQueueCommandsShown(bool shown) {
-    for (QAction* a : {ui_->menuadd, ui_->mnuQueStart, ui_->mnuChangeQueue, ui_->mnuClearQueue, ui_->mnuQueSaveAs})
+    for (QAction* a : {ui_->menuadd, ui_->mnuQueStart, ui_->mnuChangeQueue, ui_->mnuClearQueue,
+                       ui_->mnuQueSaveAs})
         a->setVisible(shown);
     ui_->mnuListType->menuAction()->setVisible(shown);
     ui_->image4->setEnabled(shown);
@@ -588,10 +619,32 @@ void TConfig::setBusyCursor(bool busy) {
         QGuiApplication::restoreOverrideCursor();
 }
 
-int TConfig::listViewWidth() { return ui_->lstqueue->viewport()->width(); }
+void TConfig::ShowColumnWidth() {
+    // The column keeps its designed 500 pixels unless a caption needs more.
+    ui_->lstqueue->header()->resizeSection(0, std::max(kImageColumnWidth, list_.ColumnWidth));
+}
+
+int TConfig::listViewWidth() {
+    return ui_->lstqueue->viewport()->width();
+}
 
 int TConfig::captionWidth(const std::string& caption) {
-    return ui_->lstqueue->fontMetrics().horizontalAdvance(QString::fromStdString(caption)) + 24;
+    // Called for every line of a fill: plain ASCII captions are summed from a table of
+    // advances, which is what shaping them gives to within a pixel or two of kerning.
+    const QFontMetrics metrics = ui_->lstqueue->fontMetrics();
+    if (asciiAdvanceFont_ != ui_->lstqueue->font() || asciiAdvance_[0] < 0) {
+        asciiAdvanceFont_ = ui_->lstqueue->font();
+        for (int c = 0; c < 128; ++c)
+            asciiAdvance_[std::size_t(c)] = metrics.horizontalAdvance(QChar(c));
+    }
+    int width = 0;
+    for (const char c : caption) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 128)
+            return metrics.horizontalAdvance(QString::fromStdString(caption)) + kCaptionPadding;
+        width += asciiAdvance_[byte];
+    }
+    return width + kCaptionPadding;
 }
 
 void TConfig::endProgram() {

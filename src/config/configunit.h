@@ -7,6 +7,7 @@
 // Filling the controls runs with LoadingControls set, and every handler that stores something
 // returns at once while it is set, so opening the window stores nothing.
 
+#include <QFont>
 #include <QMainWindow>
 
 #include <array>
@@ -49,11 +50,13 @@ inline constexpr int kPreviewStepInterval = 5000;
 inline constexpr int kPreviewBusyInterval = 60000;
 inline constexpr int kConfigPreviewWidth = 152;
 inline constexpr int kConfigPreviewHeight = 114;
+inline constexpr int kImageColumnWidth = 500;
 
 class TConfig : public QMainWindow, public PresentingWindow, private QueueHooks {
     Q_OBJECT
 public:
-    TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, QWidget* parent = nullptr);
+    TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading,
+            QWidget* parent = nullptr);
     ~TConfig() override;
 
     // The preview step (Timer1's handler).
@@ -104,6 +107,7 @@ private:
     void lstqueueSelectItem();
 
     void ShowDisplayOrder();
+    void ShowColumnWidth();
     void ShowColorDepth();
     void ClearSelection();
     void StoreQueueHeader();
@@ -156,10 +160,14 @@ private:
     bool FirstPaintPending_ = false;
     bool FixedImageShown_ = false;
     int SelectionMode_ = 0;
-    int busy_ = 0;              // a step or the start-up is on the stack: closing waits for it
+    int busy_ = 0;  // a step or the start-up is on the stack: closing waits for it
     bool closeRequested_ = false;
     bool headerFailureReported_ = false;
-    int MoveDirection_ = -1;  // the move button held: 0 up, 1 down, -1 none
+    int MoveDirection_ = -1;
+    // Room for the line's icon beside its caption.
+    static constexpr int kCaptionPadding = 24;
+    std::array<int, 128> asciiAdvance_{-1};
+    QFont asciiAdvanceFont_;  // the move button held: 0 up, 1 down, -1 none
 };
 
 }  // namespace moravin

@@ -27,7 +27,8 @@ constexpr int kPreviewStepWaitMs = 10000;
 void TConfig::WaitForPreviewStep() {
     QElapsedTimer waited;
     waited.start();
-    while ((ctx_.flags.ChoosingPicture || ctx_.flags.Presenting) && waited.elapsed() < kPreviewStepWaitMs)
+    while ((ctx_.flags.ChoosingPicture || ctx_.flags.Presenting) &&
+           waited.elapsed() < kPreviewStepWaitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
@@ -56,6 +57,7 @@ void TConfig::RefillList() {
     ctx_.flags.ListFilled = false;
     FillQueueList(ctx_, queue_, list_, this);
     listModel_->reload();
+    ShowColumnWidth();
 }
 
 void TConfig::mnuSortNameClick() {
@@ -84,12 +86,15 @@ void TConfig::mnuUnSortClick() {
     Timer1_->start();
 }
 
-void TConfig::mnuSelectAllClick() { ui_->lstqueue->selectAll(); }
+void TConfig::mnuSelectAllClick() {
+    ui_->lstqueue->selectAll();
+}
 
 std::vector<bool> TConfig::SelectedLines() const {
     std::vector<bool> selected(list_.Lines.size(), false);
     for (const QModelIndex& index : ui_->lstqueue->selectionModel()->selectedRows())
-        if (index.row() >= 0 && std::size_t(index.row()) < selected.size()) selected[std::size_t(index.row())] = true;
+        if (index.row() >= 0 && std::size_t(index.row()) < selected.size())
+            selected[std::size_t(index.row())] = true;
     return selected;
 }
 
@@ -102,7 +107,8 @@ void TConfig::SelectLines(const std::vector<bool>& selected) {
         selection.select(listModel_->index(int(i), 0), listModel_->index(int(end), 0));
         i = end;
     }
-    ui_->lstqueue->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ui_->lstqueue->selectionModel()->select(
+        selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TConfig::MoveSelection(int direction) {

@@ -20,10 +20,12 @@ void landscape(QPainter& p, const QRectF& r) {
     p.setBrush(QColor(0x6a, 0xa6, 0xe0));
     p.drawRect(r);
     p.setBrush(QColor(0x4c, 0x9a, 0x4c));
-    p.drawPolygon(QPolygonF{r.bottomLeft(), QPointF(r.left() + r.width() * 0.4, r.top() + r.height() * 0.4),
-                            QPointF(r.left() + r.width() * 0.7, r.top() + r.height() * 0.7), r.bottomRight()});
+    p.drawPolygon(QPolygonF{
+        r.bottomLeft(), QPointF(r.left() + r.width() * 0.4, r.top() + r.height() * 0.4),
+        QPointF(r.left() + r.width() * 0.7, r.top() + r.height() * 0.7), r.bottomRight()});
     p.setBrush(QColor(0xf5, 0xd0, 0x30));
-    p.drawEllipse(QPointF(r.right() - r.width() * 0.22, r.top() + r.height() * 0.28), r.width() * 0.1, r.width() * 0.1);
+    p.drawEllipse(QPointF(r.right() - r.width() * 0.22, r.top() + r.height() * 0.28),
+                  r.width() * 0.1, r.width() * 0.1);
     p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(r);
@@ -71,7 +73,8 @@ QIcon ApplicationIcon() {
         landscape(p, QRectF(4.5, 5.5, 23, 16));
         p.setPen(QPen(QColor(0x50, 0x50, 0x50), 1));
         p.setBrush(QColor(0xa0, 0xa0, 0xa0));
-        p.drawPolygon(QPolygonF{QPointF(12, 24.5), QPointF(20, 24.5), QPointF(22, 28.5), QPointF(10, 28.5)});
+        p.drawPolygon(
+            QPolygonF{QPointF(12, 24.5), QPointF(20, 24.5), QPointF(22, 28.5), QPointF(10, 28.5)});
         p.drawRect(QRectF(7.5, 28.5, 17, 2));
         icon.addPixmap(pixmap);
     }

@@ -6,12 +6,12 @@ namespace moravin {
 
 const std::vector<HelpTarget>& HelpTargets() {
     static const std::vector<HelpTarget> targets = {
-        {"8", "default_resize.html"},              // the default resize dialog
-        {"13", "adding_images.html"},              // the dialog that adds pictures
-        {"22", "infAbout.html#icon"},              // the About box's icon
-        {"23", "infAbout.html#picture"},           // the About box's picture
-        {"24", "gamma.html"},                      // the gamma dialog
-        {"infAbout", "infAbout.html"},             // the About box's Help button
+        {"8", "default_resize.html"},     // the default resize dialog
+        {"13", "adding_images.html"},     // the dialog that adds pictures
+        {"22", "infAbout.html#icon"},     // the About box's icon
+        {"23", "infAbout.html#picture"},  // the About box's picture
+        {"24", "gamma.html"},             // the gamma dialog
+        {"infAbout", "infAbout.html"},    // the About box's Help button
         {"infResizeImageImg", "infResizeImageImg.html"},
         {"infdefsounds", "infdefsounds.html"},
         {"infimgsounds", "infimgsounds.html"},
@@ -20,7 +20,9 @@ const std::vector<HelpTarget>& HelpTargets() {
     return targets;
 }
 
-std::string HelpPageForContext(int context) { return HelpPageForTopic(std::to_string(context)); }
+std::string HelpPageForContext(int context) {
+    return HelpPageForTopic(std::to_string(context));
+}
 
 std::string HelpPageForTopic(const std::string& topic) {
     const std::string wanted = UpperAscii(topic);
@@ -29,6 +31,8 @@ std::string HelpPageForTopic(const std::string& topic) {
     return kHelpContentsPage;
 }
 
-std::string HelpUrl(const std::string& page) { return std::string("qthelp://") + kHelpNamespace + "/doc/" + page; }
+std::string HelpUrl(const std::string& page) {
+    return std::string("qthelp://") + kHelpNamespace + "/doc/" + page;
+}
 
 }  // namespace moravin

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
 #include <QHelpIndexWidget>
@@ -11,7 +12,6 @@
 #include <QHelpSearchEngine>
 #include <QHelpSearchQueryWidget>
 #include <QHelpSearchResultWidget>
-#include <QHBoxLayout>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -74,13 +74,15 @@ HelpTopicsWindow::HelpTopicsWindow(const QString& collection, QWidget* parent) :
     layout->addWidget(splitter);
     resize(760, 520);
 
-    connect(engine_->contentWidget(), &QHelpContentWidget::linkActivated, this, &HelpTopicsWindow::showUrl);
+    connect(engine_->contentWidget(), &QHelpContentWidget::linkActivated, this,
+            &HelpTopicsWindow::showUrl);
     connect(engine_->indexWidget(), &QHelpIndexWidget::documentActivated, this,
             [this](const QHelpLink& link, const QString&) { showUrl(link.url); });
     QHelpSearchEngine* searchEngine = engine_->searchEngine();
     connect(searchEngine->queryWidget(), &QHelpSearchQueryWidget::search, this,
             [searchEngine] { searchEngine->search(searchEngine->queryWidget()->searchInput()); });
-    connect(searchEngine->resultWidget(), &QHelpSearchResultWidget::requestShowLink, this, &HelpTopicsWindow::showUrl);
+    connect(searchEngine->resultWidget(), &QHelpSearchResultWidget::requestShowLink, this,
+            &HelpTopicsWindow::showUrl);
     // The search index is built once, in the background, from the pages themselves.
     searchEngine->reindexDocumentation();
     showPage(kHelpContentsPage);
@@ -88,19 +90,29 @@ HelpTopicsWindow::HelpTopicsWindow(const QString& collection, QWidget* parent) :
 
 HelpTopicsWindow::~HelpTopicsWindow() = default;
 
-bool HelpTopicsWindow::valid() const { return engine_->registeredDocumentations().contains(kHelpNamespace); }
+bool HelpTopicsWindow::valid() const {
+    return engine_->registeredDocumentations().contains(kHelpNamespace);
+}
 
-void HelpTopicsWindow::showContentsTab() { tabs_->setCurrentIndex(0); }
+void HelpTopicsWindow::showContentsTab() {
+    tabs_->setCurrentIndex(0);
+}
 
-void HelpTopicsWindow::showPage(const std::string& page) { showUrl(QUrl(QString::fromStdString(HelpUrl(page)))); }
+void HelpTopicsWindow::showPage(const std::string& page) {
+    showUrl(QUrl(QString::fromStdString(HelpUrl(page))));
+}
 
-void HelpTopicsWindow::showUrl(const QUrl& url) { page_->setSource(url); }
+void HelpTopicsWindow::showUrl(const QUrl& url) {
+    page_->setSource(url);
+}
 
 QtHelpService::QtHelpService(std::string cacheFolder) : cacheFolder_(std::move(cacheFolder)) {}
 
 QtHelpService::~QtHelpService() = default;
 
-HelpTopicsWindow* QtHelpService::window() const { return window_.get(); }
+HelpTopicsWindow* QtHelpService::window() const {
+    return window_.get();
+}
 
 HelpTopicsWindow* QtHelpService::open() {
     if (!window_) {
@@ -135,9 +147,13 @@ void QtHelpService::showTopics(bool firstTab) {
     if (firstTab) w->showContentsTab();
 }
 
-void QtHelpService::showContext(int context) { open()->showPage(HelpPageForContext(context)); }
+void QtHelpService::showContext(int context) {
+    open()->showPage(HelpPageForContext(context));
+}
 
-void QtHelpService::showTopic(const std::string& topic) { open()->showPage(HelpPageForTopic(topic)); }
+void QtHelpService::showTopic(const std::string& topic) {
+    open()->showPage(HelpPageForTopic(topic));
+}
 
 void QtHelpService::quit() {
     if (window_) window_->close();
@@ -145,8 +161,9 @@ void QtHelpService::quit() {
 
 QString BuiltHelpCollection() {
     const QDir program(QCoreApplication::applicationDirPath());
-    const QStringList candidates = {program.filePath(QStringLiteral("../share/moravin/help/moravin.qhc")),
-                                    QStringLiteral(MORAVIN_BUILD_HELP_COLLECTION)};
+    const QStringList candidates = {
+        program.filePath(QStringLiteral("../share/moravin/help/moravin.qhc")),
+        QStringLiteral(MORAVIN_BUILD_HELP_COLLECTION)};
     for (const QString& path : candidates)
         if (QFileInfo(path).isFile()) return QFileInfo(path).absoluteFilePath();
     return {};

@@ -35,7 +35,8 @@ int SelectedIndexDownFrom(const std::vector<bool>& selected, int i) {
     return -1;
 }
 
-int MoveSelectionStep(QueueList& list, std::vector<bool>& selected, QueueHeader& header, int direction) {
+int MoveSelectionStep(QueueList& list, std::vector<bool>& selected, QueueHeader& header,
+                      int direction) {
     const int count = static_cast<int>(list.Lines.size());
     selected.resize(std::size_t(count), false);
     int scrollTo = -1;

@@ -22,7 +22,8 @@ int SelectedIndexDownFrom(const std::vector<bool>& selected, int i);
 // selected line right next to one that could not. Two lines swap their captions and icons;
 // the entry numbers stay with the positions, and the two entries' slots swap in EntryOrder.
 // Returns the line the view should scroll to show (-1 when nothing moved).
-int MoveSelectionStep(QueueList& list, std::vector<bool>& selected, QueueHeader& header, int direction);
+int MoveSelectionStep(QueueList& list, std::vector<bool>& selected, QueueHeader& header,
+                      int direction);
 
 // The repeat of a held move button: at once, again after half a second, then every 50 ms.
 inline constexpr int kFirstMoveInterval = 1;

@@ -32,7 +32,8 @@ public:
     void line(QPoint from, QPoint to) { segment(from, to, width_ > 1); }
     void polyline(std::initializer_list<QPoint> points) {
         const QPoint* p = points.begin();
-        for (std::size_t i = 1; i < points.size(); ++i) segment(p[i - 1], p[i], width_ > 1 && i + 1 == points.size());
+        for (std::size_t i = 1; i < points.size(); ++i)
+            segment(p[i - 1], p[i], width_ > 1 && i + 1 == points.size());
     }
     // Rectangles include their left and top edge, not their right and bottom one.
     void fill(int left, int top, int right, int bottom, const QColor& colour) {
@@ -69,7 +70,8 @@ private:
     }
     void set(int x, int y) { setColour(x, y, colour_); }
     void setColour(int x, int y, QRgb colour) {
-        if (x >= 0 && y >= 0 && x < image_.width() && y < image_.height()) image_.setPixel(x, y, colour);
+        if (x >= 0 && y >= 0 && x < image_.width() && y < image_.height())
+            image_.setPixel(x, y, colour);
     }
 
     QImage& image_;
@@ -116,8 +118,17 @@ QImage DrawMonitor(const QColor& boxColour, const QColor& screenColour) {
     p.pen(Qt::black, 1);
     p.polyline({{61, 140}, {113, 140}, {113, 148}, {113, 140}, {115, 140}, {121, 134}, {121, 131}});
     p.pen(kGray);
-    p.polyline({{52, 149}, {63, 149}, {63, 141}, {63, 149}, {122, 149}, {123, 150}, {123, 153}, {122, 154}, {52, 154},
-                {51, 153}, {51, 149}});
+    p.polyline({{52, 149},
+                {63, 149},
+                {63, 141},
+                {63, 149},
+                {122, 149},
+                {123, 150},
+                {123, 153},
+                {122, 154},
+                {52, 154},
+                {51, 153},
+                {51, 149}});
     p.polyline({{97, 136}, {107, 136}, {107, 133}});
     p.pen(Qt::white);
     p.polyline({{52, 153}, {52, 150}, {123, 150}});

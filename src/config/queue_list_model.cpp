@@ -21,22 +21,28 @@ int QueueListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(list_.Lines.size());
 }
 
-int QueueListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 1; }
+int QueueListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 1;
+}
 
 QVariant QueueListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const QueueListLine& line = list_.Lines[std::size_t(index.row())];
     switch (role) {
-    case Qt::DisplayRole: return QString::fromStdString(line.Caption);
-    case Qt::DecorationRole:
-        if (line.ImageIndex >= 0 && std::size_t(line.ImageIndex) < icons_.size()) return icons_[std::size_t(line.ImageIndex)];
-        return {};
-    default: return {};
+        case Qt::DisplayRole:
+            return QString::fromStdString(line.Caption);
+        case Qt::DecorationRole:
+            if (line.ImageIndex >= 0 && std::size_t(line.ImageIndex) < icons_.size())
+                return icons_[std::size_t(line.ImageIndex)];
+            return {};
+        default:
+            return {};
     }
 }
 
 QVariant QueueListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && section == 0 && role == Qt::DisplayRole) return QStringLiteral("Image");
+    if (orientation == Qt::Horizontal && section == 0 && role == Qt::DisplayRole)
+        return QStringLiteral("Image");
     return {};
 }
 
@@ -66,7 +72,8 @@ QIcon drawIcon(int kind) {
         p.setBrush(sky);
         p.drawRect(r);
         p.setBrush(hill);
-        p.drawPolygon(QPolygonF{r.bottomLeft(), QPointF(r.left() + r.width() * 0.45, r.top() + r.height() * 0.45),
+        p.drawPolygon(QPolygonF{r.bottomLeft(),
+                                QPointF(r.left() + r.width() * 0.45, r.top() + r.height() * 0.45),
                                 r.bottomRight()});
         p.setPen(QPen(ink, 1));
         p.setBrush(Qt::NoBrush);
@@ -98,7 +105,8 @@ QIcon drawIcon(int kind) {
 
 std::vector<QIcon> QueueListIcons() {
     std::vector<QIcon> icons;
-    for (int kind = IconFolderQueue; kind <= IconTiledResized; ++kind) icons.push_back(drawIcon(kind));
+    for (int kind = IconFolderQueue; kind <= IconTiledResized; ++kind)
+        icons.push_back(drawIcon(kind));
     return icons;
 }
 

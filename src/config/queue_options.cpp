@@ -37,8 +37,9 @@ bool StoreQueueOptions(ProcessContext& ctx, QueueState& queue, bool& failureRepo
     // Busy is not a failure of the file: another access of this window is under way.
     if (queue.QueueFileBusy || failureReported) return false;
     failureReported = true;
-    ctx.platform.dialogs().messageBox(SplitPath(ctx.startup.QueueFileName).FileName + kQueueUnchangeableTail,
-                                      kApplicationTitle, MessageButtons::Ok, MessageIcon::Warning);
+    ctx.platform.dialogs().messageBox(
+        SplitPath(ctx.startup.QueueFileName).FileName + kQueueUnchangeableTail, kApplicationTitle,
+        MessageButtons::Ok, MessageIcon::Warning);
     return false;
 }
 

@@ -12,7 +12,9 @@ int clampedNumber(std::string_view typed, int defaultValue, int low, int high) {
     return std::clamp(ParseInteger(typed).value_or(defaultValue), low, high);
 }
 
-int floorHalf(int n) { return n >= 0 ? n / 2 : -((-n + 1) / 2); }
+int floorHalf(int n) {
+    return n >= 0 ? n / 2 : -((-n + 1) / 2);
+}
 
 }  // namespace
 
@@ -32,7 +34,9 @@ int EffectSliderPosition(int effectDelay) {
     return q % 2 == 0 ? q : q + 1;
 }
 
-int EffectDelayFromSlider(int position) { return position <= 0 ? 0 : 2 * position - 1; }
+int EffectDelayFromSlider(int position) {
+    return position <= 0 ? 0 : 2 * position - 1;
+}
 
 EffectChoice EffectChoiceFromBoxes(const std::array<bool, 15>& checked) {
     EffectChoice choice;

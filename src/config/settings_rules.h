@@ -42,9 +42,13 @@ EffectChoice EffectChoiceFromBoxes(const std::array<bool, 15>& checked);
 // 5 to 7 is 4.
 int NormalisedColorDepth(int bitsPerPixelTimesPlanes);
 // Dissolve blends whole pixels, which a palette display of 256 colours or fewer cannot show.
-inline bool DissolveAvailable(int normalisedDepth) { return normalisedDepth > 8; }
+inline bool DissolveAvailable(int normalisedDepth) {
+    return normalisedDepth > 8;
+}
 
 // The stored text of a boolean setting.
-inline const char* TrueFalseText(bool value) { return value ? "True" : "False"; }
+inline const char* TrueFalseText(bool value) {
+    return value ? "True" : "False";
+}
 
 }  // namespace moravin

@@ -21,7 +21,9 @@ Box Intersect(const Box& a, const Box& b) {
             std::min(a.bottom, b.bottom)};
 }
 
-Box Shift(const Box& box, int dx, int dy) { return {box.left + dx, box.top + dy, box.right + dx, box.bottom + dy}; }
+Box Shift(const Box& box, int dx, int dy) {
+    return {box.left + dx, box.top + dy, box.right + dx, box.bottom + dy};
+}
 
 // A copy clipped to the frame and the surface, in pixels of both.
 struct ClippedCopy {
@@ -44,7 +46,8 @@ constexpr std::size_t kNarrowRowBytes = 256;
 
 // Copies a step's rectangles from the frame onto the surface image (both of the same whole-byte
 // format) and returns the rectangles written, clipped.
-std::vector<QRect> CopyStep(const QImage& frame, QImage& target, const std::vector<BoxCopy>& copies) {
+std::vector<QRect> CopyStep(const QImage& frame, QImage& target,
+                            const std::vector<BoxCopy>& copies) {
     std::vector<QRect> written;
     std::vector<ClippedCopy> narrow;
     const auto bytesPerPixel = std::size_t(target.depth() / 8);
@@ -54,9 +57,10 @@ std::vector<QRect> CopyStep(const QImage& frame, QImage& target, const std::vect
     const auto frameStride = std::size_t(frame.bytesPerLine());
     auto row = [&](const ClippedCopy& c, int y) {
         const std::size_t bytes = std::size_t(c.to.right - c.to.left) * bytesPerPixel;
-        uchar* to = targetBits + std::size_t(c.to.top + y) * targetStride + std::size_t(c.to.left) * bytesPerPixel;
-        const uchar* from =
-            frameBits + std::size_t(c.from.top + y) * frameStride + std::size_t(c.from.left) * bytesPerPixel;
+        uchar* to = targetBits + std::size_t(c.to.top + y) * targetStride +
+                    std::size_t(c.to.left) * bytesPerPixel;
+        const uchar* from = frameBits + std::size_t(c.from.top + y) * frameStride +
+                            std::size_t(c.from.left) * bytesPerPixel;
         if (bytes == 4)
             std::memcpy(to, from, 4);  // the one-pixel lines of the Ven Blinds
         else
@@ -68,7 +72,8 @@ std::vector<QRect> CopyStep(const QImage& frame, QImage& target, const std::vect
         const ClippedCopy& c = *clipped;
         written.emplace_back(c.to.left, c.to.top, c.to.right - c.to.left, c.to.bottom - c.to.top);
         // Copies in place may go in any order: a pixel written twice gets the same value.
-        if (copy.from == copy.to && std::size_t(c.to.right - c.to.left) * bytesPerPixel < kNarrowRowBytes) {
+        if (copy.from == copy.to &&
+            std::size_t(c.to.right - c.to.left) * bytesPerPixel < kNarrowRowBytes) {
             narrow.push_back(c);
             continue;
         }
@@ -94,7 +99,8 @@ QRegion UnionOf(const std::vector<QRect>& rects) {
     while (regions.size() > 1) {
         std::vector<QRegion> merged;
         merged.reserve(regions.size() / 2 + 1);
-        for (std::size_t i = 0; i + 1 < regions.size(); i += 2) merged.push_back(regions[i] | regions[i + 1]);
+        for (std::size_t i = 0; i + 1 < regions.size(); i += 2)
+            merged.push_back(regions[i] | regions[i + 1]);
         if (regions.size() % 2) merged.push_back(regions.back());
         regions.swap(merged);
     }
@@ -103,7 +109,8 @@ QRegion UnionOf(const std::vector<QRect>& rects) {
 
 // The surface image in a whole-byte format the frame can be copied into byte for byte.
 QImage::Format WorkingFormat(const QImage& shown) {
-    if (!shown.isNull() && (shown.depth() == 32 || shown.depth() == 24) && !shown.colorTable().size())
+    if (!shown.isNull() && (shown.depth() == 32 || shown.depth() == 24) &&
+        !shown.colorTable().size())
         return shown.format();
     return QImage::Format_RGB32;
 }
@@ -136,14 +143,16 @@ EffectEnvironment MakeEffectEnvironment(ProcessContext& context) {
 int EffectPause(int effect, const EffectEnvironment& environment, int surfaceWidth) {
     if (effect == HorizontalVenBlind || effect == VerticalVenBlind)
         return environment.effectDelay * (environment.runMode == ModeSaver ? 10 : 20);
-    return environment.effectDelay * SleepFactor(effect, environment.runMode, environment.displayWidth, surfaceWidth);
+    return environment.effectDelay *
+           SleepFactor(effect, environment.runMode, environment.displayWidth, surfaceWidth);
 }
 
-bool DrawEffect(int effect, const QImage& frame, DrawingSurface& surface, int width, int height, int step,
-                const EffectEnvironment& environment) {
+bool DrawEffect(int effect, const QImage& frame, DrawingSurface& surface, int width, int height,
+                int step, const EffectEnvironment& environment) {
     if (effect == Dissolve) return RunDissolve(frame, surface, width, height, environment);
-    const auto steps = EffectGeometry(effect, EffectLayout{width, height, step, environment.runMode,
-                                                           environment.screenWidth, environment.screenHeight});
+    const auto steps =
+        EffectGeometry(effect, EffectLayout{width, height, step, environment.runMode,
+                                            environment.screenWidth, environment.screenHeight});
     if (steps.empty()) return false;
 
     environment.flags.TransitionRunning = true;
@@ -196,8 +205,8 @@ bool RunDissolve(const QImage& frame, DrawingSurface& surface, int width, int he
         QImage& shown = surface.image();
         if (shown.size() == old.size() && shown.format() == old.format()) {
             // Whole memory, row padding included; bits() detaches shown from any other user.
-            DissolveBlend(shown.bits(), old.constBits(), fresh.constBits(), std::size_t(shown.sizeInBytes()),
-                          DissolveWeight(i, stepCount));
+            DissolveBlend(shown.bits(), old.constBits(), fresh.constBits(),
+                          std::size_t(shown.sizeInBytes()), DissolveWeight(i, stepCount));
             surface.changed(QRegion(shown.rect()));
         }
         if (environment.runMode != ModeSaver) environment.pump.sleep(35);

@@ -13,7 +13,9 @@ namespace {
 // memory, a repaint is worth about this many pixels of painting and transfer.
 constexpr qint64 kRepaintCostInPixels = 45000;
 
-qint64 Area(const QRect& r) { return qint64(r.width()) * r.height(); }
+qint64 Area(const QRect& r) {
+    return qint64(r.width()) * r.height();
+}
 
 }  // namespace
 
@@ -94,7 +96,8 @@ void PictureSurface::paintEvent(QPaintEvent* event) {
         const QRect source = DeviceRect(r, ratio) & image_.rect();
         if (source.isEmpty()) continue;
         // A target of the source's size in device pixels: one picture pixel per device pixel.
-        const QRectF target(source.x() / ratio, source.y() / ratio, source.width() / ratio, source.height() / ratio);
+        const QRectF target(source.x() / ratio, source.y() / ratio, source.width() / ratio,
+                            source.height() / ratio);
         painter.drawImage(target, image_, QRectF(source));
     }
 }

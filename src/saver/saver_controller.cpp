@@ -71,7 +71,8 @@ CloseDecision SaverController::FormClose() {
     ctx_.platform.saverInstanceLock().release();
     window_.hideWindow();
     ctx_.flags.Closing = true;
-    if (state_.ChangingPicture && state_.CloseRetries < kMaxCloseRetries) {
+    state_.CloseRequested = true;
+    if ((state_.ChangingPicture || state_.MonitorChanges > 0) && state_.CloseRetries < kMaxCloseRetries) {
         window_.startDeferredCloseTimer();
         return CloseDecision::Deferred;
     }

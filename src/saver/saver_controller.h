@@ -23,6 +23,11 @@ struct SaverState {
     bool ChangingStopped = false;
     bool FixedImageShown = false;
     bool ShutDown = false;  // the final shutdown ran; later close requests do nothing
+    // Changes of the other monitors' shows now on the stack: the close waits for them as for
+    // the saver window's own change.
+    int MonitorChanges = 0;
+    // The close has passed the password question: no show starts another change.
+    bool CloseRequested = false;
 };
 
 inline constexpr int kMaxCloseRetries = 25;

@@ -250,6 +250,7 @@ bool PreparePicture(ShowContext& show, int source, ShowHost& host) {
     }
 
     pump.processMessages();
+    if (!host.storesLastPosition) return true;
     flags.LoadingControls = true;
     queue.Header.SetLastPosition(queue.CurrentPosition);
     flags.LoadingControls = false;

@@ -20,6 +20,9 @@ struct ShowHost {
     PictureBuffer& scratch; // thumbnails and resizing
     int width;              // size the picture is shown at: the window's in the saver,
     int height;             // 152 x 114 in the small hosts
+    // Whether the queue's LastPosition follows this host's pictures. Only one show of a
+    // process stores it: a second show beside it (another monitor's) leaves it alone.
+    bool storesLastPosition = true;
 };
 
 // The engine's reach into the process: settings and flags, the queue, the loading results.

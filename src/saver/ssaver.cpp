@@ -13,6 +13,7 @@
 #include "platform/cursor.h"
 #include "queue/queue_file.h"
 #include "saver/monitor_covers.h"
+#include "saver/monitor_show_window.h"
 #include "saver/slideshow_engine.h"
 
 namespace moravin {
@@ -50,6 +51,9 @@ TLumoSaverForm::TLumoSaverForm(ProcessContext& ctx, QueueState& queue, LoadingSt
         controller_.Timer2Timer();
     });
     connect(&timer3_, &QTimer::timeout, this, [this] { controller_.Timer3Timer(); });
+    retryTimer_.setSingleShot(true);
+    retryTimer_.setInterval(kMonitorRetryInterval);
+    connect(&retryTimer_, &QTimer::timeout, this, &TLumoSaverForm::ShowTick);
     // A close request makes a long load give up at its next callback.
     picknife1_.SetOnCallback([this](PictureBuffer&, std::int16_t& lines) {
         if (ctx_.flags.Closing) lines = 0;
@@ -106,7 +110,10 @@ void TLumoSaverForm::FormCreate() {
     ctx_.flags.TransitionRunning = true;
     show();
     // No monitor may keep showing the desktop; input on any reaches this window's grabs.
-    CoverOtherMonitors(*this);
+    if (ctx_.settings.AllMonitors)
+        monitorShows_ = ShowOnOtherMonitors(*this, ctx_, queue_, lstqueue_, controller_.state());
+    else
+        CoverOtherMonitors(*this);
     grabInput();
     repaint();
     ctx_.platform.eventPump().processMessages();
@@ -148,6 +155,8 @@ void TLumoSaverForm::FormCreate() {
     repaint();
     controller_.state().TickCount = 99;
     Timer1Timer();
+    const int shows = int(monitorShows_.size()) + 1;
+    for (int index = 1; index < shows; ++index) monitorShows_[std::size_t(index - 1)]->startShow(index, shows);
 }
 
 void TLumoSaverForm::Timer1Timer() {
@@ -159,10 +168,15 @@ void TLumoSaverForm::Timer1Timer() {
 void TLumoSaverForm::ShowTick() {
     RunFlags& flags = ctx_.flags;
     SaverState& state = controller_.state();
-    if (state.ChangingStopped || picknife1_.Contents() != 0 || flags.PasswordPromptOpen || queue_.QueueFileBusy ||
-        (ctx_.settings.FixedImage && state.FixedImageShown) || flags.ChoosingPicture || flags.Presenting ||
-        !flags.SaverActive)
+    const bool waiting = state.ChangingStopped || picknife1_.Contents() != 0 || flags.PasswordPromptOpen ||
+                         (ctx_.settings.FixedImage && state.FixedImageShown) || !flags.SaverActive ||
+                         state.CloseRequested;
+    const bool othersBusy = queue_.QueueFileBusy || flags.ChoosingPicture || flags.Presenting;
+    if (waiting || othersBusy) {
+        // Another monitor's show is inside a change: this show's turn comes as soon as it ends.
+        if (!waiting && !state.ChangingPicture && !monitorShows_.empty()) retryTimer_.start();
         return;
+    }
     timer1_.stop();
     state.ChangingPicture = true;
     if (ctx_.settings.FixedImage) state.FixedImageShown = true;
@@ -229,6 +243,8 @@ void TLumoSaverForm::closeEvent(QCloseEvent* event) {
     case CloseDecision::ShutDown:
         timer1_.stop();
         timer3_.stop();
+        retryTimer_.stop();
+        for (MonitorShowWindow* show : monitorShows_) show->stopShow();
         presentation_.Frame = QImage();
         event->accept();
         // The window is freed now and the program ends with it.

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <vector>
+
 #include "imaging/picture_loading.h"
 #include "imaging/picture_buffer.h"
 #include "imaging/presentation.h"
@@ -20,6 +22,8 @@
 #include "settings/process_context.h"
 
 namespace moravin {
+
+class MonitorShowWindow;
 
 inline constexpr const char* kEmptyQueueMessage =
     "There are no files in the Moravin queue. Configure the screen saver first.";
@@ -82,6 +86,10 @@ private:
     QTimer timer1_;
     QTimer timer2_;
     QTimer timer3_;
+    // With a show on every monitor: the other monitors' shows, and the short retry of this
+    // window's own tick when one of them is inside a change.
+    std::vector<MonitorShowWindow*> monitorShows_;
+    QTimer retryTimer_;
 };
 
 }  // namespace moravin

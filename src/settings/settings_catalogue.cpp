@@ -67,6 +67,7 @@ void LoadAllSettings(Settings& settings, SettingsStore& store, const StartupValu
     settings.GammaValue = (gamma < 0.01 || gamma > 2.0) ? 1.0f : static_cast<float>(gamma);
 
     settings.UseGreenTime = readTruth(store, setting::UseGreenTime, "False");
+    settings.AllMonitors = readTruth(store, setting::AllMonitors, "False");
     settings.GreenTime = readNumber(store, setting::GreenTime, 60);
 
     if (startup.RunMode == ModeConfigure) {

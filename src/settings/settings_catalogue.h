@@ -37,6 +37,7 @@ struct Settings {
     std::int16_t ScreenHeight = 0;
     float GammaValue = 1.0f;  // single precision, as the dialog shows and stores it
     bool UseGreenTime = false;
+    bool AllMonitors = false;  // a show on every monitor, not only on the primary one
     int GreenTime = 60;
     bool FileNameOnly = false;
     bool AutoPreview = false;
@@ -53,6 +54,7 @@ inline constexpr const char* ChangeEffect = "ChangeEffect";
 inline constexpr const char* EffectDelay = "EffectDelay";
 inline constexpr const char* MouseSensitivity = "MouseSensitivity";
 inline constexpr const char* SetWallpaper = "SetWallpaper";
+inline constexpr const char* AllMonitors = "AllMonitors";
 inline constexpr const char* UseGreenTime = "UseGreenTime";
 inline constexpr const char* GreenTime = "GreenTime";
 inline constexpr const char* GammaCorrection = "GammaCorrection";

@@ -76,6 +76,30 @@ class ConfigWindowTest(E2ETest):
         self.assertEqual(process.wait(timeout=5), 0)
         self.assertEqual(hive_values(s.user_hive()), hive_values(before))
 
+    def test_a_control_on_each_page_stores_its_string(self):
+        # From the page tab, Shift+Tab walks back past "...", Test and Close to the page's last
+        # controls.
+        cases = [
+            ("3", 4, "space", "ShowPreview", "False"),   # Animate Preview Window
+            ("3", 5, "Home", "EffectDelay", "0"),       # the speed slider
+            ("2", 4, "space", "SetWallpaper", "True"),  # Make Wallpaper
+            ("2", 5, "End", "MouseSensitivity", "25"),  # the mouse slider
+            ("1", 5, "space", "UseGreenTime", "True"),  # Stop Changing After
+        ]
+        for page, back, key, name, value in cases:
+            with self.subTest(name=name):
+                s = self.sandbox()
+                queue = s.make_queue("one.qu3", make_pictures(s.root, ["red"]))
+                process, window = self.open(s, queue, page)
+                keys(window, *(["shift+Tab"] * back), key)
+                deadline = time.monotonic() + 3
+                while time.monotonic() < deadline and hive_values(s.user_hive()).get(name) != value:
+                    time.sleep(0.05)
+                self.assertEqual(hive_values(s.user_hive()).get(name), value)
+                keys(window, "alt+f", "x")
+                self.assertEqual(process.wait(timeout=5), 0)
+                self.assertEqual(hive_values(s.user_hive()).get("SCPropertyPage"), page)
+
     def test_test_button_starts_a_saver(self):
         s = self.sandbox()
         queue = s.make_queue("one.qu3", make_pictures(s.root, ["red"]))

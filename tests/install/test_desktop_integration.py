@@ -85,7 +85,7 @@ class InstalledFiles(unittest.TestCase):
         for word in ("/S", "/P", "/C", "/A", "--help", "--version", "--root", "--window-id",
                      "XSCREENSAVER_WINDOW", "MORAVIN_HIVES", "user.reg",
                      "SCTime", "EnterTimer", "Background", "ChangeEffect", "EffectDelay",
-                     "MouseSensitivity", "SetWallpaper", "UseGreenTime", "GreenTime",
+                     "MouseSensitivity", "SetWallpaper", "AllMonitors", "UseGreenTime", "GreenTime",
                      "GammaCorrection", "TruncateFileName", "AutoPreview", "ShowPreview",
                      "SoundPath", "QueueName", "TempDirectory", "SCPropertyPage", "DialogStyle",
                      "SoundFont"):

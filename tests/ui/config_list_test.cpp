@@ -4,6 +4,7 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -92,6 +93,7 @@ private slots:
         Window w(p);
         QCOMPARE(w.names(), QString("c a b"));
         QCOMPARE(w.list->model()->headerData(0, Qt::Horizontal).toString(), QString("Image"));
+        QCOMPARE(w.list->header()->sectionSize(0), kImageColumnWidth);
         QVERIFY(w.list->model()->index(0, 0).data().toString().startsWith('/'));
         w.action("mnuFileName")->trigger();
         QCOMPARE(w.list->model()->index(0, 0).data().toString(), QString("c.png"));
@@ -105,6 +107,16 @@ private slots:
         w.action("mnuFullPath")->trigger();
         QCOMPARE(p.store.ReadSetting(setting::TruncateFileName, ""), std::string("False"));
         QVERIFY(w.list->model()->index(0, 0).data().toString().startsWith('/'));
+    }
+
+    void aLongCaptionWidensTheColumn() {
+        const std::string longName(120, 'w');
+        Process p({longName.c_str()});
+        Window w(p);
+        const QString caption = w.list->model()->index(0, 0).data().toString();
+        QVERIFY(w.list->header()->sectionSize(0) > kImageColumnWidth);
+        QVERIFY(w.list->header()->sectionSize(0) >=
+                w.list->fontMetrics().horizontalAdvance(caption));
     }
 
     void sortedByNameAndBackToQueueOrder() {
@@ -178,7 +190,8 @@ private slots:
         QVERIFY(!w.action("mnupopedit")->isEnabled());
         w.action("mnuSelectNone")->trigger();
         QCOMPARE(w.list->selectionModel()->selectedRows().size(), 0);
-        for (const char* n : {"MenuDelt", "mnuRelink", "mnuResiz", "mnuSound", "mnupopedit", "menuedit"})
+        for (const char* n :
+             {"MenuDelt", "mnuRelink", "mnuResiz", "mnuSound", "mnupopedit", "menuedit"})
             QVERIFY2(!w.action(n)->isEnabled(), n);
         QVERIFY(!w.button("image190")->isEnabled() && !w.button("image191")->isEnabled());
         w.action("mnuSelectAll")->trigger();
@@ -192,7 +205,8 @@ private slots:
         LoadQueueFile(p.ctx, making);
         for (int k = 1; k <= 300; ++k) {
             making.Header.SetEntryCount(k);
-            making.Record.InitNewRecord("/nowhere/picture" + std::to_string(k) + ".jpg", making.Header, 1024, 768);
+            making.Record.InitNewRecord("/nowhere/picture" + std::to_string(k) + ".jpg",
+                                        making.Header, 1024, 768);
             WriteImageRecord(p.ctx, making, AllocateSlot(making));
         }
         WriteQueueHeader(p.ctx, making);

@@ -38,7 +38,8 @@ struct Process : FakeProcess {
     void addPicture(QColor colour) {
         QueueState making;
         LoadQueueFile(ctx, making);
-        const std::string picture = startup.InstallFolder + "/" + colour.name().mid(1).toStdString() + ".png";
+        const std::string picture =
+            startup.InstallFolder + "/" + colour.name().mid(1).toStdString() + ".png";
         QImage image(64, 48, QImage::Format_RGB32);
         image.fill(colour);
         image.save(QString::fromStdString(picture));

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,15 +16,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTabBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
+#include <algorithm>
 #include <memory>
 
 #include "config/configunit.h"
@@ -82,7 +84,9 @@ struct Window {
 };
 
 // Clicks where the indicator is: a button stretched by its layout takes no click beyond its text.
-void clickBox(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2)); }
+void clickBox(QAbstractButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+}
 
 void typeInto(QLineEdit* edit, const QString& text) {
     edit->selectAll();
@@ -98,11 +102,12 @@ private slots:
     void everyDesignerNameExists() {
         Process p;
         Window w(p);
-        const char* buttons[] = {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4", "image190", "image191",
-                                 "image4"};
+        const char* buttons[] = {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4",
+                                 "image190",     "image191",     "image4"};
         for (const char* n : buttons) QVERIFY2(w.get<QToolButton>(n), n);
         for (const char* n : {"Button1", "Button4"}) QVERIFY2(w.get<QPushButton>(n), n);
-        for (const char* n : {"option70", "option71", "option21", "option20"}) QVERIFY2(w.get<QRadioButton>(n), n);
+        for (const char* n : {"option70", "option71", "option21", "option20"})
+            QVERIFY2(w.get<QRadioButton>(n), n);
         for (const char* n : {"Check1", "Check2", "Check5"}) QVERIFY2(w.get<QCheckBox>(n), n);
         for (int e = 1; e <= 15; ++e)
             QVERIFY(w.get<QCheckBox>(QStringLiteral("Check3%1").arg(e).toLatin1().constData()));
@@ -116,14 +121,17 @@ private slots:
         QVERIFY(w.get<QListWidget>("File1"));
         QVERIFY(w.get<QMenuBar>("MainMenu1"));
         QVERIFY(w.get<QMenu>("QuePopUp"));
-        for (const char* n : {"mnuSort", "mnuListType", "menudisp", "mnutiling"}) QVERIFY2(w.get<QMenu>(n), n);
+        for (const char* n : {"mnuSort", "mnuListType", "menudisp", "mnutiling"})
+            QVERIFY2(w.get<QMenu>(n), n);
         for (const char* n : {"Timer1", "Timer3"}) QVERIFY2(w.get<QObject>(n), n);
-        const char* actions[] = {"menuadd", "menuedit", "mnuRelink", "MenuDelt", "mnuSortName", "mnuUnSort",
-                                 "mnuFileName", "mnuFullPath", "mnuQueStart", "mnuUseFolder", "mnuChangeFolder",
-                                 "mnuChangeQueue", "mnuClearQueue", "mnuQueSaveAs", "menuexit", "mnuDefaultResize",
-                                 "mnuResiz", "mnuDefSound", "mnuSound", "menuseq", "menurand", "mnustartfirst",
-                                 "mnuTileOn", "MnuTileOff", "mnuGamma", "mnuHelpContents", "Aboutwc", "mnupopedit",
-                                 "mnuSelectNone", "mnuSelectAll", "mnupopdelete"};
+        const char* actions[] = {
+            "menuadd",          "menuedit",       "mnuRelink",     "MenuDelt",      "mnuSortName",
+            "mnuUnSort",        "mnuFileName",    "mnuFullPath",   "mnuQueStart",   "mnuUseFolder",
+            "mnuChangeFolder",  "mnuChangeQueue", "mnuClearQueue", "mnuQueSaveAs",  "menuexit",
+            "mnuDefaultResize", "mnuResiz",       "mnuDefSound",   "mnuSound",      "menuseq",
+            "menurand",         "mnustartfirst",  "mnuTileOn",     "MnuTileOff",    "mnuGamma",
+            "mnuHelpContents",  "Aboutwc",        "mnupopedit",    "mnuSelectNone", "mnuSelectAll",
+            "mnupopdelete"};
         for (const char* n : actions) QVERIFY2(w.action(n), n);
     }
 
@@ -141,7 +149,8 @@ private slots:
         QCOMPARE(w.action("Aboutwc")->shortcut(), QKeySequence("Shift+F1"));
         QVERIFY(!w.action("menuedit")->isVisible());
         QVERIFY(!w.action("mnuChangeFolder")->isVisible());
-        for (const char* n : {"MenuDelt", "mnuResiz", "mnuSound"}) QVERIFY2(!w.action(n)->isEnabled(), n);
+        for (const char* n : {"MenuDelt", "mnuResiz", "mnuSound"})
+            QVERIFY2(!w.action(n)->isEnabled(), n);
         QVERIFY(!w.get<QToolButton>("image190")->isEnabled());
         QCOMPARE(w.get<QToolButton>("SpeedButton1")->toolTip(), QString("Add Image"));
         QCOMPARE(w.get<QGroupBox>("Frame1")->title(), QString("Image Properties"));
@@ -176,7 +185,8 @@ private slots:
                 QTest::qWait(20);
                 for (QWidget* widget : w.window->findChildren<QWidget*>()) {
                     if (!widget->isVisible()) continue;
-                    if (!qobject_cast<QLabel*>(widget) && !qobject_cast<QAbstractButton*>(widget)) continue;
+                    if (!qobject_cast<QLabel*>(widget) && !qobject_cast<QAbstractButton*>(widget))
+                        continue;
                     if (widget->objectName() == "label11") continue;  // a path, shortened to fit
                     const QSize hint = widget->sizeHint();
                     const QSize have = widget->size();
@@ -205,12 +215,42 @@ private slots:
         const int writes = p.platform.fakeRegistry.writeCount;
         {
             Window w(p);
+            // Damaged values show their fall-backs and are not written back.
             QCOMPARE(w.get<QSlider>("Slider2")->value(), 2);
             QCOMPARE(w.get<QTabWidget>("Tab1")->currentIndex(), 2);
+            QCOMPARE(w.get<QLineEdit>("text2")->text(), QString::number(p.settings.PictureSeconds));
+            QCOMPARE(w.get<QSlider>("slider1")->value(),
+                     std::clamp(p.settings.MouseSensitivity, 2, 25));
+            QVERIFY(w.get<QCheckBox>("Check32")->isChecked());
+            QVERIFY(!w.get<QCheckBox>("Check39")->isChecked());
         }
         QCOMPARE(p.platform.fakeRegistry.writeCount, writes + 1);
         QCOMPARE(p.stored(setting::SCTime), std::string("abc"));
         QCOMPARE(p.stored(setting::SCPropertyPage), std::string("2"));
+    }
+
+    void anOldOrDamagedQueueOpensWithItsMessageAndAnEmptyList_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("old format")
+            << QByteArray("QU2").append(QByteArray(25597, '\0')) << "is an old Queue";
+        QTest::newRow("short") << QByteArray("QU3 and nothing more") << "is damaged";
+    }
+    void anOldOrDamagedQueueOpensWithItsMessageAndAnEmptyList() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        Process p;
+        QFile file(QString::fromStdString(p.startup.QueueFileName));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        Window w(p);
+        QVERIFY(w.window->isVisible());
+        QTRY_VERIFY(p.flags.ListFilled || p.platform.fakeDialogs.messages.size() > 1);
+        QCOMPARE(w.get<QTreeView>("lstqueue")->model()->rowCount(), 0);
+        QVERIFY(!p.platform.fakeDialogs.messages.empty());
+        QVERIFY2(QString::fromStdString(p.platform.fakeDialogs.messages[0].text).contains(message),
+                 p.platform.fakeDialogs.messages[0].text.c_str());
     }
 
     void storedPageFallsBackToEntry_data() {
@@ -235,12 +275,24 @@ private slots:
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("seconds abc") << "text2" << "abc" << "20";
-        QTest::newRow("seconds 0") << "text2" << "0" << "1";
-        QTest::newRow("seconds 7000") << "text2" << "7000" << "6000";
-        QTest::newRow("seconds 45") << "text2" << "45" << "45";
-        QTest::newRow("minutes empty") << "text1" << "" << "60";
-        QTest::newRow("minutes 601") << "text1" << "601" << "600";
+        QTest::newRow("seconds abc") << "text2"
+                                     << "abc"
+                                     << "20";
+        QTest::newRow("seconds 0") << "text2"
+                                   << "0"
+                                   << "1";
+        QTest::newRow("seconds 7000") << "text2"
+                                      << "7000"
+                                      << "6000";
+        QTest::newRow("seconds 45") << "text2"
+                                    << "45"
+                                    << "45";
+        QTest::newRow("minutes empty") << "text1"
+                                       << ""
+                                       << "60";
+        QTest::newRow("minutes 601") << "text1"
+                                     << "601"
+                                     << "600";
     }
     void typedNumbersStoreTheCorrectedValueAndKeepTheText() {
         QFETCH(QString, edit);
@@ -253,7 +305,8 @@ private slots:
         typeInto(box, typed);
         QCOMPARE(box->text(), typed);
         const bool seconds = edit == "text2";
-        QCOMPARE(QString::fromStdString(p.stored(seconds ? setting::SCTime : setting::GreenTime)), stored);
+        QCOMPARE(QString::fromStdString(p.stored(seconds ? setting::SCTime : setting::GreenTime)),
+                 stored);
         QCOMPARE(seconds ? p.settings.PictureSeconds : p.settings.GreenTime, stored.toInt());
     }
 
@@ -301,7 +354,8 @@ private slots:
         }
         QCOMPARE(p.stored(setting::ChangeEffect), std::string("2 5 9"));
         QCOMPARE(p.settings.AllowedEffects.count, 3);
-        for (int e : {2, 5, 9}) clickBox(w.get<QCheckBox>(QStringLiteral("Check3%1").arg(e).toLatin1().constData()));
+        for (int e : {2, 5, 9})
+            clickBox(w.get<QCheckBox>(QStringLiteral("Check3%1").arg(e).toLatin1().constData()));
         QCOMPARE(p.stored(setting::ChangeEffect), std::string(""));
         QCOMPARE(p.settings.AllowedEffects.count, 0);
 

@@ -81,10 +81,10 @@ private slots:
         for (const Expected& e : kPixels) {
             const QRgb got = drawing.pixel(e.x, e.y) & 0xFFFFFF;
             QVERIFY2(got == (e.colour & 0xFFFFFF), qPrintable(QStringLiteral("(%1, %2) is #%3: %4")
-                                                                   .arg(e.x)
-                                                                   .arg(e.y)
-                                                                   .arg(got, 6, 16, QChar('0'))
-                                                                   .arg(e.why)));
+                                                                  .arg(e.x)
+                                                                  .arg(e.y)
+                                                                  .arg(got, 6, 16, QChar('0'))
+                                                                  .arg(e.why)));
         }
         // Nothing is drawn right of the base or below the foot.
         for (int y = 0; y < 159; ++y) QCOMPARE(drawing.pixel(190, y) & 0xFFFFFF, kBox & 0xFFFFFF);
@@ -107,7 +107,8 @@ private slots:
         for (int y = 0; y < shown.height(); ++y)
             for (int x = 0; x < shown.width(); ++x)
                 if (shown.pixel(x, y) != drawing.pixel(x / ratio, y / ratio))
-                    QFAIL(qPrintable(QStringLiteral("device pixel (%1, %2) differs").arg(x).arg(y)));
+                    QFAIL(
+                        qPrintable(QStringLiteral("device pixel (%1, %2) differs").arg(x).arg(y)));
     }
 };
 

@@ -18,7 +18,8 @@ QImage Noise(QSize size) {
     QImage image(size, QImage::Format_RGB32);
     std::mt19937 random(3);
     for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x) image.setPixel(x, y, 0xFF000000u | (random() & 0xFFFFFFu));
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, 0xFF000000u | (random() & 0xFFFFFFu));
     return image;
 }
 

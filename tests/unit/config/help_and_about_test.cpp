@@ -27,7 +27,9 @@ TEST(HelpTargets, EveryTargetExistsInTheBuiltCollection) {
         const QByteArray html = engine.fileData(QUrl(QString::fromStdString(HelpUrl(file))));
         ASSERT_FALSE(html.isEmpty()) << page;
         if (const auto hash = page.find('#'); hash != std::string::npos) {
-            EXPECT_TRUE(html.contains(QByteArray::fromStdString("id=\"" + page.substr(hash + 1) + "\""))) << page;
+            EXPECT_TRUE(
+                html.contains(QByteArray::fromStdString("id=\"" + page.substr(hash + 1) + "\"")))
+                << page;
         }
     }
 }
@@ -58,6 +60,7 @@ TEST(AboutBox, SystemInfoOnlyForAnExistingFile) {
     EXPECT_EQ(SystemInfoProgram(process.store), "");
     std::ofstream(tool) << "x";
     EXPECT_EQ(SystemInfoProgram(process.store), tool);
-    process.store.WriteRegistryString(RegistryRoot::LocalMachine, kMsInfoKey, "Path", folder.path().toStdString());
+    process.store.WriteRegistryString(RegistryRoot::LocalMachine, kMsInfoKey, "Path",
+                                      folder.path().toStdString());
     EXPECT_EQ(SystemInfoProgram(process.store), "");
 }

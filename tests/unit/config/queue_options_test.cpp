@@ -82,5 +82,6 @@ TEST_F(QueueOptions, TheOrderReachesTheFileAndAReadOnlyFileKeepsItInMemory) {
     // Told once, not at every change.
     EXPECT_FALSE(StoreQueueOptions(process.ctx, queue, reported));
     ASSERT_EQ(process.platform.fakeDialogs.messages.size(), 1u);
-    EXPECT_EQ(process.platform.fakeDialogs.messages[0].text, "options.qu3" + std::string(kQueueUnchangeableTail));
+    EXPECT_EQ(process.platform.fakeDialogs.messages[0].text,
+              "options.qu3" + std::string(kQueueUnchangeableTail));
 }

@@ -12,19 +12,22 @@ TEST(TypedNumbers, FallBackToTheDefaultAndClampToTheRange) {
         int seconds;
         int minutes;
     };
-    for (const Case& c : {Case{"abc", 20, 60}, Case{"", 20, 60}, Case{"0", 1, 1}, Case{"-5", 1, 1}, Case{"7000", 6000, 600},
-                          Case{"6000", 6000, 600}, Case{"601", 601, 600}, Case{"45", 45, 45},
-                          Case{"99999999999999", 20, 60}}) {
+    for (const Case& c : {Case{"abc", 20, 60}, Case{"", 20, 60}, Case{"0", 1, 1}, Case{"-5", 1, 1},
+                          Case{"7000", 6000, 600}, Case{"6000", 6000, 600}, Case{"601", 601, 600},
+                          Case{"45", 45, 45}, Case{"99999999999999", 20, 60}}) {
         EXPECT_EQ(PictureSecondsFromText(c.typed), c.seconds) << c.typed;
         EXPECT_EQ(GreenMinutesFromText(c.typed), c.minutes) << c.typed;
     }
 }
 
 TEST(EffectSlider, PositionRoundsHalvesToEvenAndMovesStoreOnlyZeroOrOddDelays) {
-    const std::pair<int, int> delayToPosition[] = {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 2}, {5, 3}, {6, 4}, {19, 10}};
-    for (auto [delay, position] : delayToPosition) EXPECT_EQ(EffectSliderPosition(delay), position) << delay;
+    const std::pair<int, int> delayToPosition[] = {{0, 0}, {1, 1}, {2, 2}, {3, 2},
+                                                   {4, 2}, {5, 3}, {6, 4}, {19, 10}};
+    for (auto [delay, position] : delayToPosition)
+        EXPECT_EQ(EffectSliderPosition(delay), position) << delay;
     EXPECT_EQ(EffectDelayFromSlider(0), 0);
-    for (int position = 1; position <= 10; ++position) EXPECT_EQ(EffectDelayFromSlider(position), 2 * position - 1);
+    for (int position = 1; position <= 10; ++position)
+        EXPECT_EQ(EffectDelayFromSlider(position), 2 * position - 1);
 }
 
 TEST(EffectBoxes, StoreTheCheckedNumbersSeparatedBySingleBlanks) {
@@ -52,8 +55,9 @@ TEST(EffectBoxes, StoreTheCheckedNumbersSeparatedBySingleBlanks) {
 }
 
 TEST(ColorDepth, DissolveNeedsMoreThan256Colours) {
-    const std::pair<int, int> bitsToDepth[] = {{32, 24}, {24, 24}, {16, 24}, {15, 24}, {14, 8}, {9, 8},
-                                               {8, 8},   {7, 4},   {5, 4},   {4, 4},   {1, 1}};
+    const std::pair<int, int> bitsToDepth[] = {{32, 24}, {24, 24}, {16, 24}, {15, 24},
+                                               {14, 8},  {9, 8},   {8, 8},   {7, 4},
+                                               {5, 4},   {4, 4},   {1, 1}};
     for (auto [bits, depth] : bitsToDepth) EXPECT_EQ(NormalisedColorDepth(bits), depth) << bits;
     EXPECT_TRUE(DissolveAvailable(NormalisedColorDepth(16)));
     EXPECT_FALSE(DissolveAvailable(NormalisedColorDepth(8)));

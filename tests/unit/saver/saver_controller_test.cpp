@@ -145,6 +145,17 @@ TEST(SaverClose, ClosingDuringAPictureChangeIsDeferredAtMostTwentyFiveTimes) {
     EXPECT_EQ(s.platform.fakeDesktop.runningHistory.size(), 1u);
 }
 
+TEST(SaverClose, AnotherMonitorsChangeHoldsTheCloseBackUntilItEnds) {
+    Saver s;
+    s.saver.state().MonitorChanges = 1;
+    EXPECT_EQ(s.saver.FormClose(), CloseDecision::Deferred);
+    EXPECT_TRUE(s.saver.state().CloseRequested);  // no show starts another change now
+    EXPECT_FALSE(s.flags.StopShow);
+    s.saver.state().MonitorChanges = 0;
+    s.saver.Timer2Timer();
+    EXPECT_EQ(s.saver.FormClose(), CloseDecision::ShutDown);
+}
+
 TEST(SaverClose, NoPictureChangeShutsDownAtOnce) {
     Saver s;
     EXPECT_EQ(s.saver.FormClose(), CloseDecision::ShutDown);

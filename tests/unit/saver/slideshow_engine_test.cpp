@@ -108,6 +108,22 @@ TEST_F(Engine, SequentialOrderWrapsAndStoresTheLastPosition) {
     EXPECT_FALSE(flags.LoadingControls);
 }
 
+TEST_F(Engine, AHostThatDoesNotStoreThePositionLeavesTheHeaderAlone) {
+    makeQueue({picture("a.png", Qt::red), picture("b.png", Qt::green)});
+    const auto storedHeader = [this] {
+        std::ifstream file(startup.QueueFileName, std::ios::binary);
+        std::string header(kHeaderSize, '\0');
+        file.read(header.data(), kHeaderSize);
+        return header;
+    };
+    const std::string before = storedHeader();
+    host.storesLastPosition = false;
+    EXPECT_EQ(next(), kRed);
+    EXPECT_EQ(queue.CurrentPosition, 1);
+    EXPECT_EQ(queue.Header.LastPosition(), 0);
+    EXPECT_TRUE(storedHeader() == before);  // not a byte of it written
+}
+
 TEST_F(Engine, MissingFileIsSkippedInListOrder) {
     const std::string b = picture("b.png", Qt::green);
     makeQueue({picture("a.png", Qt::red), b, picture("c.png", Qt::blue)});

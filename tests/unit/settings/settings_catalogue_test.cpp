@@ -66,6 +66,7 @@ TEST(SettingsCatalogue, DefaultsOnAnEmptyRegistry) {
     EXPECT_EQ(s.MouseSensitivity, 6);
     EXPECT_FALSE(s.PasswordProtected);
     EXPECT_FALSE(s.MakeWallpaper);
+    EXPECT_FALSE(s.AllMonitors);
     EXPECT_FALSE(s.UseGreenTime);
     EXPECT_EQ(s.GreenTime, 60);
     EXPECT_EQ(s.GammaValue, 1.0f);
@@ -134,6 +135,8 @@ TEST(SettingsCatalogue, TruthAndWordRules) {
     EXPECT_EQ(Loaded().set("Background", "desktop").load().DesktopBackground, 0);
     EXPECT_EQ(Loaded().set("Background", "Desktop").load().BackgroundColor, kDesktopColor);
     EXPECT_TRUE(Loaded().set("SetWallpaper", "True").load().MakeWallpaper);
+    EXPECT_TRUE(Loaded().set("AllMonitors", "True").load().AllMonitors);
+    EXPECT_FALSE(Loaded().set("AllMonitors", "0").load().AllMonitors);
 }
 
 TEST(SettingsCatalogue, GammaKeepsItsRangeElseOne) {

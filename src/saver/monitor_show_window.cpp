@@ -1,0 +1,60 @@
+#include "saver/monitor_show_window.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "saver/picture_surface.h"
+
+namespace moravin {
+
+MonitorShowWindow::MonitorShowWindow(QScreen& screen, QWidget& saverWindow, ProcessContext& ctx, QueueState& queue,
+                                     QueueList& list, SaverState& saver)
+    : MonitorCover(screen, &saverWindow), ctx_(ctx), saverWindow_(saverWindow), image1_(new PictureSurface(this)) {
+    setObjectName("MonitorShow");
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    image1_->setObjectName("Image1");
+    image1_->setGeometry(rect());
+    image1_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    image1_->setTransitionTest([&ctx] { return ctx.flags.TransitionRunning; });
+    // Pictures are fitted, composed and shown in device pixels.
+    const QSize shownSize = image1_->deviceSize();
+    QImage black(shownSize, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    image1_->image() = black;
+    // A coarse timer may fire early; a picture period must never end before its time.
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, [this] { show_->Tick(); });
+    MonitorShowActions& actions = *this;
+    show_ = std::make_unique<MonitorShow>(ctx, queue, list, saver, actions, shownSize.width(), shownSize.height());
+}
+
+DrawingSurface& MonitorShowWindow::surface() { return *image1_; }
+
+void MonitorShowWindow::startShow(int index, int shows) {
+    image1_->setBackground(BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
+    show_->Start(index, shows);
+}
+
+void MonitorShowWindow::requestSaverClose() {
+    QTimer::singleShot(0, this, [this] { saverWindow_.close(); });
+}
+
+void MonitorShowWindow::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+std::vector<MonitorShowWindow*> ShowOnOtherMonitors(QWidget& saverWindow, ProcessContext& ctx, QueueState& queue,
+                                                   QueueList& list, SaverState& saver) {
+    std::vector<MonitorShowWindow*> shows;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen == primary) continue;
+        auto* window = new MonitorShowWindow(*screen, saverWindow, ctx, queue, list, saver);
+        window->show();
+        window->raise();
+        shows.push_back(window);
+    }
+    return shows;
+}
+
+}  // namespace moravin
