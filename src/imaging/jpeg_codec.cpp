@@ -1,5 +1,7 @@
 #include "imaging/jpeg_codec.h"
 
+#include "imaging/exif_orientation.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -118,12 +120,14 @@ struct Decompressor {
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
 
-    // The header, with the source and the scan limit in place.
-    void start() {
+    // The header, with the source and the scan limit in place; keepExif keeps the APP1
+    // segments read on the way (the orientation), which costs no second read.
+    void start(bool keepExif = false) {
         jpeg_create_decompress(&cinfo);
         created = true;
         cinfo.src = &src.pub;
         cinfo.progress = &limit.pub;
+        if (keepExif) jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
         jpeg_read_header(&cinfo, TRUE);
     }
 
@@ -208,7 +212,7 @@ JpegInfo ReadJpegInfo(const JpegSource& source) {
     unsigned char head[3] = {};
     if (source.read(0, head, 3) < 3 || head[0] != 0xFF || head[1] != 0xD8) fail(picture_error::NotThisFormat, "not a JPEG file");
     Decompressor d(source);
-    if (!runGuarded(d, [&] { d.start(); })) fail(classify(d.error.message), d.error.message);
+    if (!runGuarded(d, [&] { d.start(true); })) fail(classify(d.error.message), d.error.message);
     const jpeg_decompress_struct& c = d.cinfo;
     if (c.image_width == 0 || c.image_height == 0) fail(picture_error::CorruptData, "JPEG without size");
     if (std::int64_t(c.image_width) * c.image_height > kMaxPicturePixels)
@@ -218,6 +222,11 @@ JpegInfo ReadJpegInfo(const JpegSource& source) {
     info.height = int(c.image_height);
     info.grey = c.jpeg_color_space == JCS_GRAYSCALE;
     info.cmyk = c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK;
+    for (jpeg_saved_marker_ptr m = c.marker_list; m; m = m->next)
+        if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
+            info.orientation = ExifOrientation(m->data, m->data_length);
+            break;
+        }
     return info;
 }
 

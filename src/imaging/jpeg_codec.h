@@ -39,6 +39,7 @@ struct JpegInfo {
     int height = 0;
     bool grey = false;
     bool cmyk = false;  // CMYK and YCCK pictures are converted to RGB
+    int orientation = 1;  // EXIF orientation (1 to 8): how the stored pixels are turned to show
 };
 
 // Reads the header; throws PictureBufferError (NotThisFormat, UnsupportedJpeg, TooLarge or

@@ -1,6 +1,7 @@
 // How a pending picture of the buffer becomes pixels: a blank picture from its size, a JPEG
 // decoded at the scale the next operation needs.
 
+#include "imaging/exif_orientation.h"
 #include "imaging/picture_buffer_state.h"
 #include "imaging/picture_pixels.h"
 
@@ -11,13 +12,15 @@ using Pending = PictureBuffer::State::Pending;
 
 // Decodes the pending JPEG at the scale that covers width x height (0: full size). The pixel
 // memory is taken here, on the calling thread, and handed to the decode alone.
+// width x height are the shown sizes; a sideways photograph is decoded as stored, then turned.
 QImage decodeJpeg(PictureBuffer& self, PictureBuffer::State& d, int width, int height) {
     auto source = d.jpegSource;
     const JpegInfo info = d.jpegInfo;
-    JpegDecodeTarget target = PrepareJpegDecode(info, width, height);
+    const QSize stored = OrientedSize(QSize(width, height), info.orientation);
+    JpegDecodeTarget target = PrepareJpegDecode(info, stored.width(), stored.height());
     return RunDecode<QImage>(self, d, [source, info, target = std::move(target)]() mutable {
         DecodeJpegInto(*source, info, target);
-        return std::move(target.image);
+        return ApplyOrientation(std::move(target.image), info.orientation);
     });
 }
 
@@ -51,7 +54,9 @@ QImage PixelsCovering(PictureBuffer& self, PictureBuffer::State& d, int width, i
     if (d.pending != Pending::Jpeg) return FullImage(self, d);
     // Pixels decoded earlier serve any smaller size: one decode per showing.
     if (covers(d.reduced, width, height)) return d.reduced;
-    const QSize size = JpegDecodeSize(d.jpegInfo, width, height);
+    const int orientation = d.jpegInfo.orientation;
+    const QSize stored = OrientedSize(QSize(width, height), orientation);
+    const QSize size = OrientedSize(JpegDecodeSize(d.jpegInfo, stored.width(), stored.height()), orientation);
     if (size == QSize(d.width, d.height)) return FullImage(self, d);
     d.reduced = QImage();
     d.reduced = decodeJpeg(self, d, width, height);

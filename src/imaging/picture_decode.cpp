@@ -1,5 +1,8 @@
 #include "imaging/picture_decode.h"
 
+#include "imaging/exif_orientation.h"
+#include "imaging/heif_pictures.h"
+
 #include <unistd.h>
 
 #include <QBuffer>
@@ -70,7 +73,8 @@ DecodedPicture decodeWithPlugin(QIODevice& device, const QByteArray& format, int
         out.imageCount = std::max(1, counter.imageCount());
     }
     QImageReader reader(&device, format);
-    reader.setAutoTransform(false);
+    // TIFF and the other plugins' pictures are shown the way their orientation tag says.
+    reader.setAutoTransform(true);
     if (!reader.canRead()) fail(picture_error::CorruptData, "the picture's data cannot be read");
     const QSize size = reader.size();
     if (size.isValid() && std::int64_t(size.width()) * size.height() > kMaxPicturePixels)
@@ -141,6 +145,12 @@ const char* pluginFormat(const PictureSignature& signature) {
 DecodedPicture DecodePictureFile(RegularFile file, const std::string& path, const PictureSignature& signature,
                                  int imageNumber) {
     checkClaimedSize(signature);
+    if (signature.code == FormatOther && signature.qtFormat == kHeifFormatName) {
+        HeifPicture heif = DecodeHeif(file);
+        DecodedPicture out;
+        settle(out, std::move(heif.image), 0);
+        return out;
+    }
     if (const char* format = pluginFormat(signature)) {
         const auto open = [&path]() -> std::unique_ptr<QIODevice> {
             FileOpenError error = FileOpenError::None;
@@ -158,8 +168,10 @@ DecodedPicture DecodePictureFile(RegularFile file, const std::string& path, cons
         DecodedPicture out;
         out.jpegSource = JpegSource::FromFile(std::move(file));
         out.jpegInfo = ReadJpegInfo(*out.jpegSource);
-        out.width = out.jpegInfo.width;
-        out.height = out.jpegInfo.height;
+        // The sizes the picture is shown at: a phone's sideways photograph stands upright.
+        const QSize shown = OrientedSize(QSize(out.jpegInfo.width, out.jpegInfo.height), out.jpegInfo.orientation);
+        out.width = shown.width();
+        out.height = shown.height();
         out.depth = out.jpegInfo.grey ? 8 : 24;
         return out;
     }

@@ -1,5 +1,7 @@
 #include "imaging/picture_formats.h"
 
+#include "imaging/heif_pictures.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
@@ -104,6 +106,12 @@ bool isOwnCodeFormat(const QByteArray& name) {
 }
 
 bool detectOther(Bytes b, PictureSignature& s) {
+    // HEIC and AVIF go to our own reader; no image plugin of the system reads them.
+    if (LooksLikeHeif(b)) {
+        s.code = FormatOther;
+        s.qtFormat = kHeifFormatName;
+        return true;
+    }
     QByteArray copy(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
     QBuffer device(&copy);
     if (!device.open(QIODevice::ReadOnly)) return false;

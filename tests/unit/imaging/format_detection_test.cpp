@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QTransform>
 
 #include <cstdio>
 #include <string>
@@ -41,6 +44,7 @@ const FormatCase kCases[] = {
     {"jpeg_colour.jpg", FormatJpeg, 24, 1},     {"jpeg_grey.jpg", FormatJpeg, 8, 1},
     {"jpeg_cmyk.jpg", FormatJpeg, 24, 1},
     {"webp_only_other.webp", FormatOther, 24, 1},
+    {"heic_colour.heic", FormatOther, 24, 1},   {"heic_alpha.heic", FormatOther, 32, 1},
 };
 
 class FormatTest : public ::testing::TestWithParam<FormatCase> {};
@@ -102,6 +106,28 @@ std::vector<unsigned char> OurPixels(const std::string& path) {
 }
 
 // The PCX and TGA handlers give ImageMagick's pixels exactly.
+// A phone's photograph, stored sideways with EXIF orientation 6: its sizes are the shown ones
+// and its pixels stand upright.
+TEST(ExifOrientation, ASidewaysPhotographStandsUpright) {
+    QImage upright(QString::fromStdString(Fixture("tiff_rgb.tif")));
+    upright = upright.transformed(QTransform().rotate(90)).convertToFormat(QImage::Format_RGB32);
+    PictureBuffer buffer;
+    buffer.SetFileName(Fixture("jpeg_orientation6.jpg"));
+    ASSERT_TRUE(RunFormatDetection(buffer));
+    EXPECT_EQ(buffer.ImageFormat(), FormatJpeg);
+    EXPECT_EQ(buffer.Xresolution(), 23);
+    EXPECT_EQ(buffer.Yresolution(), 37);
+    const QImage shown = buffer.GetBitmapHandle().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), QSize(23, 37));
+    double error = 0;
+    for (int y = 0; y < 37; ++y)
+        for (int x = 0; x < 23; ++x) {
+            const QRgb a = shown.pixel(x, y), b = upright.pixel(x, y);
+            error += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+        }
+    EXPECT_LT(error / (23 * 37 * 3), 4.0) << "mean difference per channel";
+}
+
 TEST(MagickHandlers, MatchImageMagickPixelForPixel) {
     if (!QFile::exists("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick is not installed";
     for (const char* file : {"pcx_4bit.pcx", "pcx_8bit.pcx", "pcx_24bit.pcx", "tga_colormapped.tga",
