@@ -19,7 +19,11 @@ enum RunModeValue : int {
 };
 
 inline constexpr const char* kApplicationTitle = "Moravin Image Screen Saver";
-inline constexpr const char* kImageFileMask = "*.jpg;*.gif;*.bmp;*.pcx;*.png;*.rle;*.tif;*.tga;*.jpeg;*.jpe";
+// The design's folder-queue mask, and what a Linux desk adds to it: "*.tif" matched ".tiff" on
+// the system the design was written for; WebP, HEIC/HEIF and AVIF are what phones and browsers
+// save today.
+inline constexpr const char* kImageFileMask =
+    "*.jpg;*.gif;*.bmp;*.pcx;*.png;*.rle;*.tif;*.tga;*.jpeg;*.jpe;*.tiff;*.webp;*.heic;*.heif;*.avif";
 
 struct StartupValues {
     int RunMode = ModeUndecided;

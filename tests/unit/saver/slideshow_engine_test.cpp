@@ -318,12 +318,14 @@ TEST_F(Engine, FolderQueueRescansOnlyWhenTheWatcherSaysSo) {
 
 TEST(FolderFiles, MasksMatchWithoutCaseAndTheListIsSortedWithoutCase) {
     QTemporaryDir dir;
-    for (const char* name : {"b.JPG", "A.png", "c.txt", "d.jpeg"}) std::ofstream(dir.path().toStdString() + "/" + name) << "x";
+    for (const char* name : {"b.JPG", "A.png", "c.txt", "d.jpeg", "e.HEIC", "f.tiff", "g.webp", "h.avif", "i.heif"})
+        std::ofstream(dir.path().toStdString() + "/" + name) << "x";
     std::vector<std::string> list{"old"};
     ASSERT_TRUE(ListFolderFiles(list, dir.path().toStdString(), kImageFileMask));
-    EXPECT_EQ(list, (std::vector<std::string>{"A.png", "b.JPG", "d.jpeg"}));
+    EXPECT_EQ(list, (std::vector<std::string>{"A.png", "b.JPG", "d.jpeg", "e.HEIC", "f.tiff", "g.webp", "h.avif",
+                                              "i.heif"}));
     EXPECT_FALSE(ListFolderFiles(list, dir.path().toStdString() + "/missing", kImageFileMask));
-    EXPECT_EQ(list.size(), 3u);
+    EXPECT_EQ(list.size(), 8u);
 }
 
 int main(int argc, char** argv) {
