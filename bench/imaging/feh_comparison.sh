@@ -107,8 +107,8 @@ PY
 # feh's CPU per picture: n+1 files against 1 file, fitted to the screen, with no pause.
 feh_per_picture() {  # files...
   local all one
-  all=$( { /usr/bin/time -f '%U %S' feh --fullscreen --auto-zoom --cycle-once --slideshow-delay 0.01 "$@" >/dev/null 2>&1; } 2>&1 | tail -1)
-  one=$( { /usr/bin/time -f '%U %S' feh --fullscreen --auto-zoom --cycle-once --slideshow-delay 0.01 "$1" >/dev/null 2>&1; } 2>&1 | tail -1)
+  all=$( { /usr/bin/time -f '%U %S' feh --fullscreen --auto-zoom --on-last-slide quit --slideshow-delay 0.01 "$@" >/dev/null 2>&1; } 2>&1 | tail -1)
+  one=$( { /usr/bin/time -f '%U %S' feh --fullscreen --auto-zoom --on-last-slide quit --slideshow-delay 0.01 "$1" >/dev/null 2>&1; } 2>&1 | tail -1)
   python3 -c "import sys; a=sum(map(float,'$all'.split())); b=sum(map(float,'$one'.split())); print(f'{(a-b)/($#-1):.3f}')"
 }
 
