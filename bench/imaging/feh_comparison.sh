@@ -105,11 +105,16 @@ PY
 }
 
 # feh's CPU per picture: n+1 files against 1 file, fitted to the screen, with no pause.
+feh_cpu() {  # files...: user + system seconds of one feh run over them
+  /usr/bin/time -f '%U %S' -o "$work/feh-time.txt" \
+    feh --fullscreen --auto-zoom --on-last-slide quit --slideshow-delay 0.01 "$@" >/dev/null 2>&1 || true
+  awk '{ print $1 + $2 }' "$work/feh-time.txt"
+}
 feh_per_picture() {  # files...
   local all one
-  all=$( { /usr/bin/time -f '%U %S' feh --fullscreen --auto-zoom --on-last-slide quit --slideshow-delay 0.01 "$@" >/dev/null 2>&1; } 2>&1 | tail -1)
-  one=$( { /usr/bin/time -f '%U %S' feh --fullscreen --auto-zoom --on-last-slide quit --slideshow-delay 0.01 "$1" >/dev/null 2>&1; } 2>&1 | tail -1)
-  python3 -c "import sys; a=sum(map(float,'$all'.split())); b=sum(map(float,'$one'.split())); print(f'{(a-b)/($#-1):.3f}')"
+  all=$(feh_cpu "$@")
+  one=$(feh_cpu "$1")
+  python3 -c "print(f'{($all - $one) / ($# - 1):.3f}')"
 }
 
 report() {  # label ours feh
