@@ -16,8 +16,8 @@ changes=${MORAVIN_FEH_CHANGES:-12}
 
 need=()
 command -v feh >/dev/null || need+=(feh)
-[ -d /usr/share/wallpapers/Next ] || need+=(plasma-workspace-wallpapers)
-[ -d /usr/share/backgrounds/mate ] || need+=(mate-backgrounds)
+dpkg -s plasma-workspace-wallpapers >/dev/null 2>&1 || need+=(plasma-workspace-wallpapers)
+dpkg -s mate-backgrounds >/dev/null 2>&1 || need+=(mate-backgrounds)
 if [ ${#need[@]} -gt 0 ]; then
   sudo=$([ "$(id -u)" = 0 ] || echo sudo)
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${need[@]}" >/dev/null
@@ -43,10 +43,11 @@ start_xvfb() {  # geometry
 # the MATE pictures.
 mapfile -t wallpapers < <(
   { for d in /usr/share/wallpapers/*/contents/images; do
-      { ls "$d"/5120x2880.jpg; ls -S "$d"/*.jpg "$d"/*.png; } 2>/dev/null | head -1
+      { ls "$d"/5120x2880.jpg || ls -S "$d"/*.jpg "$d"/*.png || true; } 2>/dev/null | head -1 || true
     done | sort
     find /usr/share/backgrounds/mate -type f \( -name '*.jpg' -o -name '*.png' \) -size +300k | sort
-  } | head -$((changes + 1)))
+  } | head -$((changes + 1)) || true)
+[ ${#wallpapers[@]} -gt 1 ] || { echo "feh_comparison: no wallpapers found" >&2; exit 1; }
 # Kept in MORAVIN_FEH_DATA when it is set, so that runs can share them.
 generated_dir=${MORAVIN_FEH_DATA:-$work/generated}
 mkdir -p "$generated_dir"
@@ -104,11 +105,16 @@ PY
 }
 
 # feh's CPU per picture: n+1 files against 1 file, fitted to the screen, with no pause.
+feh_cpu() {  # files...: user + system seconds of one feh run over them
+  /usr/bin/time -f '%U %S' -o "$work/feh-time.txt" \
+    feh --fullscreen --auto-zoom --on-last-slide quit --slideshow-delay 0.01 "$@" >/dev/null 2>&1 || true
+  awk '{ print $1 + $2 }' "$work/feh-time.txt"
+}
 feh_per_picture() {  # files...
   local all one
-  all=$( { /usr/bin/time -f '%U %S' feh --fullscreen --auto-zoom --cycle-once --slideshow-delay 0.01 "$@" >/dev/null 2>&1; } 2>&1 | tail -1)
-  one=$( { /usr/bin/time -f '%U %S' feh --fullscreen --auto-zoom --cycle-once --slideshow-delay 0.01 "$1" >/dev/null 2>&1; } 2>&1 | tail -1)
-  python3 -c "import sys; a=sum(map(float,'$all'.split())); b=sum(map(float,'$one'.split())); print(f'{(a-b)/($#-1):.3f}')"
+  all=$(feh_cpu "$@")
+  one=$(feh_cpu "$1")
+  python3 -c "print(f'{($all - $one) / ($# - 1):.3f}')"
 }
 
 report() {  # label ours feh
