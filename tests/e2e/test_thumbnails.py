@@ -70,8 +70,16 @@ class ThumbnailTest(E2ETest):
                 break
             time.sleep(0.1)
         self.assertEqual(seen, "red", "the picture's opaque half shows")
-        for x, y in ((10, 10), (40, 57), (60, 100)):
-            rgb = pixel(x, y, box.window)
+        # The transition may still be drawing over the desktop's thumbnail (whatever the
+        # screen showed): the transparent half is judged once the picture stands.
+        points = ((10, 10), (40, 57), (60, 100))
+        deadline = time.monotonic() + 6
+        while True:
+            shown = [pixel(x, y, box.window) for x, y in points]
+            if all(max(rgb) < 24 for rgb in shown) or time.monotonic() > deadline:
+                break
+            time.sleep(0.1)
+        for (x, y), rgb in zip(points, shown):
             self.assertLess(max(rgb), 24, "transparent area at %s shows %s, not the black background" % ((x, y), rgb))
         preview.kill()
         preview.wait()
