@@ -213,6 +213,9 @@ private slots:
         QTest::mouseClick(Get<QPushButton>(*dialog, "Preview"), Qt::LeftButton);
         QVERIFY(!dialog->currentPreview().empty());
         QCOMPARE(info->text(), QString("37x23x16777216 Colors"));
+        // For the documents: the dialog as it looks with a picture previewed.
+        if (const QByteArray shots = qgetenv("MORAVIN_SCREENSHOTS"); !shots.isEmpty())
+            dialog->grab().save(QString::fromLocal8Bit(shots) + "/add-images-dialog.png");
         // The box draws it into the monitor's screen, on the desktop's colour around it.
         const QImage drawn = Get<PreviewPaintBox>(*dialog, "PaintBox")->render();
         const QRect at = PreviewPictureRect(37, 23);
