@@ -50,8 +50,10 @@ double Median(std::vector<double> v) {
 
 std::string DataFolder() {
     const char* env = std::getenv("MORAVIN_BENCH_DATA");
-    std::string folder = env && *env ? std::string(env)
-                                     : (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "bench-data").string();
+    std::string folder =
+        env && *env ? std::string(env)
+                    : (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "bench-data")
+                          .string();
     QDir().mkpath(QString::fromStdString(folder));
     return folder;
 }
@@ -126,7 +128,8 @@ QSize FullDecodePreview(const std::string& path) {
 int PreviewScaleEighths(const QByteArray& jpeg) {
     const JpegInfo info = ReadJpegInfo(jpeg);
     const QRect drawn = PreviewPictureRect(info.width, info.height);
-    return int(std::lrint(8.0 * JpegDecodeSize(info, drawn.width(), drawn.height()).width() / info.width));
+    return int(
+        std::lrint(8.0 * JpegDecodeSize(info, drawn.width(), drawn.height()).width() / info.width));
 }
 
 using Step = std::pair<std::string, std::function<void()>>;
@@ -140,7 +143,8 @@ void Paired(benchmark::State& state, const std::vector<Step>& steps) {
         for (const auto& [key, body] : order) {
             const auto start = Clock::now();
             body();
-            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            const double ms =
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             Samples()[key].push_back(ms);
             if (key == steps.front().first) first = ms;
         }
@@ -161,7 +165,8 @@ BENCHMARK(BM_JpegPreview)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 
 void Ratio(const char* what, const char* ours, const char* reference, const char* goal) {
     const double a = Median(Samples()[ours]), b = Median(Samples()[reference]);
-    std::printf("%-60s %8.1f ms vs %8.1f ms  ratio %.2f  (goal %s)\n", what, a, b, b > 0 ? a / b : 0.0, goal);
+    std::printf("%-60s %8.1f ms vs %8.1f ms  ratio %.2f  (goal %s)\n", what, a, b,
+                b > 0 ? a / b : 0.0, goal);
 }
 
 }  // namespace
@@ -171,7 +176,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("\nMedians in this run:\n");
-    Ratio("dialog preview 6000x4000 JPEG / TurboJPEG at the same scale", "preview", "turbo.scaled", "<= 1.2");
+    Ratio("dialog preview 6000x4000 JPEG / TurboJPEG at the same scale", "preview", "turbo.scaled",
+          "<= 1.2");
     Ratio("dialog preview / preview from the full decode", "preview", "preview.full", "< 1");
     return 0;
 }

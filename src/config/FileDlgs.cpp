@@ -54,7 +54,8 @@ void KeepInsideWorkArea(QWidget& window) {
     const QRect area = screen->availableGeometry();
     const QRect frame = window.frameGeometry();
     if (frame.bottom() > area.bottom())
-        window.move(window.x(), std::max(area.top(), window.y() - (frame.bottom() - area.bottom())));
+        window.move(window.x(),
+                    std::max(area.top(), window.y() - (frame.bottom() - area.bottom())));
 }
 
 // Qt's own dialog, whose extras can be laid out with it; the file system names its files in
@@ -66,8 +67,8 @@ void UseQtDialog(QFileDialog& dialog) {
 
 }  // namespace
 
-void SetUpFileDialog(QFileDialog& dialog, const std::string& title, const std::string& filter, int filterIndex,
-                     const std::string& initialFolder) {
+void SetUpFileDialog(QFileDialog& dialog, const std::string& title, const std::string& filter,
+                     int filterIndex, const std::string& initialFolder) {
     dialog.setWindowTitle(QString::fromStdString(title));
     const QStringList filters = QtNameFilters(filter);
     if (!filters.isEmpty()) {
@@ -80,13 +81,14 @@ void SetUpFileDialog(QFileDialog& dialog, const std::string& title, const std::s
 // ---------------------------------------------------------------------------------------------
 // TOpenFileDialog
 
-TOpenFileDialog::TOpenFileDialog(Platform& platform, QWidget* owner) : QFileDialog(owner), platform_(platform) {
+TOpenFileDialog::TOpenFileDialog(Platform& platform, QWidget* owner)
+    : QFileDialog(owner), platform_(platform) {
     UseQtDialog(*this);
     setAcceptMode(AcceptOpen);
     setFileMode(ExistingFile);
     buildExtras();
-    connect(Part<QListView>(*this, "listView")->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TOpenFileDialog::SelectionChanged);
+    connect(Part<QListView>(*this, "listView")->selectionModel(),
+            &QItemSelectionModel::selectionChanged, this, &TOpenFileDialog::SelectionChanged);
     if (auto* model = findChild<QFileSystemModel*>()) {
         connect(model, &QFileSystemModel::rootPathChanged, this, [this] {
             if (isVisible()) FolderChanged();
@@ -168,13 +170,16 @@ void TOpenFileDialog::placeExtras() {
     const bool pictures = FileAction_ == FileActionPictures;
     const bool sounds = FileAction_ == FileActionSounds;
     if (pictures || sounds) setLabelText(Accept, tr("Select"));
-    const QIcon programIcon = parentWidget() ? parentWidget()->window()->windowIcon() : windowIcon();
-    const QIcon shownIcon = programIcon.isNull() ? style()->standardIcon(QStyle::SP_DesktopIcon) : programIcon;
+    const QIcon programIcon =
+        parentWidget() ? parentWidget()->window()->windowIcon() : windowIcon();
+    const QIcon shownIcon =
+        programIcon.isNull() ? style()->standardIcon(QStyle::SP_DesktopIcon) : programIcon;
     const int iconSize = style()->pixelMetric(QStyle::PM_LargeIconSize);
     icon_->setPixmap(shownIcon.pixmap(iconSize, iconSize));
     infoLine_->setVisible(pictures);
     PicturePanel->setVisible(pictures);
-    PaintBox->setDesktopColour(QColor::fromRgb(0xFF000000u | platform_.desktopColor().backgroundColor()));
+    PaintBox->setDesktopColour(
+        QColor::fromRgb(0xFF000000u | platform_.desktopColor().backgroundColor()));
     autoPreviewBox_->setVisible(pictures || sounds);
     autoPreviewBox_->setChecked(autoprev_);
     previewButton_->setVisible((pictures || sounds) && !autoprev_);
@@ -194,7 +199,8 @@ void TOpenFileDialog::showEvent(QShowEvent* event) {
 }
 
 bool TOpenFileDialog::eventFilter(QObject* watched, QEvent* event) {
-    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && qobject_cast<QAbstractButton*>(watched))
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        qobject_cast<QAbstractButton*>(watched))
         alignPreviewButtons();
     return QFileDialog::eventFilter(watched, event);
 }
@@ -206,7 +212,8 @@ void TOpenFileDialog::alignPreviewButtons() {
     const int offset = ok->mapTo(this, QPoint()).x() - previewButtons_->x();
     auto* column = previewButtons_->layout();
     const QMargins margins = column->contentsMargins();
-    if (margins.left() != std::max(0, offset)) column->setContentsMargins(std::max(0, offset), 0, 0, 0);
+    if (margins.left() != std::max(0, offset))
+        column->setContentsMargins(std::max(0, offset), 0, 0, 0);
     if (previewButton_->width() != ok->width()) previewButton_->setFixedWidth(ok->width());
 }
 
@@ -215,9 +222,13 @@ bool TOpenFileDialog::Execute() {
     return exec() == Accepted;
 }
 
-const PicturePreview& TOpenFileDialog::currentPreview() const { return PaintBox->preview(); }
+const PicturePreview& TOpenFileDialog::currentPreview() const {
+    return PaintBox->preview();
+}
 
-void TOpenFileDialog::PreviewClick() { PreviewNow(); }
+void TOpenFileDialog::PreviewClick() {
+    PreviewNow();
+}
 
 void TOpenFileDialog::AutoPreviewClick() {
     autoprev_ = !autoprev_;
@@ -226,7 +237,9 @@ void TOpenFileDialog::AutoPreviewClick() {
     previewButton_->setVisible(!autoprev_);
 }
 
-void TOpenFileDialog::OpenNewWindowClick() { NumInst_ = NumInst_ == 0 ? 1 : 0; }
+void TOpenFileDialog::OpenNewWindowClick() {
+    NumInst_ = NumInst_ == 0 ? 1 : 0;
+}
 
 void TOpenFileDialog::SelectionChanged() {
     if (autoprev_) {
@@ -243,7 +256,8 @@ void TOpenFileDialog::FolderChanged() {
         // The list fills from a worker: the scroll waits until the folder is listed.
         scrollPending_ = true;
         scrollTarget_ = position_;
-        if (auto* model = findChild<QFileSystemModel*>(); model && loadedFolders_.contains(model->rootPath()))
+        if (auto* model = findChild<QFileSystemModel*>();
+            model && loadedFolders_.contains(model->rootPath()))
             QTimer::singleShot(0, this, &TOpenFileDialog::ScrollToPlaceholder);
     }
     position_.placeholder = 0;
@@ -307,11 +321,13 @@ void TOpenFileDialog::RecordListPosition() {
             }
         }
         position_.numColumns = VisibleColumns(viewport.width(), columnWidth);
-        position_.columnItemCount = detail ? rowsPerColumn : rowsPerColumn * std::max(1, position_.numColumns);
+        position_.columnItemCount =
+            detail ? rowsPerColumn : rowsPerColumn * std::max(1, position_.numColumns);
     }
     int firstSelected = -1;
     for (const QModelIndex& index : view->selectionModel()->selectedRows())
-        if (index.parent() == root && (firstSelected < 0 || index.row() < firstSelected)) firstSelected = index.row();
+        if (index.parent() == root && (firstSelected < 0 || index.row() < firstSelected))
+            firstSelected = index.row();
     if (firstSelected >= 0) position_.placeholder = firstSelected;
 }
 
@@ -350,8 +366,9 @@ void TOpenFileDialog::PreviewNow() {
         PaintBox->clearPreview();
         if (!path.empty()) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         Screens& screens = platform_.screens();
-        PicturePreview preview = PreparePicturePreview(Picbuf, scratch_, path, screens.bitsPerPixel() * screens.colorPlanes(),
-                                                       PaintBox->devicePixelRatioF());
+        PicturePreview preview = PreparePicturePreview(
+            Picbuf, scratch_, path, screens.bitsPerPixel() * screens.colorPlanes(),
+            PaintBox->devicePixelRatioF());
         if (!path.empty()) QGuiApplication::restoreOverrideCursor();
         infoLine_->setText(QString::fromStdString(preview.info));
         PaintBox->setPreview(std::move(preview));
@@ -375,8 +392,8 @@ TSaveFileDialog::TSaveFileDialog(QWidget* owner) : QFileDialog(owner) {
     setOption(DontConfirmOverwrite);
     setAcceptMode(AcceptSave);
     setFileMode(AnyFile);
-    connect(Part<QListView>(*this, "listView")->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TSaveFileDialog::PutJunkName);
+    connect(Part<QListView>(*this, "listView")->selectionModel(),
+            &QItemSelectionModel::selectionChanged, this, &TSaveFileDialog::PutJunkName);
     if (auto* model = findChild<QFileSystemModel*>())
         connect(model, &QFileSystemModel::rootPathChanged, this, &TSaveFileDialog::PutJunkName);
 }
@@ -395,7 +412,8 @@ void TSaveFileDialog::showEvent(QShowEvent* event) {
 void TSaveFileDialog::PutJunkName() {
     if (FileAction_ != FileActionFolder) return;
     auto* name = Part<QLineEdit>(*this, "fileNameEdit");
-    if (name && name->text() != QLatin1String(kFolderChooserName)) name->setText(QLatin1String(kFolderChooserName));
+    if (name && name->text() != QLatin1String(kFolderChooserName))
+        name->setText(QLatin1String(kFolderChooserName));
 }
 
 bool TSaveFileDialog::Execute() {

@@ -39,8 +39,8 @@ class PreviewPanel;
 class PreviewPaintBox;
 
 // Settings every file dialog shares before it runs.
-void SetUpFileDialog(QFileDialog& dialog, const std::string& title, const std::string& filter, int filterIndex,
-                     const std::string& initialFolder);
+void SetUpFileDialog(QFileDialog& dialog, const std::string& title, const std::string& filter,
+                     int filterIndex, const std::string& initialFolder);
 
 class TOpenFileDialog : public QFileDialog {
     Q_OBJECT
@@ -104,9 +104,9 @@ private:
 
     PreviewPanel* PicturePanel = nullptr;
     PreviewPaintBox* PaintBox = nullptr;
-    QPushButton* previewButton_ = nullptr;   // "Preview"
-    QCheckBox* autoPreviewBox_ = nullptr;    // "Auto Preview"
-    QLabel* infoLine_ = nullptr;             // the picture-information line
+    QPushButton* previewButton_ = nullptr;  // "Preview"
+    QCheckBox* autoPreviewBox_ = nullptr;   // "Auto Preview"
+    QLabel* infoLine_ = nullptr;            // the picture-information line
     QLabel* logo_ = nullptr;
     QLabel* icon_ = nullptr;
     QCheckBox* openNewWindowBox_ = nullptr;  // "Open New Window", never shown

@@ -19,7 +19,8 @@ bool Exists(const std::string& path) {
 
 // The one entry of folder that shows as name; empty when none or several do.
 std::string EntryShownAs(const std::string& folder, const QString& name) {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "/" : folder.c_str()), ::closedir);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "/" : folder.c_str()),
+                                            ::closedir);
     if (!dir) return {};
     std::string found;
     int matches = 0;
@@ -55,6 +56,8 @@ std::string BytePathOf(const QString& dialogPath) {
     return path;
 }
 
-QString DialogPathOf(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+QString DialogPathOf(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
 
 }  // namespace moravin

@@ -15,7 +15,8 @@ int MulDiv(int a, int b, int c) {
     const std::int64_t magnitude = (std::llabs(product) + divisor / 2) / divisor;
     const bool negative = (product < 0) != (c < 0);
     const std::int64_t result = negative ? -magnitude : magnitude;
-    if (result > std::numeric_limits<int>::max() || result < std::numeric_limits<int>::min()) return -1;
+    if (result > std::numeric_limits<int>::max() || result < std::numeric_limits<int>::min())
+        return -1;
     return int(result);
 }
 
@@ -35,7 +36,8 @@ QRect PreviewPictureRect(int width, int height) {
 std::string PictureInfoText(int width, int height, int colorDepth) {
     const int bits = colorDepth < 0 ? 0 : colorDepth > 62 ? 62 : colorDepth;
     const std::int64_t colours = std::int64_t(1) << bits;
-    return std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(colours) + " Colors";
+    return std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(colours) +
+           " Colors";
 }
 
 int PreviewDeviceDepth(int bitsTimesPlanes) {
@@ -69,7 +71,8 @@ QStringList QtNameFilters(const std::string& filter) {
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QStringList patterns;
-        for (const QString& mask : parts[i + 1].split(QRegularExpression(QStringLiteral("[; ]+")), Qt::SkipEmptyParts))
+        for (const QString& mask :
+             parts[i + 1].split(QRegularExpression(QStringLiteral("[; ]+")), Qt::SkipEmptyParts))
             patterns << CaseInsensitivePattern(mask.trimmed());
         if (patterns.isEmpty()) continue;
         filters << parts[i].trimmed() + QStringLiteral(" (") + patterns.join(u' ') + u')';
@@ -77,9 +80,13 @@ QStringList QtNameFilters(const std::string& filter) {
     return filters;
 }
 
-bool IsDetailStyle(int listStyle) { return (listStyle & 0x7F) == 1; }
+bool IsDetailStyle(int listStyle) {
+    return (listStyle & 0x7F) == 1;
+}
 
-int ListStyleFor(bool detailView) { return detailView ? 1 : 3; }
+int ListStyleFor(bool detailView) {
+    return detailView ? 1 : 3;
+}
 
 int VisibleColumns(int listWidth, int firstColumnWidth) {
     if (firstColumnWidth <= 0) return 0;

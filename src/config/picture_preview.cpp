@@ -29,8 +29,9 @@ bool LoadForPreview(PictureBuffer& buffer, const std::string& path) {
 
 }  // namespace
 
-PicturePreview PreparePicturePreview(PictureBuffer& buffer, PictureBuffer& scratch, const std::string& path,
-                                     int deviceBitsTimesPlanes, double devicePixelRatio) {
+PicturePreview PreparePicturePreview(PictureBuffer& buffer, PictureBuffer& scratch,
+                                     const std::string& path, int deviceBitsTimesPlanes,
+                                     double devicePixelRatio) {
     PicturePreview preview;
     bool loaded = IsUsableFile(path) && LoadForPreview(buffer, path);
     if (loaded) {
@@ -43,7 +44,8 @@ PicturePreview PreparePicturePreview(PictureBuffer& buffer, PictureBuffer& scrat
     // The palette fix and the depth match run whatever the load gave; an error in either
     // counts as a failed load.
     try {
-        if (buffer.ColorDepth() == 1 && buffer.GetPaletteEntry(0) == 0 && buffer.GetPaletteEntry(1) == 0)
+        if (buffer.ColorDepth() == 1 && buffer.GetPaletteEntry(0) == 0 &&
+            buffer.GetPaletteEntry(1) == 0)
             buffer.SetPaletteEntry(1, 0xFFFFFF);
         if (loaded) {
             // Only the drawn size is ever shown: shrinking first lets a JPEG decode at a
@@ -55,7 +57,8 @@ PicturePreview PreparePicturePreview(PictureBuffer& buffer, PictureBuffer& scrat
             if (preview.width > w || preview.height > h) FitPicture(buffer, scratch, w, h, 1);
         }
         const int device = PreviewDeviceDepth(deviceBitsTimesPlanes);
-        if (buffer.Contents() != 0 && device < buffer.ColorDepth()) MatchDisplayDepth(buffer, device);
+        if (buffer.Contents() != 0 && device < buffer.ColorDepth())
+            MatchDisplayDepth(buffer, device);
         if (loaded) preview.image = buffer.GetBitmapHandle();
     } catch (const std::exception&) {
         loaded = false;

@@ -40,12 +40,12 @@ bool ProbePictureFormats(Buffer& buffer, const std::string& path) {
 }
 
 struct PicturePreview {
-    QImage image;          // the pixels to draw; null when nothing is previewed
-    int width = 0;         // the full picture's size, which decides where it is drawn
+    QImage image;   // the pixels to draw; null when nothing is previewed
+    int width = 0;  // the full picture's size, which decides where it is drawn
     int height = 0;
     int colorDepth = 0;
     bool animated = false;  // a GIF of several images: marked with a red "A"
-    std::string info;      // the information line; empty when nothing is previewed
+    std::string info;       // the information line; empty when nothing is previewed
 
     bool empty() const { return image.isNull(); }
 };
@@ -53,7 +53,8 @@ struct PicturePreview {
 // Previews the file at path (usable: an existing regular file). deviceBitsTimesPlanes is the
 // preview box's device; devicePixelRatio scales the drawn size to device pixels. scratch is
 // a work buffer. A file that cannot be read or decoded gives an empty preview, silently.
-PicturePreview PreparePicturePreview(PictureBuffer& buffer, PictureBuffer& scratch, const std::string& path,
-                                     int deviceBitsTimesPlanes, double devicePixelRatio);
+PicturePreview PreparePicturePreview(PictureBuffer& buffer, PictureBuffer& scratch,
+                                     const std::string& path, int deviceBitsTimesPlanes,
+                                     double devicePixelRatio);
 
 }  // namespace moravin

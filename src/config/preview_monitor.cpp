@@ -15,7 +15,8 @@ class Pixels {
 public:
     explicit Pixels(QImage& image) : image_(image) {}
     void set(int x, int y, QRgb colour) {
-        if (x >= 0 && y >= 0 && x < image_.width() && y < image_.height()) image_.setPixel(x, y, colour);
+        if (x >= 0 && y >= 0 && x < image_.width() && y < image_.height())
+            image_.setPixel(x, y, colour);
     }
     void fill(int x0, int y0, int x1, int y1, QRgb colour) {
         for (int y = y0; y <= y1; ++y)

@@ -34,15 +34,21 @@ using namespace moravin;
 namespace {
 
 const char* const kPictureFilter =
-    "All Supported Formats|*.JPG;*.PCX;*.JPEG;*.JPE;*.GIF;*.BMP;*.TIFF;*.TGA;*.TIF;*.RLE;*.PNG|All Files|*.*";
+    "All Supported Formats|*.JPG;*.PCX;*.JPEG;*.JPE;*.GIF;*.BMP;*.TIFF;*.TGA;*.TIF;*.RLE;*.PNG|All "
+    "Files|*.*";
 
-std::string Fixture(const char* name) { return std::string(MORAVIN_TEST_DATA) + "/" + name; }
+std::string Fixture(const char* name) {
+    return std::string(MORAVIN_TEST_DATA) + "/" + name;
+}
 
 struct Folder {
     QTemporaryDir dir;
-    std::string path(const char* name) const { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
+    std::string path(const char* name) const {
+        return dir.filePath(QString::fromLatin1(name)).toStdString();
+    }
     void copy(const char* fixture, const char* name) const {
-        QVERIFY(QFile::copy(QString::fromStdString(Fixture(fixture)), QString::fromStdString(path(name))));
+        QVERIFY(QFile::copy(QString::fromStdString(Fixture(fixture)),
+                            QString::fromStdString(path(name))));
     }
     void touch(const char* name) const {
         QFile f(QString::fromStdString(path(name)));
@@ -65,18 +71,22 @@ T* Get(QWidget& dialog, const char* name) {
     return found;
 }
 
-QFileSystemModel* Model(QFileDialog& dialog) { return dialog.findChild<QFileSystemModel*>(); }
+QFileSystemModel* Model(QFileDialog& dialog) {
+    return dialog.findChild<QFileSystemModel*>();
+}
 
 // Shows the dialog and waits until its list has read the folder.
 void ShowListed(QFileDialog& dialog, int atLeast = 1) {
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QTRY_VERIFY(Model(dialog)->rowCount(Model(dialog)->index(Model(dialog)->rootPath())) >= atLeast);
+    QTRY_VERIFY(Model(dialog)->rowCount(Model(dialog)->index(Model(dialog)->rootPath())) >=
+                atLeast);
     QTest::qWait(20);
 }
 
-std::unique_ptr<TOpenFileDialog> OpenDialog(FakePlatform& platform, const Folder& folder, int action,
-                                            bool autoprev = false, const char* filter = kPictureFilter) {
+std::unique_ptr<TOpenFileDialog> OpenDialog(FakePlatform& platform, const Folder& folder,
+                                            int action, bool autoprev = false,
+                                            const char* filter = kPictureFilter) {
     auto dialog = std::make_unique<TOpenFileDialog>(platform);
     dialog->setFileAction(action);
     SetUpFileDialog(*dialog, "Add Image(s)", filter, 1, folder.dir.path().toStdString());
@@ -87,13 +97,15 @@ std::unique_ptr<TOpenFileDialog> OpenDialog(FakePlatform& platform, const Folder
 
 // Clicks a file or folder of the list shown, as a user would.
 void ClickFile(QFileDialog& dialog, const QString& path) {
-    QAbstractItemView* view = dialog.viewMode() == QFileDialog::Detail
-                                  ? static_cast<QAbstractItemView*>(dialog.findChild<QTreeView*>("treeView"))
-                                  : dialog.findChild<QListView*>("listView");
+    QAbstractItemView* view =
+        dialog.viewMode() == QFileDialog::Detail
+            ? static_cast<QAbstractItemView*>(dialog.findChild<QTreeView*>("treeView"))
+            : dialog.findChild<QListView*>("listView");
     const QModelIndex index = Model(dialog)->index(path);
     QVERIFY2(index.isValid(), qPrintable(path));
     view->scrollTo(index);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->visualRect(index).center());
 }
 
 // Clicks the dialog's OK button ("Open", "Select", "Save", "Choose"), as a user would.
@@ -108,7 +120,8 @@ QStringList ListedNames(QFileDialog& dialog) {
     QFileSystemModel* model = Model(dialog);
     const QModelIndex root = model->index(model->rootPath());
     QStringList names;
-    for (int row = 0; row < model->rowCount(root); ++row) names << model->fileName(model->index(row, 0, root));
+    for (int row = 0; row < model->rowCount(root); ++row)
+        names << model->fileName(model->index(row, 0, root));
     return names;
 }
 
@@ -136,8 +149,8 @@ private slots:
         FakePlatform platform;
         Folder folder;
         auto dialog = OpenDialog(platform, folder, FileActionPictures);
-        for (const char* name : {"DLGTEMPLATE", "PicturePanel", "PaintPanel", "PaintBox", "Preview", "AutoPreview",
-                                 "InfoLine", "Logo", "Icon", "OpenNewWindow"})
+        for (const char* name : {"DLGTEMPLATE", "PicturePanel", "PaintPanel", "PaintBox", "Preview",
+                                 "AutoPreview", "InfoLine", "Logo", "Icon", "OpenNewWindow"})
             QVERIFY2(dialog->findChild<QWidget*>(QLatin1String(name)), name);
     }
 
@@ -189,7 +202,8 @@ private slots:
         QVERIFY(panelRect.top() >= typeCombo.bottom() + 5);
         if (preview) {
             // "Preview" under the dialog's buttons, as wide, and the box left of it.
-            const QRect previewRect(previewButton->mapTo(dialog.get(), QPoint()), previewButton->size());
+            const QRect previewRect(previewButton->mapTo(dialog.get(), QPoint()),
+                                    previewButton->size());
             const QRect okRect(ok->mapTo(dialog.get(), QPoint()), ok->size());
             QVERIFY(previewRect.top() > buttons->geometry().bottom());
             QCOMPARE(previewRect.left(), okRect.left());
@@ -270,10 +284,12 @@ private slots:
     void namesMatchTheFilterInAnyLetterCase() {
         FakePlatform platform;
         Folder folder;
-        auto dialog = OpenDialog(platform, folder, FileActionPictures, false, "Pictures|*.jpg;*.png;*.GIF");
+        auto dialog =
+            OpenDialog(platform, folder, FileActionPictures, false, "Pictures|*.jpg;*.png;*.GIF");
         ShowListed(*dialog, 4);
         const QStringList names = ListedNames(*dialog);
-        for (const char* name : {"a.jpg", "B.PNG", "moving.gif", "sub"}) QVERIFY2(names.contains(name), name);
+        for (const char* name : {"a.jpg", "B.PNG", "moving.gif", "sub"})
+            QVERIFY2(names.contains(name), name);
         QVERIFY(!names.contains("notes.txt"));
         QVERIFY(!names.contains("tone.WAV"));
     }
@@ -281,7 +297,8 @@ private slots:
     void aSoundPreviewPlaysAndStopsWhenTheDialogCloses() {
         FakePlatform platform;
         Folder folder;
-        auto dialog = OpenDialog(platform, folder, FileActionSounds, true, "Sound Files|*WAV;*.MID;*.RMI");
+        auto dialog =
+            OpenDialog(platform, folder, FileActionSounds, true, "Sound Files|*WAV;*.MID;*.RMI");
         ShowListed(*dialog, 2);
         ClickFile(*dialog, QString::fromStdString(folder.path("tone.WAV")));
         QTRY_COMPARE(platform.fakeSound.waveformPlaying, folder.path("tone.WAV"));
@@ -293,7 +310,8 @@ private slots:
         QTest::addColumn<int>("style");
         QTest::addColumn<bool>("detail");
         QTest::newRow("details") << 1 << true;
-        for (int style : {0, 2, 3}) QTest::newRow(qPrintable(QString::number(style))) << style << false;
+        for (int style : {0, 2, 3})
+            QTest::newRow(qPrintable(QString::number(style))) << style << false;
     }
     void theViewStyleIsAppliedAtTheOpening() {
         QFETCH(int, style);
@@ -301,7 +319,8 @@ private slots:
         FakePlatform platform;
         Folder folder;
         auto dialog = OpenDialog(platform, folder, FileActionPictures);
-        dialog->setViewMode(detail ? QFileDialog::List : QFileDialog::Detail);  // the other one first
+        dialog->setViewMode(detail ? QFileDialog::List
+                                   : QFileDialog::Detail);  // the other one first
         dialog->setLstyle(style);
         ShowListed(*dialog);
         QCOMPARE(dialog->viewMode() == QFileDialog::Detail, detail);
@@ -347,13 +366,15 @@ private slots:
         second.setListPosition(position);
         second.resize(700, 500);
         ShowListed(second, 300);
-        QAbstractItemView* view = style == 1 ? static_cast<QAbstractItemView*>(Get<QTreeView>(second, "treeView"))
-                                             : Get<QListView>(second, "listView");
+        QAbstractItemView* view =
+            style == 1 ? static_cast<QAbstractItemView*>(Get<QTreeView>(second, "treeView"))
+                       : Get<QListView>(second, "listView");
         QFileSystemModel* model = Model(second);
         const QModelIndex item = model->index(chosen);
         QTRY_VERIFY(view->viewport()->rect().intersects(view->visualRect(item)));
         // Scrolled away from the start, the placeholder used up.
-        QVERIFY(!view->viewport()->rect().intersects(view->visualRect(model->index(dir.filePath("p000.jpg")))));
+        QVERIFY(!view->viewport()->rect().intersects(
+            view->visualRect(model->index(dir.filePath("p000.jpg")))));
         QCOMPARE(second.listPosition().placeholder, 0);
     }
 
@@ -361,9 +382,11 @@ private slots:
         Folder folder;
         TSaveFileDialog dialog;
         dialog.setFileAction(FileActionFolder);
-        SetUpFileDialog(dialog, "Select Folder", kPictureFilter, 1, folder.dir.path().toStdString());
+        SetUpFileDialog(dialog, "Select Folder", kPictureFilter, 1,
+                        folder.dir.path().toStdString());
         ShowListed(dialog);
-        QCOMPARE(Get<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Save)->text(), QString("Choose"));
+        QCOMPARE(Get<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Save)->text(),
+                 QString("Choose"));
         QCOMPARE(Get<QLabel>(dialog, "lookInLabel")->text(), QString("Folder:"));
         for (const char* name : {"fileNameLabel", "fileNameEdit", "fileTypeLabel", "fileTypeCombo"})
             QVERIFY2(!Get<QWidget>(dialog, name)->isVisible(), name);
@@ -381,7 +404,8 @@ private slots:
         Folder folder;
         TSaveFileDialog dialog;
         dialog.setFileAction(FileActionQueueSave);
-        SetUpFileDialog(dialog, "Save Queue as", "Moravin Queues (*.QU3)|*.QU3", 1, folder.dir.path().toStdString());
+        SetUpFileDialog(dialog, "Save Queue as", "Moravin Queues (*.QU3)|*.QU3", 1,
+                        folder.dir.path().toStdString());
         ShowListed(dialog);
         QVERIFY(Get<QWidget>(dialog, "fileNameEdit")->isVisible());
         Get<QLineEdit>(dialog, "fileNameEdit")->setText("holiday.QU3");
@@ -394,7 +418,8 @@ private slots:
         Folder folder;
         // A name whose bytes are no UTF-8 reaches the caller as its own bytes.
         const std::string oddName = folder.path("caf\xe9.jpg");
-        QVERIFY(QFile::copy(QString::fromStdString(Fixture("images/jpeg_colour.jpg")), QString::fromStdString(folder.path("x"))));
+        QVERIFY(QFile::copy(QString::fromStdString(Fixture("images/jpeg_colour.jpg")),
+                            QString::fromStdString(folder.path("x"))));
         QVERIFY(::rename(folder.path("x").c_str(), oddName.c_str()) == 0);
         QtDialogs dialogs;
         dialogs.attachPlatform(platform);
@@ -426,11 +451,16 @@ private slots:
         QCOMPARE(answer.listStyle, 1);
         QCOMPARE(answer.filterIndex, 1);
 
-        // The next run of the same use starts from where this one was accepted.
+        // The service keeps where the list was for the next run of the same use.
+        const FileListPosition kept = dialogs.listPosition(FileActionPictures);
+        QVERIFY(kept.placeholder > 0);  // the folder "sub" comes first
+        QVERIFY(kept.columnItemCount > 0);
+        QCOMPARE(dialogs.listPosition(FileActionSounds).placeholder, 0);
         WhenModal([&](QWidget& modal) {
             auto* dialog = qobject_cast<TOpenFileDialog*>(&modal);
             QVERIFY(dialog);
             QVERIFY(dialog->autoprev() == false);  // as the request says
+            QCOMPARE(dialog->viewMode(), QFileDialog::List);
             dialog->reject();
         });
         request.listStyle = 0;

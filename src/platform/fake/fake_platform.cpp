@@ -94,7 +94,10 @@ FileDialogAnswer FakeDialogs::answerFileDialog(bool save, const FileDialogReques
     answer.filterIndex = choice.filterIndex;
     if (choice.autoPreview) answer.autoPreview = *choice.autoPreview;
     // The dialog records the style of the view it closed in: 1 details, 3 the list.
-    if (!save) answer.listStyle = (choice.listStyle ? *choice.listStyle : request.listStyle) == 1 ? 1 : 3;
+    if (!save) {
+        const int style = choice.listStyle ? *choice.listStyle : request.listStyle;
+        answer.listStyle = style == 1 ? 1 : 3;
+    }
     return answer;
 }
 

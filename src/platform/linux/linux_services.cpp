@@ -68,7 +68,8 @@ MessageResult QtDialogs::messageBox(const std::string& text, const std::string& 
 namespace {
 
 QWidget* OwnerWidget(const FileDialogRequest& request) {
-    return request.owner && request.owner->isWidgetType() ? static_cast<QWidget*>(request.owner) : nullptr;
+    if (!request.owner || !request.owner->isWidgetType()) return nullptr;
+    return static_cast<QWidget*>(request.owner);
 }
 
 int ChosenFilterIndex(const QFileDialog& dialog) {
@@ -85,8 +86,10 @@ FileDialogAnswer QtDialogs::openFileDialog(const FileDialogRequest& request) {
     if (!platform_) return answer;
     TOpenFileDialog dialog(*platform_, OwnerWidget(request));
     dialog.setFileAction(request.fileAction);
-    SetUpFileDialog(dialog, request.title, request.filter, request.filterIndex, request.initialFolder);
-    dialog.setFileMode(request.allowMultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    SetUpFileDialog(dialog, request.title, request.filter, request.filterIndex,
+                    request.initialFolder);
+    dialog.setFileMode(request.allowMultiSelect ? QFileDialog::ExistingFiles
+                                                : QFileDialog::ExistingFile);
     dialog.setAutoprev(request.autoPreview);
     dialog.setLstyle(request.listStyle);
     dialog.setListPosition(listPositions_[request.fileAction]);
@@ -106,7 +109,8 @@ FileDialogAnswer QtDialogs::saveFileDialog(const FileDialogRequest& request) {
     answer.listStyle = request.listStyle;
     TSaveFileDialog dialog(OwnerWidget(request));
     dialog.setFileAction(request.fileAction);
-    SetUpFileDialog(dialog, request.title, request.filter, request.filterIndex, request.initialFolder);
+    SetUpFileDialog(dialog, request.title, request.filter, request.filterIndex,
+                    request.initialFolder);
     answer.accepted = dialog.Execute();
     if (!answer.accepted) return answer;
     answer.files = {dialog.FileName()};

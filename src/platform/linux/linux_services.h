@@ -37,6 +37,11 @@ public:
 
     // The platform whose services the file dialogs use; set once by the platform that owns this.
     void attachPlatform(Platform& platform) { platform_ = &platform; }
+    // Where the list of a use's dialog was when it was last accepted.
+    FileListPosition listPosition(int fileAction) const {
+        const auto found = listPositions_.find(fileAction);
+        return found == listPositions_.end() ? FileListPosition() : found->second;
+    }
 
 private:
     Platform* platform_ = nullptr;

@@ -19,35 +19,38 @@ TEST(MulDiv, RoundsHalvesAwayFromZeroAndFailsAsTheSystemDoes) {
         {-100, 90, 400, -23},  // and down below zero
         {100, -90, -400, 23},
         {200, 120, 800, 30},
-        {7, 1, 3, 2},          // 2.33
-        {5, 1, 3, 2},          // 1.67
-        {1, 1, 0, -1},         // no divisor
-        {2000000000, 4, 1, -1},  // does not fit
+        {7, 1, 3, 2},                    // 2.33
+        {5, 1, 3, 2},                    // 1.67
+        {1, 1, 0, -1},                   // no divisor
+        {2000000000, 4, 1, -1},          // does not fit
         {2000000000, 4, 8, 1000000000},  // the product is kept in 64 bits
     };
-    for (const Case& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
+    for (const Case& c : cases)
+        EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
 }
 
 TEST(PreviewPictureRect, KeepsProportionsCentredOnTheScreen) {
     // The edge cases of the drawing: a tall picture, a wide one, and the limits.
-    EXPECT_EQ(PreviewPictureRect(100, 400), QRect(61, 7, 23, 90));   // x 61..84
+    EXPECT_EQ(PreviewPictureRect(100, 400), QRect(61, 7, 23, 90));    // x 61..84
     EXPECT_EQ(PreviewPictureRect(800, 200), QRect(12, 37, 120, 30));  // y 37..67
     EXPECT_EQ(PreviewPictureRect(800, 600), QRect(12, 7, 120, 90));   // exactly 4:3 fills it
-    EXPECT_EQ(PreviewPictureRect(801, 600), QRect(12, 7, 120, 90));   // just wider: 89.9 rounds to 90
+    EXPECT_EQ(PreviewPictureRect(801, 600),
+              QRect(12, 7, 120, 90));  // just wider: 89.9 rounds to 90
     EXPECT_EQ(PreviewPictureRect(1, 1), QRect(27, 7, 90, 90));
-    EXPECT_EQ(PreviewPictureRect(1000, 1), QRect(12, 52, 120, 0));    // halving truncates
+    EXPECT_EQ(PreviewPictureRect(1000, 1), QRect(12, 52, 120, 0));  // halving truncates
     EXPECT_TRUE(PreviewPictureRect(0, 10).isNull());
 }
 
 TEST(PictureInfoText, GivesSizeAndColours) {
     EXPECT_EQ(PictureInfoText(800, 600, 24), "800x600x16777216 Colors");
     EXPECT_EQ(PictureInfoText(16, 16, 1), "16x16x2 Colors");
-    EXPECT_EQ(PictureInfoText(640, 480, 32), "640x480x4294967296 Colors");  // beyond 32-bit integers
+    EXPECT_EQ(PictureInfoText(640, 480, 32),
+              "640x480x4294967296 Colors");  // beyond 32-bit integers
 }
 
 TEST(PreviewDeviceDepth, CountsDisplaysByTheirClass) {
-    const std::pair<int, int> cases[] = {{32, 24}, {24, 24}, {16, 24}, {15, 24}, {14, 8}, {9, 8}, {8, 8},
-                                         {7, 4}, {5, 4}, {4, 4}, {1, 1}};
+    const std::pair<int, int> cases[] = {{32, 24}, {24, 24}, {16, 24}, {15, 24}, {14, 8}, {9, 8},
+                                         {8, 8},   {7, 4},   {5, 4},   {4, 4},   {1, 1}};
     for (auto [bits, depth] : cases) EXPECT_EQ(PreviewDeviceDepth(bits), depth) << bits;
 }
 
@@ -56,7 +59,9 @@ namespace {
 // Whether a Qt name-filter pattern matches a name, as the file list applies it: a wildcard
 // that is case-sensitive on this file system.
 bool PatternMatches(const QString& pattern, const QString& name) {
-    return QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern)).match(name).hasMatch();
+    return QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern))
+        .match(name)
+        .hasMatch();
 }
 
 }  // namespace
@@ -67,18 +72,20 @@ TEST(NameFilters, MatchWithoutRegardToCase) {
         const char* name;
         bool matches;
     } const cases[] = {
-        {"*.JPG", "a.jpg", true},   {"*.JPG", "B.JpG", true},  {"*.JPG", "a.jpeg", false},
-        {"*WAV", "songwav", true},  {"*.*", "README", true},   {"*.*", "a.b", true},
+        {"*.JPG", "a.jpg", true},         {"*.JPG", "B.JpG", true}, {"*.JPG", "a.jpeg", false},
+        {"*WAV", "songwav", true},        {"*.*", "README", true},  {"*.*", "a.b", true},
         {"*.[jJ]PG", "x.jpg", true},  // a set of the mask stays as written
         {"IMG_?.PNG", "img_1.png", true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PatternMatches(CaseInsensitivePattern(c.mask), c.name), c.matches) << c.mask << " " << c.name;
+        EXPECT_EQ(PatternMatches(CaseInsensitivePattern(c.mask), c.name), c.matches)
+            << c.mask << " " << c.name;
 }
 
 TEST(NameFilters, OneQtFilterPerPairKeepingItsDescription) {
     const QStringList filters = QtNameFilters(
-        "All Supported Formats|*.JPG;*.PNG|Moravin Queues (*.QU3)|*.QU3|All Files *.*|*.*|Dangling");
+        "All Supported Formats|*.JPG;*.PNG|Moravin Queues (*.QU3)|*.QU3|All Files "
+        "*.*|*.*|Dangling");
     ASSERT_EQ(filters.size(), 3);
     EXPECT_EQ(filters[0], "All Supported Formats (*.[jJ][pP][gG] *.[pP][nN][gG])");
     EXPECT_EQ(filters[1], "Moravin Queues (*.QU3) (*.[qQ][uU]3)");

@@ -45,7 +45,8 @@ TEST(FakeFileDialogs, AnswerFromTheScriptAsTheRealDialogsWould) {
     folder.title = "Select Folder";
     dialogs.fileChoices.push_back({true, {"/home/u/Pictures"}});
     dialogs.fileChoices.push_back({false, {"/ignored"}});
-    EXPECT_EQ(dialogs.saveFileDialog(folder).files, std::vector<std::string>{"/home/u/Pictures/Junk"});
+    EXPECT_EQ(dialogs.saveFileDialog(folder).files,
+              std::vector<std::string>{"/home/u/Pictures/Junk"});
     EXPECT_FALSE(dialogs.saveFileDialog(folder).accepted);
 
     ASSERT_EQ(dialogs.fileDialogs.size(), 6u);

@@ -20,7 +20,9 @@ using namespace moravin;
 
 namespace {
 
-std::string Fixture(const std::string& name) { return std::string(MORAVIN_TEST_DATA) + "/images/" + name; }
+std::string Fixture(const std::string& name) {
+    return std::string(MORAVIN_TEST_DATA) + "/images/" + name;
+}
 
 // A buffer whose loads fail with scripted error numbers, to watch the codes probing tries.
 struct ScriptedBuffer {
@@ -70,7 +72,9 @@ PicturePreview Preview(const std::string& path, int deviceBits = 24, double rati
 
 class PicturePreviewTest : public ::testing::Test {
 protected:
-    std::string file(const char* name) { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
+    std::string file(const char* name) {
+        return dir.filePath(QString::fromLatin1(name)).toStdString();
+    }
     QTemporaryDir dir;
 };
 
@@ -162,8 +166,9 @@ TEST_F(PicturePreviewTest, WhatCannotBeReadPreviewsNothingSilently) {
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
     damaged.write(QByteArray("\xFF\xD8\xFF\xE0") + QByteArray(600, '\x01'));
     damaged.close();
-    for (const std::string& path : {file("junk.jpg"), file("damaged.jpg"), file("missing.png"), dir.path().toStdString(),
-                                    std::string("/dev/null"), std::string()}) {
+    for (const std::string& path :
+         {file("junk.jpg"), file("damaged.jpg"), file("missing.png"), dir.path().toStdString(),
+          std::string("/dev/null"), std::string()}) {
         const PicturePreview preview = Preview(path);
         EXPECT_TRUE(preview.empty()) << path;
         EXPECT_EQ(preview.info, "") << path;
