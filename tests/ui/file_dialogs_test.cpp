@@ -429,6 +429,7 @@ private slots:
         request.filter = kPictureFilter;
         request.initialFolder = folder.dir.path().toStdString();
         request.allowMultiSelect = true;
+        request.fileMustExist = true;
         request.autoPreview = false;
         request.listStyle = 1;
         WhenModal([&](QWidget& modal) {

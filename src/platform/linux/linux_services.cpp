@@ -88,8 +88,10 @@ FileDialogAnswer QtDialogs::openFileDialog(const FileDialogRequest& request) {
     dialog.setFileAction(request.fileAction);
     SetUpFileDialog(dialog, request.title, request.filter, request.filterIndex,
                     request.initialFolder);
+    // Several files are only ever chosen among existing ones.
     dialog.setFileMode(request.allowMultiSelect ? QFileDialog::ExistingFiles
-                                                : QFileDialog::ExistingFile);
+                       : request.fileMustExist  ? QFileDialog::ExistingFile
+                                                : QFileDialog::AnyFile);
     dialog.setAutoprev(request.autoPreview);
     dialog.setLstyle(request.listStyle);
     dialog.setListPosition(listPositions_[request.fileAction]);
