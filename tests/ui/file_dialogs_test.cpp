@@ -214,6 +214,17 @@ private slots:
         }
     }
 
+    void theEnlargedDialogStaysInsideTheWorkArea() {
+        FakePlatform platform;
+        Folder folder;
+        auto dialog = OpenDialog(platform, folder, FileActionPictures);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        dialog->move(area.left() + 40, area.bottom() - 100);
+        ShowListed(*dialog);
+        QVERIFY(dialog->frameGeometry().bottom() <= area.bottom());
+        QCOMPARE(dialog->x(), area.left() + 40);
+    }
+
     void previewsOnlyOnDemandWhileAutoPreviewIsOff() {
         FakePlatform platform;
         Folder folder;
@@ -351,6 +362,7 @@ private slots:
             first.setLstyle(style);
             first.resize(700, 500);
             ShowListed(first, 300);
+            QTRY_COMPARE(Model(first)->index(chosen).row(), 250);  // sorted by name
             ClickFile(first, chosen);
             QTest::qWait(20);
             PressOk(first);
@@ -417,7 +429,8 @@ private slots:
         FakePlatform platform;
         Folder folder;
         // A name whose bytes are no UTF-8 reaches the caller as its own bytes.
-        const std::string oddName = folder.path("caf\xe9.jpg");
+        const std::string oddName = folder.path("zcaf\xe9.jpg");
+        int oddRow = -1;
         QVERIFY(QFile::copy(QString::fromStdString(Fixture("images/jpeg_colour.jpg")),
                             QString::fromStdString(folder.path("x"))));
         QVERIFY(::rename(folder.path("x").c_str(), oddName.c_str()) == 0);
@@ -441,7 +454,12 @@ private slots:
             QTest::mouseClick(Get<QCheckBox>(*dialog, "AutoPreview"), Qt::LeftButton);
             // The one file whose name shows with a replacement character.
             for (const QString& name : ListedNames(*dialog))
-                if (name.startsWith("caf")) ClickFile(*dialog, dialog->directory().filePath(name));
+                if (name.startsWith("zcaf")) {
+                    const QString shown = dialog->directory().filePath(name);
+                    QTRY_VERIFY(Model(*dialog)->index(shown).row() > 0);  // sorted, after "sub"
+                    ClickFile(*dialog, shown);
+                    oddRow = Model(*dialog)->index(shown).row();
+                }
             QTRY_VERIFY(!dialog->currentPreview().empty());
             PressOk(*dialog);
         });
@@ -454,7 +472,8 @@ private slots:
 
         // The service keeps where the list was for the next run of the same use.
         const FileListPosition kept = dialogs.listPosition(FileActionPictures);
-        QVERIFY(kept.placeholder > 0);  // the folder "sub" comes first
+        QVERIFY(oddRow > 0);
+        QCOMPARE(kept.placeholder, oddRow);
         QVERIFY(kept.columnItemCount > 0);
         QCOMPARE(dialogs.listPosition(FileActionSounds).placeholder, 0);
         WhenModal([&](QWidget& modal) {
