@@ -317,6 +317,26 @@ private slots:
         QCOMPARE(platform.fakeSound.waveformPlaying, std::string());
     }
 
+    void withAutoPreviewOffASoundPlaysOnlyWhenPreviewIsClicked() {
+        FakePlatform platform;
+        Folder folder;
+        folder.copy("sounds/tone.mid", "tune.MID");
+        auto dialog =
+            OpenDialog(platform, folder, FileActionSounds, false, "Sound Files|*WAV;*.MID;*.RMI");
+        ShowListed(*dialog, 3);
+        ClickFile(*dialog, QString::fromStdString(folder.path("tune.MID")));
+        QTest::qWait(10);
+        QVERIFY(platform.fakeSound.devices.empty());
+        QTest::mouseClick(Get<QPushButton>(*dialog, "Preview"), Qt::LeftButton);
+        QVERIFY(platform.fakeSound.devices.count("canyon"));
+        QVERIFY(platform.fakeSound.devices["canyon"].playing);
+        QCOMPARE(platform.fakeSound.devices["canyon"].path, folder.path("tune.MID"));
+        PressOk(*dialog);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QVERIFY(platform.fakeSound.devices.empty());  // closed with the dialog
+        QCOMPARE(dialog->Files(), std::vector<std::string>{folder.path("tune.MID")});
+    }
+
     void theViewStyleIsAppliedAtTheOpening_data() {
         QTest::addColumn<int>("style");
         QTest::addColumn<bool>("detail");
