@@ -67,6 +67,40 @@ MessageResult FakeDialogs::messageBox(const std::string& text, const std::string
     return MessageResult::Ok;
 }
 
+FileDialogAnswer FakeDialogs::openFileDialog(const FileDialogRequest& request) {
+    return answerFileDialog(false, request);
+}
+
+FileDialogAnswer FakeDialogs::saveFileDialog(const FileDialogRequest& request) {
+    return answerFileDialog(true, request);
+}
+
+FileDialogAnswer FakeDialogs::answerFileDialog(bool save, const FileDialogRequest& request) {
+    fileDialogs.push_back(RecordedFileDialog{save, request});
+    FileDialogAnswer answer;
+    answer.autoPreview = request.autoPreview;
+    answer.listStyle = request.listStyle;
+    answer.filterIndex = request.filterIndex;
+    if (fileChoices.empty()) return answer;
+    const FileDialogChoice choice = fileChoices.front();
+    fileChoices.pop_front();
+    if (!choice.accept) return answer;
+    answer.accepted = true;
+    answer.files = choice.files;
+    const bool folder = save && request.fileAction == FileActionFolder;
+    if ((save || !request.allowMultiSelect) && answer.files.size() > 1) answer.files.resize(1);
+    if (folder)
+        for (auto& file : answer.files) file = FolderChooserPath(file);
+    answer.filterIndex = choice.filterIndex;
+    if (choice.autoPreview) answer.autoPreview = *choice.autoPreview;
+    // The dialog records the style of the view it closed in: 1 details, 3 the list.
+    if (!save) {
+        const int style = choice.listStyle ? *choice.listStyle : request.listStyle;
+        answer.listStyle = style == 1 ? 1 : 3;
+    }
+    return answer;
+}
+
 std::vector<std::string> FakeDialogs::texts() const {
     std::vector<std::string> out;
     for (const auto& m : messages) out.push_back(m.text);

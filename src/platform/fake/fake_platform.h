@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,22 @@ struct RecordedMessage {
     MessageIcon icon;
 };
 
+// What the user does in one file dialog: accept with files (for a folder choice, the folder
+// shown) or cancel; "Auto Preview" and the view style stay as the request set them unless
+// the user changed them.
+struct FileDialogChoice {
+    bool accept = true;
+    std::vector<std::string> files;
+    int filterIndex = 1;
+    std::optional<bool> autoPreview;
+    std::optional<int> listStyle;
+};
+
+struct RecordedFileDialog {
+    bool save = false;
+    FileDialogRequest request;
+};
+
 class FakeDialogs : public Dialogs {
 public:
     MessageResult messageBox(const std::string& text, const std::string& caption, MessageButtons buttons,
@@ -93,6 +110,17 @@ public:
     // Answers in order; when none is left a box is answered with its first button.
     std::deque<MessageResult> answers;
     std::vector<std::string> texts() const;
+
+    // File dialogs answer from fileChoices in order; when none is left the user cancels. As the
+    // real dialogs do, one file is kept where several are not allowed, and a folder choice
+    // answers "<folder>/Junk".
+    FileDialogAnswer openFileDialog(const FileDialogRequest& request) override;
+    FileDialogAnswer saveFileDialog(const FileDialogRequest& request) override;
+    std::deque<FileDialogChoice> fileChoices;
+    std::vector<RecordedFileDialog> fileDialogs;
+
+private:
+    FileDialogAnswer answerFileDialog(bool save, const FileDialogRequest& request);
 };
 
 class FakeEventPump : public EventPump {

@@ -3,6 +3,9 @@
 // the event pump through Qt's event loop, priority through nice values, the private
 // temporary folder in the user's cache, the system version, and the password libraries (absent on Linux).
 
+#include <map>
+
+#include "config/file_dialog_rules.h"
 #include "platform/dialogs.h"
 #include "platform/event_pump.h"
 #include "platform/password_libraries.h"
@@ -20,10 +23,29 @@ public:
     int colorPlanes() override { return 1; }
 };
 
+class Platform;
+
+// Message boxes through QMessageBox; the file dialogs are the program's own (config/FileDlgs),
+// which preview through the platform's other services. The list position of each use's last
+// accepted run is kept for the life of the process and restored at its next run.
 class QtDialogs : public Dialogs {
 public:
     MessageResult messageBox(const std::string& text, const std::string& caption, MessageButtons buttons,
                              MessageIcon icon) override;
+    FileDialogAnswer openFileDialog(const FileDialogRequest& request) override;
+    FileDialogAnswer saveFileDialog(const FileDialogRequest& request) override;
+
+    // The platform whose services the file dialogs use; set once by the platform that owns this.
+    void attachPlatform(Platform& platform) { platform_ = &platform; }
+    // Where the list of a use's dialog was when it was last accepted.
+    FileListPosition listPosition(int fileAction) const {
+        const auto found = listPositions_.find(fileAction);
+        return found == listPositions_.end() ? FileListPosition() : found->second;
+    }
+
+private:
+    Platform* platform_ = nullptr;
+    std::map<int, FileListPosition> listPositions_;
 };
 
 class QtEventPump : public EventPump {
