@@ -73,6 +73,29 @@ std::vector<std::string> FakeDialogs::texts() const {
     return out;
 }
 
+FileDialogAnswer FakeDialogs::nextFileDialogAnswer(bool save, const FileDialogRequest& request) {
+    fileDialogCalls.push_back(FileDialogCall{save, request});
+    if (fileDialogAnswers.empty()) return FileDialogAnswer{};
+    FileDialogAnswer answer = fileDialogAnswers.front();
+    fileDialogAnswers.pop_front();
+    return answer;
+}
+
+FileDialogAnswer FakeDialogs::openFileDialog(const FileDialogRequest& request) {
+    return nextFileDialogAnswer(false, request);
+}
+
+FileDialogAnswer FakeDialogs::saveFileDialog(const FileDialogRequest& request) {
+    return nextFileDialogAnswer(true, request);
+}
+
+FileDialogAnswer FakeDialogs::accepting(std::vector<std::string> files) {
+    FileDialogAnswer answer;
+    answer.accepted = true;
+    answer.files = std::move(files);
+    return answer;
+}
+
 void FakeEventPump::scriptAt(int call, std::function<void()> event) { timed_.emplace_back(call, std::move(event)); }
 
 void FakeEventPump::processMessages() {

@@ -93,6 +93,22 @@ public:
     // Answers in order; when none is left a box is answered with its first button.
     std::deque<MessageResult> answers;
     std::vector<std::string> texts() const;
+
+    // File dialogs: each request is recorded, and answered from the script in order; when
+    // none is left the dialog is cancelled.
+    FileDialogAnswer openFileDialog(const FileDialogRequest& request) override;
+    FileDialogAnswer saveFileDialog(const FileDialogRequest& request) override;
+    struct FileDialogCall {
+        bool save = false;
+        FileDialogRequest request;
+    };
+    std::vector<FileDialogCall> fileDialogCalls;
+    std::deque<FileDialogAnswer> fileDialogAnswers;
+    // A scripted acceptance of these files.
+    static FileDialogAnswer accepting(std::vector<std::string> files);
+
+private:
+    FileDialogAnswer nextFileDialogAnswer(bool save, const FileDialogRequest& request);
 };
 
 class FakeEventPump : public EventPump {

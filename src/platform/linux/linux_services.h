@@ -24,6 +24,9 @@ class QtDialogs : public Dialogs {
 public:
     MessageResult messageBox(const std::string& text, const std::string& caption, MessageButtons buttons,
                              MessageIcon icon) override;
+    // Plain Qt file dialogs (non-native); the folder choice answers a path inside the folder.
+    FileDialogAnswer openFileDialog(const FileDialogRequest& request) override;
+    FileDialogAnswer saveFileDialog(const FileDialogRequest& request) override;
 };
 
 class QtEventPump : public EventPump {
