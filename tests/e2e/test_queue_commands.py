@@ -140,8 +140,8 @@ class QueueCommandsTest(E2ETest):
         make_pictures(shown, ["lime"])
         queue = s.make_queue("folder.qu3", [])
         process, window = self.open(s, queue)
-        # File menu from its end: E&xit, Save As, Clear, Change Queue, then Use Folder as Queue
-        # (Change Folder is hidden for a list queue).
+        # File menu from its end (the first Up reaches E&xit): Save As, Clear, Change Queue, then
+        # Use Folder as Queue (Change Folder is hidden for a list queue).
         keys(window, "alt+f", "Up", "Up", "Up", "Up", "Up", "Return")
         chooser = wait_window("Select Folder", pid=process.pid)
         xdotool("windowfocus", "--sync", chooser)
@@ -160,6 +160,85 @@ class QueueCommandsTest(E2ETest):
         wait_until_drawn({"lime": (0, 255, 0), "black": (0, 0, 0)}, "lime", timeout=8)
         harness.key("Escape")
         self.assertEqual(saver.wait(timeout=5), 0)
+
+    def test_add_name_start_switch_save_as_and_clear_queues(self):
+        s = self.sandbox()
+        pictures = make_pictures(s.root, ["red", "lime", "blue"])
+        untitled = s.make_queue("untitled.qu3", [])
+        process, window = self.open(s, untitled)
+
+        # Ctrl+A, the three paths typed into the dialog, then the untitled queue is named.
+        keys(window, "ctrl+a")
+        adding = wait_window(r"Add Image\(s\)", pid=process.pid)
+        xdotool("windowfocus", "--sync", adding)
+        xdotool("type", "--delay", "10", " ".join('"%s"' % p for p in pictures))
+        keys(adding, "Return")
+        time.sleep(1.0)
+        keys(window, "alt+y")  # "Your queue (Image list) is currently "Untitled." ..."
+        naming = wait_window(r"Name your queue\?", pid=process.pid)
+        keys(naming, "ctrl+a")
+        xdotool("type", "--delay", "20", "Holiday")
+        keys(naming, "Return")
+        holiday = os.path.join(s.root, "Holiday.qu3")
+        self.assertTrue(wait_for(lambda: os.path.exists(holiday)))
+        self.assertFalse(os.path.exists(untitled))
+        # In the order the dialog gives them, which is its own.
+        self.assertEqual(sorted(stored_paths(holiday)), sorted(os.fsencode(p) for p in pictures))
+        self.assertIn(harness.reg_text(holiday), s.user_hive())
+
+        # Start New Queue File with a two-letter name: File menu, six up (the first Up is E&xit).
+        keys(window, "alt+f", "Up", "Up", "Up", "Up", "Up", "Up", "Return")
+        naming = wait_window("New Queue Name", pid=process.pid)
+        xdotool("windowfocus", "--sync", naming)
+        xdotool("type", "--delay", "20", os.path.join(s.root, "ab"))
+        keys(naming, "Return")
+        ab = os.path.join(s.root, "ab.QU3")
+        self.assertTrue(wait_for(lambda: os.path.exists(ab)))
+        self.assertEqual(len(queue_bytes(ab)), 25600)
+        self.assertTrue(wait_for(lambda: harness.reg_text(ab) in s.user_hive()))
+
+        # Ctrl+Q back to the named queue.
+        keys(window, "ctrl+q")
+        opening = wait_window("Open Queue", pid=process.pid)
+        xdotool("windowfocus", "--sync", opening)
+        xdotool("type", "--delay", "20", holiday)
+        keys(opening, "Return")
+        self.assertTrue(wait_for(lambda: harness.reg_text(holiday) in s.user_hive()))
+
+        # The "..." menu lists ab.QU3 before Holiday.qu3: the first one is chosen.
+        x, y, w, h = geometry(window)
+        xdotool("mousemove", "--sync", x + 23, y + 482)
+        xdotool("click", "1")
+        time.sleep(0.5)
+        keys(window, "Down", "Return")
+        self.assertTrue(wait_for(lambda: harness.reg_text(ab) in s.user_hive()))
+        xdotool("click", "1")
+        time.sleep(0.5)
+        keys(window, "Down", "Down", "Return")
+        self.assertTrue(wait_for(lambda: harness.reg_text(holiday) in s.user_hive()))
+
+        # Save Queue File As: a copy of the bytes, then the copy is the queue in use.
+        keys(window, "alt+f", "Up", "Up", "Return")
+        saving = wait_window("Save Queue as", pid=process.pid)
+        xdotool("windowfocus", "--sync", saving)
+        xdotool("type", "--delay", "20", os.path.join(s.root, "copy"))
+        keys(saving, "Return")
+        copy = os.path.join(s.root, "copy.qu3")
+        self.assertTrue(wait_for(lambda: os.path.exists(copy)))
+        self.assertEqual(queue_bytes(copy), queue_bytes(holiday))
+
+        # Clear Queue File empties the copy alone and keeps its size.
+        keys(window, "alt+f", "Up", "Up", "Up", "Return")
+        time.sleep(0.5)
+        keys(window, "alt+y")  # "Clearing queue.  Are you sure?"
+        self.assertTrue(wait_for(lambda: i16(queue_bytes(copy), 268) == 0))
+        self.assertEqual(len(queue_bytes(copy)), len(queue_bytes(holiday)))
+        self.assertEqual(i16(queue_bytes(holiday), 268), 3)
+        # The "Close" button ends the program.
+        x, y, w, h = geometry(window)
+        xdotool("mousemove", "--sync", x + 559, y + 326)
+        xdotool("click", "1")
+        self.assertEqual(process.wait(timeout=5), 0)
 
 
 if __name__ == "__main__":
