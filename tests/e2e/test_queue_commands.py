@@ -113,10 +113,14 @@ class QueueCommandsTest(E2ETest):
         source.wait()
         self.close(process, window)
 
-    def test_delete_from_queue_only_leaves_the_picture_on_disk(self):
+    def test_delete_from_queue_only_leaves_the_picture_and_from_queue_and_disk_trashes_it(self):
         s = self.sandbox()
         pictures = make_pictures(s.root, ["red", "lime", "blue"])
         queue = s.make_queue("three.qu3", pictures)
+        data = os.path.join(s.root, "data")  # the desktop's trash lives below it
+        os.makedirs(data)
+        sandbox_env = s.env
+        s.env = lambda: dict(sandbox_env(), XDG_DATA_HOME=data)
         process, window = self.open(s, queue)
         self.click_first_line(window)
         keys(window, "ctrl+d")
@@ -131,6 +135,16 @@ class QueueCommandsTest(E2ETest):
         b = queue_bytes(queue)
         self.assertEqual(i16(b, 1600 + 2 * 0), 0)  # slot 1 is free, its record kept
         self.assertEqual(text(b, 25600 + 5120), os.fsencode(pictures[0]))
+
+        # The first line is now lime.jpg: Down picks "From Queue and Disk".
+        self.click_first_line(window)
+        keys(window, "ctrl+d")
+        dialog = wait_window("Delete Image", pid=process.pid)
+        keys(dialog, "Down", "Return")
+        self.assertTrue(wait_for(lambda: i16(queue_bytes(queue), 268) == 1))
+        self.assertEqual(stored_paths(queue), [os.fsencode(pictures[2])])
+        self.assertFalse(os.path.exists(pictures[1]))
+        self.assertTrue(os.path.exists(os.path.join(data, "Trash", "files", "lime.jpg")))
         self.close(process, window)
 
     def test_use_folder_as_queue_then_the_saver_shows_that_folder(self):
