@@ -32,7 +32,8 @@ inline constexpr const char* kEditorFailed = "Unable to open image editor";
 // not UTF-8 keeps its bytes.
 std::optional<std::string> localPathOf(const QUrl& url) {
     if (!url.isLocalFile()) return std::nullopt;
-    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    const QByteArray bytes =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
     if (bytes.isEmpty()) return std::nullopt;
     return bytes.toStdString();
 }
@@ -47,10 +48,16 @@ std::vector<std::string> droppedFiles(const QMimeData* data) {
 
 }  // namespace
 
-TConfig::PreviewPause::PreviewPause(TConfig& window) : window_(window) { window_.Timer1_->stop(); }
-TConfig::PreviewPause::~PreviewPause() { window_.Timer1_->start(); }
+TConfig::PreviewPause::PreviewPause(TConfig& window) : window_(window) {
+    window_.Timer1_->stop();
+}
+TConfig::PreviewPause::~PreviewPause() {
+    window_.Timer1_->start();
+}
 
-EntryCommand TConfig::EntryCommandFor() { return EntryCommand{ctx_, queue_, list_, this, this}; }
+EntryCommand TConfig::EntryCommandFor() {
+    return EntryCommand{ctx_, queue_, list_, this, this};
+}
 
 void TConfig::ListLinesChanged() {
     listModel_->reload();
@@ -60,13 +67,16 @@ void TConfig::ListLinesChanged() {
 std::optional<std::string> TConfig::askText(const std::string& title, const std::string& prompt,
                                             const std::string& preset) {
     bool accepted = false;
-    const QString text = QInputDialog::getText(this, QString::fromStdString(title), QString::fromStdString(prompt),
-                                               QLineEdit::Normal, QString::fromStdString(preset), &accepted);
+    const QString text =
+        QInputDialog::getText(this, QString::fromStdString(title), QString::fromStdString(prompt),
+                              QLineEdit::Normal, QString::fromStdString(preset), &accepted);
     if (!accepted) return std::nullopt;
     return QFile::encodeName(text).toStdString();
 }
 
-void TConfig::queueFileRenamed(const std::string& folder) { PointFile1(folder); }
+void TConfig::queueFileRenamed(const std::string& folder) {
+    PointFile1(folder);
+}
 
 void TConfig::menuaddClick() {
     if (queue_.Header.FolderQueue() == 1) return;
@@ -82,7 +92,8 @@ void TConfig::menuaddClick() {
         request.allowMultiSelect = true;
         request.fileMustExist = true;
         request.autoPreview = ctx_.settings.AutoPreview;
-        request.listStyle = ParseInteger(ctx_.store.ReadSetting(setting::DialogStyle, "0")).value_or(0);
+        request.listStyle =
+            ParseInteger(ctx_.store.ReadSetting(setting::DialogStyle, "0")).value_or(0);
         if (FileExists(queue_.ImageFolder)) request.initialFolder = queue_.ImageFolder;
         request.owner = this;
         const FileDialogAnswer answer = ctx_.platform.dialogs().openFileDialog(request);
@@ -108,7 +119,9 @@ void TConfig::dragEnterEvent(QDragEnterEvent* event) {
         event->ignore();
 }
 
-void TConfig::dragMoveEvent(QDragMoveEvent* event) { event->acceptProposedAction(); }
+void TConfig::dragMoveEvent(QDragMoveEvent* event) {
+    event->acceptProposedAction();
+}
 
 void TConfig::dropEvent(QDropEvent* event) {
     const std::vector<std::string> files = droppedFiles(event->mimeData());
@@ -128,7 +141,8 @@ void TConfig::mnupopdeleteClick() {
     ctx_.flags.LoadingControls = true;
     const bool several = std::count(selected.begin(), selected.end(), true) > 1;
     const int slot = SlotOfLine(queue_, list_.Lines[std::size_t(first)]);
-    const bool there = slot > 0 && ReadImageRecord(ctx_, queue_, slot) && FileExists(queue_.Record.ImagePath());
+    const bool there =
+        slot > 0 && ReadImageRecord(ctx_, queue_, slot) && FileExists(queue_.Record.ImagePath());
     int mode = kDeleteFromQueue;
     if (there || several) {
         Tdeleteform form(several, *help_, this);
@@ -182,7 +196,8 @@ void TConfig::mnupopeditClick() {
     const std::string path = queue_.Record.ImagePath();
     const QUrl url = QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path)));
     if (!QDesktopServices::openUrl(url))
-        ctx_.platform.dialogs().messageBox(kEditorFailed, kApplicationTitle, MessageButtons::Ok, MessageIcon::Error);
+        ctx_.platform.dialogs().messageBox(kEditorFailed, kApplicationTitle, MessageButtons::Ok,
+                                           MessageIcon::Error);
 }
 
 }  // namespace moravin

@@ -23,7 +23,8 @@ namespace moravin {
 namespace {
 
 inline constexpr const char* kFolderTooLongTail =
-    " cannot be used as a folder queue: its path is longer than the 128 bytes a queue file can hold.";
+    " cannot be used as a folder queue: its path is longer than the 128 bytes a queue file can "
+    "hold.";
 
 bool isFolder(const std::string& path) {
     struct stat st {};
@@ -129,8 +130,10 @@ void TConfig::OpenQueueFile(const std::string& path) {
         FileOpenError why = FileOpenError::None;
         const FileHandle probe = FileHandle::openExisting(path, true, &why);
         if (!probe.valid()) {
-            ShowMessage(kUnableToReadHead + path + (why == FileOpenError::NotRegular ? kNotRegularTail : kUnableToReadTail),
-                        MessageIcon::Error);
+            ShowMessage(
+                kUnableToReadHead + path +
+                    (why == FileOpenError::NotRegular ? kNotRegularTail : kUnableToReadTail),
+                MessageIcon::Error);
             return;
         }
     }
@@ -160,7 +163,8 @@ void TConfig::image4Click() {
     ReadFile1();
     mnuQLst_->clear();
     for (std::size_t i = 0; i < File1Names_.size(); ++i) {
-        QAction* item = mnuQLst_->addAction(QFile::decodeName(QByteArray::fromStdString(File1Names_[i])));
+        QAction* item =
+            mnuQLst_->addAction(QFile::decodeName(QByteArray::fromStdString(File1Names_[i])));
         connect(item, &QAction::triggered, this, [this, i] { QList1Click(int(i)); });
     }
     const QPoint at = ui_->label11->mapToGlobal(QPoint(5, ui_->label11->height()));

@@ -17,7 +17,8 @@ Tdeleteform::Tdeleteform(bool several, HelpService& help, QWidget* parent)
     }
     connect(ui_->Button1, &QPushButton::clicked, this, &Tdeleteform::Button1Click);
     connect(ui_->Button2, &QPushButton::clicked, this, &Tdeleteform::Button2Click);
-    connect(ui_->Button3, &QPushButton::clicked, this, [this] { help_.showTopic(kDeleteHelpTopic); });
+    connect(ui_->Button3, &QPushButton::clicked, this,
+            [this] { help_.showTopic(kDeleteHelpTopic); });
     adjustSize();
     // Centred on the desktop, not on the window.
     if (const QScreen* screen = QGuiApplication::primaryScreen())

@@ -23,7 +23,8 @@ namespace {
 
 constexpr int kAddAttempts = 11;
 
-void showMessage(ProcessContext& ctx, const std::string& text, MessageIcon icon = MessageIcon::None) {
+void showMessage(ProcessContext& ctx, const std::string& text,
+                 MessageIcon icon = MessageIcon::None) {
     ctx.platform.dialogs().messageBox(text, kApplicationTitle, MessageButtons::Ok, icon);
 }
 
@@ -38,7 +39,9 @@ bool pictureFileThere(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-std::string queueBaseName(const ProcessContext& ctx) { return SplitPath(ctx.startup.QueueFileName).BaseName; }
+std::string queueBaseName(const ProcessContext& ctx) {
+    return SplitPath(ctx.startup.QueueFileName).BaseName;
+}
 
 bool endsWithUntitled(const std::string& path) {
     static constexpr std::string_view kUntitled = "UNTITLED.QU3";
@@ -55,13 +58,15 @@ bool endsWithUntitled(const std::string& path) {
 // Offers a name for an untitled queue once its first picture is in.
 void nameUntitledQueue(EntryCommand& command) {
     ProcessContext& ctx = command.ctx;
-    if (!command.host || command.queue.Header.EntryCount() != 1 || !endsWithUntitled(ctx.startup.QueueFileName))
+    if (!command.host || command.queue.Header.EntryCount() != 1 ||
+        !endsWithUntitled(ctx.startup.QueueFileName))
         return;
     busyCursor(command.hooks, false);
-    const MessageResult answer = ctx.platform.dialogs().messageBox(kUntitledQuestion, kApplicationTitle,
-                                                                   MessageButtons::YesNo, MessageIcon::Question);
+    const MessageResult answer = ctx.platform.dialogs().messageBox(
+        kUntitledQuestion, kApplicationTitle, MessageButtons::YesNo, MessageIcon::Question);
     if (answer == MessageResult::Yes) {
-        const std::optional<std::string> name = command.host->askText(kNameQueueTitle, kNameQueuePrompt, kNameQueuePreset);
+        const std::optional<std::string> name =
+            command.host->askText(kNameQueueTitle, kNameQueuePrompt, kNameQueuePreset);
         if (name && !name->empty()) {
             const std::string folder = SplitPath(ctx.startup.QueueFileName).Folder;
             const std::string renamed = folder + *name + ".qu3";
@@ -79,7 +84,9 @@ void nameUntitledQueue(EntryCommand& command) {
 // Sets LoadingControls for the length of a command and puts back what it was.
 class LoadingScope {
 public:
-    explicit LoadingScope(RunFlags& flags) : flags_(flags), before_(flags.LoadingControls) { flags_.LoadingControls = true; }
+    explicit LoadingScope(RunFlags& flags) : flags_(flags), before_(flags.LoadingControls) {
+        flags_.LoadingControls = true;
+    }
     ~LoadingScope() { flags_.LoadingControls = before_; }
     LoadingScope(const LoadingScope&) = delete;
     LoadingScope& operator=(const LoadingScope&) = delete;
@@ -91,7 +98,8 @@ private:
 
 void finishAddition(EntryCommand& command) {
     ProcessContext& ctx = command.ctx;
-    if (command.queue.Header.SortedByName() != 0) SortQueueListByName(command.list, ctx.platform.collation());
+    if (command.queue.Header.SortedByName() != 0)
+        SortQueueListByName(command.list, ctx.platform.collation());
     QueueCaption(ctx, command.queue, command.hooks, queueBaseName(ctx));
     WriteQueueHeader(ctx, command.queue);
 }
@@ -116,7 +124,8 @@ bool writeTablesWithout(ProcessContext& ctx, const std::set<int>& deleted, Queue
     int error = 0;
     QueueHeader current;
     if (!file.valid() || file.size() < kHeaderSize ||
-        !ReadBlock(file, 0, current.raw().data(), kHeaderSize, error) || current.Signature() != "QU3")
+        !ReadBlock(file, 0, current.raw().data(), kHeaderSize, error) ||
+        current.Signature() != "QU3")
         return false;
     RepairEntryTables(current, file.size());
     const int count = current.EntryCount();
@@ -132,7 +141,9 @@ bool writeTablesWithout(ProcessContext& ctx, const std::set<int>& deleted, Queue
     current.SetEntryCount(kept);
     for (const HeaderField field : kEntryTables) {
         const FieldSpec& spec = QueueHeader::layoutOf(field);
-        if (!WriteBlock(file, spec.offset, current.field(field).data(), std::size_t(spec.size), error)) return false;
+        if (!WriteBlock(file, spec.offset, current.field(field).data(), std::size_t(spec.size),
+                        error))
+            return false;
     }
     copyEntryTables(current, adopted);
     return true;
@@ -194,7 +205,8 @@ AddResult AddImageRecord(EntryCommand& command) {
     }
     const int position = h.EntryCount();
     queue.ShownFlags[std::size_t(position - 1)] = false;
-    if (ctx.flags.ListFilled) AppendQueueLine(command.list, QueueLineFor(ctx, queue, position), command.hooks);
+    if (ctx.flags.ListFilled)
+        AppendQueueLine(command.list, QueueLineFor(ctx, queue, position), command.hooks);
     WriteQueueHeader(ctx, queue);
     nameUntitledQueue(command);
     return AddResult::Added;
@@ -248,7 +260,8 @@ int SlotOfLine(const QueueState& queue, const QueueListLine& line) {
     return queue.Header.EntryOrder(k - 1);
 }
 
-void DeleteEntry(ProcessContext& ctx, QueueState& queue, int slot, int deleteMode, const PictureRemover& remove) {
+void DeleteEntry(ProcessContext& ctx, QueueState& queue, int slot, int deleteMode,
+                 const PictureRemover& remove) {
     if (slot < 1 || slot > kMaxEntries || deleteMode == 0) return;
     if (deleteMode == 2 && ReadImageRecord(ctx, queue, slot)) {
         const std::string path = queue.Record.ImagePath();
@@ -319,14 +332,16 @@ std::string SelectFolder(ProcessContext& ctx, const std::string& startFolder, QO
     request.title = kSelectFolderTitle;
     request.filter = kFolderFilter;
     struct stat st {};
-    if (::stat(startFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) request.initialFolder = startFolder;
+    if (::stat(startFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        request.initialFolder = startFolder;
     request.owner = owner;
     const FileDialogAnswer answer = ctx.platform.dialogs().saveFileDialog(request);
     if (!answer.accepted || answer.files.empty() || answer.files.front().empty()) return {};
     return SplitPath(answer.files.front()).Folder;
 }
 
-void RelinkEntries(EntryCommand& command, const std::vector<bool>& selected, const std::string& folder) {
+void RelinkEntries(EntryCommand& command, const std::vector<bool>& selected,
+                   const std::string& folder) {
     ProcessContext& ctx = command.ctx;
     QueueState& queue = command.queue;
     if (folder.empty()) return;
@@ -350,7 +365,8 @@ void RelinkEntries(EntryCommand& command, const std::vector<bool>& selected, con
 bool RenameQueueFile(const std::string& oldPath, const std::string& newPath) {
     if (oldPath == newPath) return false;
     // Another queue of that name is never replaced.
-    if (::renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (::renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     // File systems without the no-replace rename: a hard link never replaces a name either.
     if (::link(oldPath.c_str(), newPath.c_str()) != 0) return false;

@@ -21,9 +21,11 @@ inline constexpr const char* kNotAddedMessage = "An error occurred and the file 
 inline constexpr const char* kPathTooLongTail =
     " cannot be added: its full path is longer than the 255 bytes a queue entry can hold.";
 inline constexpr const char* kRelinkTooLongTail =
-    " cannot be relinked there: the new path would be longer than the 255 bytes a queue entry can hold.";
+    " cannot be relinked there: the new path would be longer than the 255 bytes a queue entry can "
+    "hold.";
 inline constexpr const char* kUntitledQuestion =
-    "Your queue (Image list) is currently \"Untitled.\"  Would you like to give it a distinctive name?  "
+    "Your queue (Image list) is currently \"Untitled.\"  Would you like to give it a distinctive "
+    "name?  "
     "You may also name it later by choosing the \"Queue - Save As\" function.";
 inline constexpr const char* kNameQueueTitle = "Name your queue?";
 inline constexpr const char* kNameQueuePrompt = "Please provide a unique name for this queue:";
@@ -31,11 +33,13 @@ inline constexpr const char* kNameQueuePreset = "Untitled";
 inline constexpr const char* kSelectFolderTitle = "Select Folder";
 inline constexpr const char* kAddImagesTitle = "Add Image(s)";
 inline constexpr const char* kPictureFilter =
-    "All Supported Formats|*.JPG;*.PCX;*.JPEG;*.JPE;*.GIF;*.BMP;*.TIFF;*.TGA;*.TIF;*.RLE;*.PNG|Windows BMP|"
+    "All Supported "
+    "Formats|*.JPG;*.PCX;*.JPEG;*.JPE;*.GIF;*.BMP;*.TIFF;*.TGA;*.TIF;*.RLE;*.PNG|Windows BMP|"
     "*.BMP;*.RLE|Compuserve GIF|*.GIF|ZSoft PCX|*.PCX|TARGA TGA|*.TGA|Tagged TIF|*.TIF;*.TIFF|JPEG "
     "JPG|*.JPG;*.JPE;*.JPEG|Internet PNG|*.PNG|All Files|*.*";
 inline constexpr const char* kFolderFilter =
-    "All Supported Formats|*.JPG;*.PCX;*.JPEG;*.JPE;*.GIF;*.BMP;*.TIFF;*.TGA;*.TIF;*.RLE;*.PNG|Windows BMP|"
+    "All Supported "
+    "Formats|*.JPG;*.PCX;*.JPEG;*.JPE;*.GIF;*.BMP;*.TIFF;*.TGA;*.TIF;*.RLE;*.PNG|Windows BMP|"
     "*.BMP;*.RLE|Compuserve GIF|*.GIF|ZSoft PCX|*.PCX|TARGA TGA|*.TGA|Tagged TIF|*.TIF;*.TIFF|JPEG "
     "JPG|*.JPG;*.JPE;*.JPEG|Internet PNG|*.PNG|All Files *.*|*.*";
 
@@ -88,7 +92,8 @@ int SlotOfLine(const QueueState& queue, const QueueListLine& line);
 // Removes the record of the slot from the queue, and with deleteMode 2 its picture file
 // (through remove; a failure is ignored). The record bytes stay in the file; the picture's
 // own sound file is never deleted. Only for slots 1 .. 6000 and a deleteMode other than 0.
-void DeleteEntry(ProcessContext& ctx, QueueState& queue, int slot, int deleteMode, const PictureRemover& remove);
+void DeleteEntry(ProcessContext& ctx, QueueState& queue, int slot, int deleteMode,
+                 const PictureRemover& remove);
 
 // Deletes the entries of the selected lines, walking from the last one upward: each entry's
 // number is taken out of EntryOrder and the later entries renumbered, its line removed. The
@@ -100,11 +105,13 @@ bool DeleteSelectedEntries(EntryCommand& command, const std::vector<bool>& selec
                            const PictureRemover& remove);
 
 // The folder chooser: the folder chosen, ending in '/', or empty when cancelled.
-std::string SelectFolder(ProcessContext& ctx, const std::string& startFolder, QObject* owner = nullptr);
+std::string SelectFolder(ProcessContext& ctx, const std::string& startFolder,
+                         QObject* owner = nullptr);
 
 // Points every selected entry at the same file name in folder (ending in '/'); whether the file
 // exists there is not checked, and the thumbnail data stay. The folder becomes RelinkFolder.
-void RelinkEntries(EntryCommand& command, const std::vector<bool>& selected, const std::string& folder);
+void RelinkEntries(EntryCommand& command, const std::vector<bool>& selected,
+                   const std::string& folder);
 
 // Renames the queue file to newPath, never over an existing file. False when it stays.
 bool RenameQueueFile(const std::string& oldPath, const std::string& newPath);

@@ -28,13 +28,15 @@ bool endsWith(const std::string& text, const std::string& tail) {
 
 std::vector<std::string> QueueFilesIn(const std::string& folder) {
     std::vector<std::string> names;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), &::closedir);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()),
+                                            &::closedir);
     if (!dir) return names;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
         if (!MatchesMask(name, "*.qu3")) continue;
         struct stat st {};
-        if (::stat((WithSeparator(folder) + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::stat((WithSeparator(folder) + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
         names.push_back(name);
     }
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
@@ -55,15 +57,20 @@ std::string SaveAsQueueName(std::string name) {
     return name;
 }
 
-bool EndsInQu3(const std::string& path) { return endsWith(path, "QU3"); }
+bool EndsInQu3(const std::string& path) {
+    return endsWith(path, "QU3");
+}
 
-bool SamePathIgnoringCase(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
+bool SamePathIgnoringCase(const std::string& a, const std::string& b) {
+    return upper(a) == upper(b);
+}
 
 bool CopyQueueFile(const std::string& source, const std::string& target) {
     // A queue is at most 30,750,720 bytes; a larger file is no queue this program wrote.
     constexpr std::size_t kLargestQueue = 25600 + std::size_t(6001) * 5120;
     std::string bytes;
-    if (readRegularFile(source, kLargestQueue + 1, bytes) != FileOpenError::None || bytes.size() > kLargestQueue)
+    if (readRegularFile(source, kLargestQueue + 1, bytes) != FileOpenError::None ||
+        bytes.size() > kLargestQueue)
         return false;
     return WriteFileReplacing(target, bytes);
 }

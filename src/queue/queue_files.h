@@ -12,12 +12,15 @@ inline constexpr const char* kQueueFilter = "Moravin Queues (*.QU3)|*.QU3";
 inline constexpr const char* kNewQueueTitle = "New Queue Name";
 inline constexpr const char* kOpenQueueTitle = "Open Queue";
 inline constexpr const char* kSaveQueueTitle = "Save Queue as";
-inline constexpr const char* kOverwriteQueueQuestion = "That queue name already exists. Do you want to overwrite it?";
+inline constexpr const char* kOverwriteQueueQuestion =
+    "That queue name already exists. Do you want to overwrite it?";
 inline constexpr const char* kOverwriteFileQuestion = "File exists. Overwrite?";
-inline constexpr const char* kSaveFailedMessage = "Unable to complete Save Operation. Queue has not changed.";
+inline constexpr const char* kSaveFailedMessage =
+    "Unable to complete Save Operation. Queue has not changed.";
 inline constexpr const char* kClearQueueQuestion = "Clearing queue.  Are you sure?";
 inline constexpr const char* kFolderQueueRefused =
-    "This queue contains files already. To use the Folder Queue option, either clear this queue or start a new one.";
+    "This queue contains files already. To use the Folder Queue option, either clear this queue or "
+    "start a new one.";
 
 // The names (not paths) of the regular files in folder whose names match "*.qu3" without
 // regard to case, sorted without regard to case as a list box sorts.

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const QByteArray path(argv[i]);
         urls << (path.contains("://") ? QUrl::fromEncoded(path)
-                                     : QUrl::fromEncoded("file://" + path.toPercentEncoding("/")));
+                                      : QUrl::fromEncoded("file://" + path.toPercentEncoding("/")));
     }
     DragSource source(urls);
     source.show();

@@ -39,13 +39,18 @@ Bytes readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-int i16(const Bytes& b, std::size_t at) { return std::int16_t(std::uint16_t(b[at] | (b[at + 1] << 8))); }
-std::string text(const Bytes& b, std::size_t at) { return std::string(reinterpret_cast<const char*>(&b[at + 1]), b[at]); }
+int i16(const Bytes& b, std::size_t at) {
+    return std::int16_t(std::uint16_t(b[at] | (b[at + 1] << 8)));
+}
+std::string text(const Bytes& b, std::size_t at) {
+    return std::string(reinterpret_cast<const char*>(&b[at + 1]), b[at]);
+}
 // The stored paths in queue order.
 std::vector<std::string> storedPaths(const std::string& queue) {
     const Bytes b = readBytes(queue);
     std::vector<std::string> paths;
-    for (int k = 0; k < i16(b, 268); ++k) paths.push_back(text(b, 25600 + std::size_t(i16(b, 13600 + 2 * std::size_t(k))) * 5120));
+    for (int k = 0; k < i16(b, 268); ++k)
+        paths.push_back(text(b, 25600 + std::size_t(i16(b, 13600 + 2 * std::size_t(k))) * 5120));
     return paths;
 }
 
@@ -74,7 +79,8 @@ struct Process : FakeProcess {
 struct Window {
     explicit Window(Process& p) : window(new TConfig(p.ctx, p.queue, p.loading)) {
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTRY_VERIFY(timer()->isActive());  // the first paint filled the list and started the preview
+        QTRY_VERIFY(
+            timer()->isActive());  // the first paint filled the list and started the preview
     }
     ~Window() {
         if (window) window->close();
@@ -97,7 +103,8 @@ struct Window {
 
 // A file URL as a file manager sends it: the path's bytes percent-encoded.
 QUrl localUrl(const std::string& path) {
-    return QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"), QUrl::StrictMode);
+    return QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"),
+                             QUrl::StrictMode);
 }
 
 // Answers the next modal dialog of type T once it shows.
@@ -128,7 +135,8 @@ private slots:
         const std::string spaced = p.picture(std::string(140, 'a') + " with \"quotes\".jpg");
         const std::string latin1 = p.picture("caf\xe9.png");
         std::filesystem::create_directory(p.dir + "/folder");
-        w.drop({localUrl(spaced), QUrl("https://example.org/x.jpg"), localUrl(p.dir + "/folder"), localUrl(latin1)});
+        w.drop({localUrl(spaced), QUrl("https://example.org/x.jpg"), localUrl(p.dir + "/folder"),
+                localUrl(latin1)});
         QCOMPARE(storedPaths(p.startup.QueueFileName), (std::vector<std::string>{spaced, latin1}));
         QCOMPARE(w.list()->model()->rowCount(), 2);
         QCOMPARE(w.caption(), QStringLiteral("Q: named (2 Files)"));
@@ -142,11 +150,14 @@ private slots:
         QCOMPARE(one.windowTitle(), QStringLiteral("Delete Image"));
         QCOMPARE(one.findChild<QGroupBox*>("Frame1")->title(), QStringLiteral("Delete Image File"));
         QVERIFY(one.findChild<QRadioButton*>("option10")->isChecked());
-        QCOMPARE(one.findChild<QRadioButton*>("RadioButton2")->text(), QStringLiteral("From Queue and Disk"));
+        QCOMPARE(one.findChild<QRadioButton*>("RadioButton2")->text(),
+                 QStringLiteral("From Queue and Disk"));
         QVERIFY(one.findChild<QLabel*>("Label2")->isHidden());
         Tdeleteform several(true, help);
-        QCOMPARE(several.findChild<QGroupBox*>("Frame1")->title(), QStringLiteral("Delete Image Files"));
-        QCOMPARE(several.findChild<QLabel*>("Label2")->text(), QStringLiteral("Multiple files selected"));
+        QCOMPARE(several.findChild<QGroupBox*>("Frame1")->title(),
+                 QStringLiteral("Delete Image Files"));
+        QCOMPARE(several.findChild<QLabel*>("Label2")->text(),
+                 QStringLiteral("Multiple files selected"));
         QTest::mouseClick(several.findChild<QPushButton*>("Button3"), Qt::LeftButton);
         QCOMPARE(help.topics, std::vector<std::string>{"rgnDeleteButton"});
         QTest::keyClick(&several, Qt::Key_Escape);
@@ -156,17 +167,21 @@ private slots:
     void deletingFromQueueAndDiskTrashesTheSelectedPicturesAndCancelChangesNothing() {
         Process p;
         Window w(p);
-        const std::vector<std::string> pictures{p.picture("a.jpg"), p.picture("b.jpg"), p.picture("c.jpg")};
+        const std::vector<std::string> pictures{p.picture("a.jpg"), p.picture("b.jpg"),
+                                                p.picture("c.jpg")};
         w.drop({localUrl(pictures[0]), localUrl(pictures[1]), localUrl(pictures[2])});
         const Bytes before = readBytes(p.startup.QueueFileName);
         w.list()->selectAll();
 
-        whenShown<Tdeleteform>([](Tdeleteform* form) { form->findChild<QPushButton*>("Button2")->click(); });
+        whenShown<Tdeleteform>(
+            [](Tdeleteform* form) { form->findChild<QPushButton*>("Button2")->click(); });
         w.action("MenuDelt")->trigger();
         QCOMPARE(readBytes(p.startup.QueueFileName), before);
 
         w.list()->selectAll();
-        w.list()->selectionModel()->select(w.list()->model()->index(1, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        w.list()->selectionModel()->select(
+            w.list()->model()->index(1, 0),
+            QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
         whenShown<Tdeleteform>([](Tdeleteform* form) {
             form->findChild<QRadioButton*>("RadioButton2")->click();
             form->findChild<QPushButton*>("Button1")->click();
@@ -252,7 +267,8 @@ private slots:
 
         // Use Folder as Queue through the folder chooser.
         std::filesystem::create_directory(p.dir + "/show");
-        p.dialogs().fileDialogAnswers.push_back(FakeDialogs::accepting({FolderChooserPath(p.dir + "/show")}));
+        p.dialogs().fileDialogAnswers.push_back(
+            FakeDialogs::accepting({FolderChooserPath(p.dir + "/show")}));
         w.action("mnuUseFolder")->trigger();
         const Bytes folderQueue = readBytes(p.startup.QueueFileName);
         QCOMPARE(int(folderQueue[292]), 1);

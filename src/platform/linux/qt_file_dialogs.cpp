@@ -23,12 +23,15 @@ QStringList qtFilters(const std::string& filter) {
             patterns << pattern;
             if (pattern.toLower() != pattern) patterns << pattern.toLower();
         }
-        filters << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+        filters << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                       QLatin1Char(')');
     }
     return filters;
 }
 
-std::string localBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string localBytes(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
 
 FileDialogAnswer runDialog(const FileDialogRequest& request, bool save) {
     QFileDialog dialog(qobject_cast<QWidget*>(request.owner));
@@ -48,9 +51,10 @@ FileDialogAnswer runDialog(const FileDialogRequest& request, bool save) {
             dialog.selectNameFilter(filters[request.filterIndex - 1]);
         dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(save ? QFileDialog::AnyFile
-                                : (request.allowMultiSelect ? QFileDialog::ExistingFiles
-                                                            : (request.fileMustExist ? QFileDialog::ExistingFile
-                                                                                     : QFileDialog::AnyFile)));
+                                : (request.allowMultiSelect
+                                       ? QFileDialog::ExistingFiles
+                                       : (request.fileMustExist ? QFileDialog::ExistingFile
+                                                                : QFileDialog::AnyFile)));
         // The overwrite question belongs to the caller.
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     }
@@ -71,8 +75,12 @@ FileDialogAnswer runDialog(const FileDialogRequest& request, bool save) {
 
 }  // namespace
 
-FileDialogAnswer QtDialogs::openFileDialog(const FileDialogRequest& request) { return runDialog(request, false); }
+FileDialogAnswer QtDialogs::openFileDialog(const FileDialogRequest& request) {
+    return runDialog(request, false);
+}
 
-FileDialogAnswer QtDialogs::saveFileDialog(const FileDialogRequest& request) { return runDialog(request, true); }
+FileDialogAnswer QtDialogs::saveFileDialog(const FileDialogRequest& request) {
+    return runDialog(request, true);
+}
 
 }  // namespace moravin

@@ -57,7 +57,8 @@ protected:
         const Bytes b = readFile(startup.QueueFileName);
         std::vector<std::string> paths;
         for (int k = 0; k < getI16(b, 268); ++k)
-            paths.push_back(getText(b, 25600 + std::size_t(getI16(b, 13600 + 2 * std::size_t(k))) * 5120));
+            paths.push_back(
+                getText(b, 25600 + std::size_t(getI16(b, 13600 + 2 * std::size_t(k))) * 5120));
         return paths;
     }
     int countOf(const std::string& text) const {
@@ -118,7 +119,9 @@ TEST_F(QueueEntriesTest, TheFirstPictureOfAnUntitledQueueOffersAName) {
     ASSERT_EQ(AddImageFile(add, picture("a.jpg")), AddResult::Added);
     EXPECT_EQ(messages(), std::vector<std::string>{kUntitledQuestion});
     EXPECT_EQ(platform.fakeDialogs.messages[0].buttons, MessageButtons::YesNo);
-    EXPECT_EQ(host.asked, std::vector<std::string>{"Name your queue?|Please provide a unique name for this queue:|Untitled"});
+    EXPECT_EQ(host.asked,
+              std::vector<std::string>{
+                  "Name your queue?|Please provide a unique name for this queue:|Untitled"});
     EXPECT_EQ(startup.QueueFileName, file("Holiday.qu3"));
     EXPECT_FALSE(std::filesystem::exists(file("untitled.qu3")));
     EXPECT_EQ(getI16(readFile(file("Holiday.qu3")), 268), 1);
@@ -133,8 +136,11 @@ TEST_F(QueueEntriesTest, TheFirstPictureOfAnUntitledQueueOffersAName) {
 TEST_F(QueueEntriesTest, NamingNeverReplacesAnotherQueueAndNoOrAnEmptyNameKeepsUntitled) {
     const Bytes other = {'Q', 'U', '3', 9};
     writeFile(file("Taken.qu3"), other);
-    for (const auto& [reply, name] : std::vector<std::pair<MessageResult, std::optional<std::string>>>{
-             {MessageResult::Yes, "Taken"}, {MessageResult::Yes, ""}, {MessageResult::Yes, std::nullopt},
+    for (const auto& [reply, name] :
+         std::vector<std::pair<MessageResult, std::optional<std::string>>>{
+             {MessageResult::Yes, "Taken"},
+             {MessageResult::Yes, ""},
+             {MessageResult::Yes, std::nullopt},
              {MessageResult::No, "Never asked"}}) {
         startup.QueueFileName = file("untitled.qu3");
         std::filesystem::remove(startup.QueueFileName);
@@ -156,7 +162,8 @@ protected:
     // shows a (entry 3), b (2), c (4), d (1).
     void SetUp() override {
         HandQueue q;
-        const std::vector<std::pair<int, std::string>> records{{3, "d.jpg"}, {1, "b.jpg"}, {4, "a.jpg"}, {2, "c.jpg"}};
+        const std::vector<std::pair<int, std::string>> records{
+            {3, "d.jpg"}, {1, "b.jpg"}, {4, "a.jpg"}, {2, "c.jpg"}};
         for (const auto& [slot, name] : records) q.addRecord(slot, picture(name));
         q.entries({3, 1, 4, 2});
         q.bytes[266] = 1;
@@ -185,7 +192,8 @@ TEST_F(DeleteTest, DeletingEntryTwoOfFourInASortedListRenumbersAndKeepsTheResume
     DeleteSelectedEntries(del, {false, true, false, false}, 1, recorder);
     const Bytes b = readFile(startup.QueueFileName);
     EXPECT_EQ(getI16(b, 268), 3);
-    EXPECT_EQ((std::vector<int>{getI16(b, 13600), getI16(b, 13602), getI16(b, 13604)}), (std::vector<int>{3, 4, 2}));
+    EXPECT_EQ((std::vector<int>{getI16(b, 13600), getI16(b, 13602), getI16(b, 13604)}),
+              (std::vector<int>{3, 4, 2}));
     EXPECT_EQ(getI16(b, 1600), 0);  // slot 1 is free; its record bytes stay
     EXPECT_EQ(getText(b, 25600 + 5120), file("b.jpg"));
     EXPECT_EQ(getI16(b, 1602), 2);
@@ -215,7 +223,8 @@ TEST_F(DeleteTest, AnEntryAnotherProcessAddedMeanwhileIsKept) {
     ASSERT_EQ(AppendQueueEntry(ctx, maker, slot), AppendResult::Added);
     EntryCommand del = command();
     EXPECT_TRUE(DeleteSelectedEntries(del, {true, false, false, false}, 1, recorder));
-    EXPECT_EQ(storedPaths(), (std::vector<std::string>{file("d.jpg"), file("b.jpg"), file("c.jpg"), "/elsewhere/e.jpg"}));
+    EXPECT_EQ(storedPaths(), (std::vector<std::string>{file("d.jpg"), file("b.jpg"), file("c.jpg"),
+                                                       "/elsewhere/e.jpg"}));
     EXPECT_EQ(queue->Header.EntryCount(), 4);
 }
 
@@ -237,7 +246,8 @@ TEST_F(QueueEntriesTest, RelinkKeepsTheFileNameAndCancelledSelectFolderChangesNo
     EXPECT_EQ(platform.fakeDialogs.fileDialogCalls.back().request.initialFolder, folder);
     EXPECT_EQ(readFile(startup.QueueFileName), before);
 
-    platform.fakeDialogs.fileDialogAnswers.push_back(FakeDialogs::accepting({FolderChooserPath("/new")}));
+    platform.fakeDialogs.fileDialogAnswers.push_back(
+        FakeDialogs::accepting({FolderChooserPath("/new")}));
     const std::string chosen = SelectFolder(ctx, "/no/such/folder");
     EXPECT_EQ(chosen, "/new/");
     EXPECT_EQ(platform.fakeDialogs.fileDialogCalls.back().request.initialFolder, "");

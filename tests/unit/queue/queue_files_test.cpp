@@ -17,8 +17,9 @@ using namespace moravin::testing;
 
 TEST(QueueNames, ExtensionRules) {
     const std::vector<std::pair<std::string, std::string>> fresh{
-        {"/q/ab", "/q/ab.QU3"}, {"ab", "ab.QU3"}, {"/q/Holiday", "/q/Holiday.QU3"},
-        {"/q/kept.qu3", "/q/kept.qu3"}, {"/q/Kept.Qu3", "/q/Kept.Qu3"}, {".qu3", ".qu3.QU3"}};
+        {"/q/ab", "/q/ab.QU3"},           {"ab", "ab.QU3"},
+        {"/q/Holiday", "/q/Holiday.QU3"}, {"/q/kept.qu3", "/q/kept.qu3"},
+        {"/q/Kept.Qu3", "/q/Kept.Qu3"},   {".qu3", ".qu3.QU3"}};
     for (const auto& [typed, stored] : fresh) EXPECT_EQ(NewQueueName(typed), stored) << typed;
     const std::vector<std::pair<std::string, std::string>> saved{
         {"/q/copy", "/q/copy.qu3"}, {"/q/copy.QU3", "/q/copy.QU3"}, {"/q/copyqu3", "/q/copyqu3"}};
@@ -28,7 +29,8 @@ TEST(QueueNames, ExtensionRules) {
 class QueueFilesTest : public QueueTest {};
 
 TEST_F(QueueFilesTest, TheFolderListsItsQueueFilesInAnyCaseAlphabetically) {
-    for (const char* name : {"b.qu3", "A.QU3", "c.Qu3", "d.qu2", "e.qu3.bak"}) writeFile(file(name), Bytes{1});
+    for (const char* name : {"b.qu3", "A.QU3", "c.Qu3", "d.qu2", "e.qu3.bak"})
+        writeFile(file(name), Bytes{1});
     std::filesystem::create_directory(file("f.qu3"));
     EXPECT_EQ(QueueFilesIn(folder), (std::vector<std::string>{"A.QU3", "b.qu3", "c.Qu3"}));
 }
