@@ -294,6 +294,61 @@ private slots:
         QVERIFY(!p.flags.LoadingControls);
     }
 
+    void cancelledFolderChoicesChangeNothingAndTheSameFolderAgainStillRefills() {
+        Process p;
+        Window w(p);
+        const std::string picture = p.picture("a.jpg");
+        w.drop({localUrl(picture)});
+        const Bytes before = readBytes(p.startup.QueueFileName);
+
+        // Relink, cancelled: the queue, RelinkFolder and the preview as they were.
+        w.list()->selectAll();
+        w.action("mnuRelink")->trigger();
+        QCOMPARE(readBytes(p.startup.QueueFileName), before);
+        QVERIFY(w.timer()->isActive());
+        // Relinked in the full-path view, the list shows the new path.
+        std::filesystem::create_directory(p.dir + "/moved");
+        p.dialogs().fileDialogAnswers.push_back(
+            FakeDialogs::accepting({FolderChooserPath(p.dir + "/moved")}));
+        w.list()->selectAll();
+        w.action("mnuRelink")->trigger();
+        QCOMPARE(storedPaths(p.startup.QueueFileName),
+                 std::vector<std::string>{p.dir + "/moved/a.jpg"});
+        QCOMPARE(w.list()->model()->index(0, 0).data().toString().toStdString(),
+                 p.dir + "/moved/a.jpg");
+        QCOMPARE(text(readBytes(p.startup.QueueFileName), 6), p.dir + "/moved/");
+        QVERIFY(w.timer()->isActive());
+
+        // An empty queue: Use Folder as Queue, cancelled, stays a list queue.
+        p.dialogs().answers = {MessageResult::Yes};
+        w.action("mnuClearQueue")->trigger();
+        w.action("mnuUseFolder")->trigger();
+        QCOMPARE(int(readBytes(p.startup.QueueFileName)[292]), 0);
+        QVERIFY(!w.action("mnuUseFolder")->isChecked());
+        QVERIFY(w.timer()->isActive());
+
+        // The same folder chosen again keeps FolderFileList and stores no "lastloadedpath" again.
+        p.dialogs().fileDialogAnswers.push_back(
+            FakeDialogs::accepting({FolderChooserPath(p.dir + "/moved")}));
+        w.action("mnuUseFolder")->trigger();
+        QCOMPARE(p.store.ReadSetting(setting::LastLoadedPath, ""), p.dir + "/moved/");
+        p.store.WriteSetting(setting::LastLoadedPath, "kept");
+        p.startup.FolderFileList = {picture};
+        p.dialogs().fileDialogAnswers.push_back(
+            FakeDialogs::accepting({FolderChooserPath(p.dir + "/moved")}));
+        w.action("mnuChangeFolder")->trigger();
+        QCOMPARE(p.store.ReadSetting(setting::LastLoadedPath, ""), std::string("kept"));
+        QCOMPARE(p.startup.FolderFileList.size(), std::size_t(1));
+        QCOMPARE(w.list()->model()->index(0, 0).data().toString(),
+                 QStringLiteral("Queue is derived from folder"));
+        QCOMPARE(w.caption(), QStringLiteral("Q: named (1 Files)"));
+        // And back to a list queue.
+        w.action("mnuUseFolder")->trigger();
+        QCOMPARE(int(readBytes(p.startup.QueueFileName)[292]), 0);
+        QCOMPARE(w.list()->model()->rowCount(), 0);
+        QVERIFY(w.timer()->isActive());
+    }
+
     void anOldQueueChosenLeavesTheQueueInUse() {
         Process p;
         Window w(p);
