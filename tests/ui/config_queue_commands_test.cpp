@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMimeData>
@@ -115,6 +116,16 @@ void whenShown(std::function<void(T*)> answer) {
         answer(qobject_cast<T*>(QApplication::activeModalWidget()));
     });
 }
+
+// Takes the desktop's opening of file URLs, as the desktop's application for a type would.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public slots:
+    void open(const QUrl& url) { opened << url; }
+
+public:
+    QList<QUrl> opened;
+};
 
 struct NoHelp : HelpService {
     void showTopics(bool) override {}
@@ -347,6 +358,25 @@ private slots:
         QCOMPARE(int(readBytes(p.startup.QueueFileName)[292]), 0);
         QCOMPARE(w.list()->model()->rowCount(), 0);
         QVERIFY(w.timer()->isActive());
+    }
+
+    void editOpensThePictureInTheDesktopsApplication() {
+        Process p;
+        Window w(p);
+        const std::string picture = p.picture("with space.jpg");
+        w.drop({localUrl(picture)});
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        w.action("mnupopedit")->trigger();  // nothing selected: nothing opens
+        QVERIFY(catcher.opened.isEmpty());
+        w.list()->selectAll();
+        QVERIFY(w.action("mnupopedit")->isEnabled());
+        w.action("mnupopedit")->trigger();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(catcher.opened.size(), 1);
+        QCOMPARE(QFile::encodeName(catcher.opened[0].toLocalFile()).toStdString(), picture);
+        QVERIFY(!w.action("mnupopedit")->isEnabled());  // the selection was cleared
+        QVERIFY(p.dialogs().messages.empty());
     }
 
     void anOldQueueChosenLeavesTheQueueInUse() {
