@@ -1,6 +1,6 @@
 """The configuration window's queue commands as a user meets them: files dragged from a file
-manager onto the window, a delete "From Queue Only", and "Use Folder as Queue" followed by a
-saver that shows that folder. The queue file is checked in its bytes at the format's offsets."""
+manager onto the window, deletes, a relink, the queue-file commands, and "Use Folder as Queue"
+followed by a saver that shows that folder. The queue file is checked in its bytes at the format's offsets."""
 
 import os
 import struct
@@ -145,6 +145,26 @@ class QueueCommandsTest(E2ETest):
         self.assertEqual(stored_paths(queue), [os.fsencode(pictures[2])])
         self.assertFalse(os.path.exists(pictures[1]))
         self.assertTrue(os.path.exists(os.path.join(data, "Trash", "files", "lime.jpg")))
+        self.close(process, window)
+
+    def test_relink_points_the_entry_at_the_same_name_in_the_chosen_folder(self):
+        s = self.sandbox()
+        pictures = make_pictures(s.root, ["red", "lime"])
+        queue = s.make_queue("moved.qu3", pictures)
+        moved = os.path.join(s.root, "moved to")
+        os.makedirs(moved)
+        process, window = self.open(s, queue)
+        self.click_first_line(window)
+        # "ReLink Image File": File menu, ten up from its end (the first Up reaches E&xit).
+        keys(window, "alt+f", *["Up"] * 10, "Return")
+        chooser = wait_window("Select Folder", pid=process.pid)
+        xdotool("windowfocus", "--sync", chooser)
+        xdotool("type", "--delay", "20", moved)
+        keys(chooser, "Return")
+        self.assertTrue(wait_for(lambda: stored_paths(queue)[0] == os.fsencode(os.path.join(moved, "red.jpg"))))
+        b = queue_bytes(queue)
+        self.assertEqual(stored_paths(queue)[1], os.fsencode(pictures[1]))
+        self.assertEqual(text(b, 6), os.fsencode(moved + "/"))
         self.close(process, window)
 
     def test_use_folder_as_queue_then_the_saver_shows_that_folder(self):
