@@ -1,6 +1,7 @@
 """The configuration window's queue commands as a user meets them: files dragged from a file
 manager onto the window, deletes, a relink, the queue-file commands, and "Use Folder as Queue"
-followed by a saver that shows that folder. The queue file is checked in its bytes at the format's offsets."""
+followed by a saver that shows that folder. The queue file is checked in its bytes at the
+format's offsets."""
 
 import os
 import struct
