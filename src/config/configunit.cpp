@@ -102,6 +102,9 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
     QuePopUp_->addAction(ui_->mnuSelectAll);
     QuePopUp_->addAction(ui_->mnupopdelete);
 
+    mnuQLst_ = new QMenu(this);
+    mnuQLst_->setObjectName("mnuQLst");
+
     Timer1_ = new QTimer(this);
     Timer1_->setObjectName("Timer1");
     Timer1_->setInterval(kPreviewFirstInterval);
@@ -150,6 +153,20 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
     connect(ui_->image190, &QToolButton::released, this, &TConfig::image190MouseUp);
     connect(ui_->image191, &QToolButton::released, this, &TConfig::image190MouseUp);
     connect(Timer3_, &QTimer::timeout, this, &TConfig::Timer3Timer);
+    connect(ui_->menuadd, &QAction::triggered, this, &TConfig::menuaddClick);
+    connect(ui_->SpeedButton1, &QToolButton::clicked, this, &TConfig::menuaddClick);
+    connect(ui_->MenuDelt, &QAction::triggered, this, &TConfig::mnupopdeleteClick);
+    connect(ui_->mnupopdelete, &QAction::triggered, this, &TConfig::mnupopdeleteClick);
+    connect(ui_->mnuRelink, &QAction::triggered, this, &TConfig::mnuRelinkClick);
+    connect(ui_->menuedit, &QAction::triggered, this, &TConfig::mnupopeditClick);
+    connect(ui_->mnupopedit, &QAction::triggered, this, &TConfig::mnupopeditClick);
+    connect(ui_->mnuQueStart, &QAction::triggered, this, &TConfig::mnuQueStartClick);
+    connect(ui_->mnuChangeQueue, &QAction::triggered, this, &TConfig::mnuChangeQueueClick);
+    connect(ui_->mnuClearQueue, &QAction::triggered, this, &TConfig::mnuClearQueueClick);
+    connect(ui_->mnuQueSaveAs, &QAction::triggered, this, &TConfig::mnuQueSaveAsClick);
+    connect(ui_->image4, &QToolButton::clicked, this, &TConfig::image4Click);
+    connect(ui_->mnuUseFolder, &QAction::triggered, this, &TConfig::mnuUseFolderClick);
+    connect(ui_->mnuChangeFolder, &QAction::triggered, this, &TConfig::mnuChangeFolderClick);
     ui_->lstqueue->viewport()->installEventFilter(this);
     connect(ui_->lstqueue->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TConfig::lstqueueSelectItem);
@@ -219,6 +236,7 @@ void TConfig::FormCreate() {
 
 void TConfig::LoadControls() {
     Settings& s = ctx_.settings;
+    PointFile1(SplitPath(ctx_.startup.QueueFileName).Folder);
     LoadAllSettings(s, ctx_.store, ctx_.startup, ctx_.platform.screens(),
                     [this](bool fileNameOnly) {
                         ui_->mnuFileName->setChecked(fileNameOnly);
@@ -242,6 +260,7 @@ void TConfig::LoadControls() {
     ui_->Check5->setChecked(s.AnimatePreview);
     ui_->text1->setText(QString::number(s.GreenTime));
     setAcceptDrops(true);
+    LookUpEditor();
     ClearSelection();
 }
 

@@ -18,6 +18,7 @@
 #include "imaging/picture_buffer.h"
 #include "imaging/picture_loading.h"
 #include "imaging/presentation.h"
+#include "queue/queue_entries.h"
 #include "queue/queue_hooks.h"
 #include "queue/queue_list.h"
 #include "queue/queue_state.h"
@@ -52,7 +53,7 @@ inline constexpr int kConfigPreviewWidth = 152;
 inline constexpr int kConfigPreviewHeight = 114;
 inline constexpr int kImageColumnWidth = 500;
 
-class TConfig : public QMainWindow, public PresentingWindow, private QueueHooks {
+class TConfig : public QMainWindow, public PresentingWindow, private QueueHooks, private EntryHost {
     Q_OBJECT
 public:
     TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading,
@@ -73,6 +74,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Files dropped from a file manager: local file URLs.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 public:
     // The colour-depth rule of the window's showing, run again when the display changes.
@@ -128,6 +133,46 @@ private:
     void image190MouseUp();
     void Timer3Timer();
 
+    // The queue's entries.
+    // Stops Timer1 (the preview) for the length of a command and starts it on every way out.
+    class PreviewPause {
+    public:
+        explicit PreviewPause(TConfig& window);
+        ~PreviewPause();
+        PreviewPause(const PreviewPause&) = delete;
+        PreviewPause& operator=(const PreviewPause&) = delete;
+
+    private:
+        TConfig& window_;
+    };
+    EntryCommand EntryCommandFor();
+    void ListLinesChanged();
+    void menuaddClick();
+    void mnupopdeleteClick();
+    void mnuRelinkClick();
+    void LookUpEditor();
+    void mnupopeditClick();
+    std::optional<std::string> askText(const std::string& title, const std::string& prompt,
+                                       const std::string& preset) override;
+    void queueFileRenamed(const std::string& folder) override;
+
+    // Whole queue files.
+    std::string QueueDialogFolder() const;
+    void PointFile1(const std::string& folder);
+    void ReadFile1();
+    void ShowMessage(const std::string& text, MessageIcon icon = MessageIcon::None);
+    bool Ask(const std::string& question);
+    void EmptyList();
+    void OpenQueueFile(const std::string& path);
+    void mnuQueStartClick();
+    void mnuChangeQueueClick();
+    void image4Click();
+    void QList1Click(int index);
+    void mnuClearQueueClick();
+    void mnuQueSaveAsClick();
+    void mnuUseFolderClick();
+    void mnuChangeFolderClick();
+
     // QueueHooks of the queue loader and the list fill.
     void showQueueOptions(const QueueHeader& header) override;
     void showQueueCaption(const std::string& caption) override;
@@ -149,6 +194,10 @@ private:
     QButtonGroup* effectGroup_ = nullptr;
     QButtonGroup* orderGroup_ = nullptr;
     QMenu* QuePopUp_ = nullptr;
+    QMenu* mnuQLst_ = nullptr;
+    std::string File1Folder_;               // the folder the hidden queue file list shows
+    std::vector<std::string> File1Names_;   // its queue files, as the list shows them
+    std::string EditorPath_;
     QTimer* Timer1_ = nullptr;
     QTimer* Timer3_ = nullptr;
     QueueList list_;

@@ -1,0 +1,40 @@
+#include "config/delform.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "ui_delform.h"
+
+namespace moravin {
+
+Tdeleteform::Tdeleteform(bool several, HelpService& help, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::Tdeleteform>()), help_(help) {
+    ui_->setupUi(this);
+    if (several) {
+        ui_->Label2->setText(QStringLiteral("Multiple files selected"));
+        ui_->Label2->setVisible(true);
+        ui_->Frame1->setTitle(QStringLiteral("Delete Image Files"));
+    }
+    connect(ui_->Button1, &QPushButton::clicked, this, &Tdeleteform::Button1Click);
+    connect(ui_->Button2, &QPushButton::clicked, this, &Tdeleteform::Button2Click);
+    connect(ui_->Button3, &QPushButton::clicked, this,
+            [this] { help_.showTopic(kDeleteHelpTopic); });
+    adjustSize();
+    // Centred on the desktop, not on the window.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+Tdeleteform::~Tdeleteform() = default;
+
+void Tdeleteform::Button1Click() {
+    DeleteMode_ = ui_->option10->isChecked() ? kDeleteFromQueue : kDeleteFromDisk;
+    accept();
+}
+
+void Tdeleteform::Button2Click() {
+    DeleteMode_ = kDeleteCancel;
+    reject();
+}
+
+}  // namespace moravin
