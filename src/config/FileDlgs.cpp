@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -407,6 +408,32 @@ void TSaveFileDialog::showEvent(QShowEvent* event) {
         PutJunkName();
     }
     QFileDialog::showEvent(event);
+    // With the name box hidden the folder lists take the keys: typing a name finds its folder,
+    // Return opens it, and Return with no folder selected chooses the folder shown.
+    if (!event->spontaneous() && FileAction_ == FileActionFolder) {
+        for (const char* name : {"listView", "treeView", "fileNameEdit"})
+            if (auto* part = Part<QWidget>(*this, name)) part->installEventFilter(this);
+        if (auto* list = Part<QListView>(*this, "listView")) list->setFocus();
+    }
+}
+
+bool TSaveFileDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (FileAction_ == FileActionFolder && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            const auto* view = qobject_cast<QAbstractItemView*>(watched);
+            const auto* model = findChild<QFileSystemModel*>();
+            const QModelIndex current = view ? view->currentIndex() : QModelIndex();
+            const bool folderSelected = view && current.isValid() && view->selectionModel() &&
+                                        view->selectionModel()->isSelected(current) && model &&
+                                        model->isDir(current);
+            if (!folderSelected) {
+                accept();
+                return true;
+            }
+        }
+    }
+    return QFileDialog::eventFilter(watched, event);
 }
 
 void TSaveFileDialog::PutJunkName() {

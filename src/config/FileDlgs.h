@@ -129,6 +129,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void accept() override;
     void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void PutJunkName();

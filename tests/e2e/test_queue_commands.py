@@ -73,6 +73,16 @@ class QueueCommandsTest(E2ETest):
         keys(window, "alt+f", "x")
         self.assertEqual(process.wait(timeout=5), 0)
 
+    def choose_folder(self, process, folder):
+        """In the folder chooser, which opens in the folder above `folder`: the folder's name typed
+        into its list, Return to enter it, Return to choose the folder shown."""
+        wait_window("Select Folder", pid=process.pid)
+        time.sleep(0.5)  # the list is filled from a worker; the modal dialog has the focus
+        xdotool("type", "--delay", "30", os.path.basename(folder))
+        xdotool("key", "Return")
+        time.sleep(0.5)
+        xdotool("key", "Return")
+
     def click_first_line(self, window):
         """Clicks the list's first line, below the list's header on the "Images" page."""
         x, y, w, h = geometry(window)
@@ -158,10 +168,7 @@ class QueueCommandsTest(E2ETest):
         self.click_first_line(window)
         # "ReLink Image File": File menu, ten up from its end (the first Up reaches E&xit).
         keys(window, "alt+f", *["Up"] * 10, "Return")
-        chooser = wait_window("Select Folder", pid=process.pid)
-        xdotool("windowfocus", "--sync", chooser)
-        xdotool("type", "--delay", "20", moved)
-        keys(chooser, "Return")
+        self.choose_folder(process, moved)
         self.assertTrue(wait_for(lambda: stored_paths(queue)[0] == os.fsencode(os.path.join(moved, "red.jpg"))))
         b = queue_bytes(queue)
         self.assertEqual(stored_paths(queue)[1], os.fsencode(pictures[1]))
@@ -174,14 +181,17 @@ class QueueCommandsTest(E2ETest):
         os.makedirs(shown)
         make_pictures(shown, ["lime"])
         queue = s.make_queue("folder.qu3", [])
-        process, window = self.open(s, queue)
+        # A list queue has no folder of its own: the chooser opens where the program was started.
+        here = os.getcwd()
+        os.chdir(s.root)
+        try:
+            process, window = self.open(s, queue)
+        finally:
+            os.chdir(here)
         # File menu from its end (the first Up reaches E&xit): Save As, Clear, Change Queue, then
         # Use Folder as Queue (Change Folder is hidden for a list queue).
         keys(window, "alt+f", "Up", "Up", "Up", "Up", "Up", "Return")
-        chooser = wait_window("Select Folder", pid=process.pid)
-        xdotool("windowfocus", "--sync", chooser)
-        xdotool("type", "--delay", "20", shown)
-        keys(chooser, "Return")
+        self.choose_folder(process, shown)
         self.assertTrue(wait_for(lambda: queue_bytes(queue)[292] == 1))
         b = queue_bytes(queue)
         self.assertEqual(text(b, 135), os.fsencode(shown + "/"))
