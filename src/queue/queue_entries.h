@@ -32,16 +32,18 @@ inline constexpr const char* kNameQueuePrompt = "Please provide a unique name fo
 inline constexpr const char* kNameQueuePreset = "Untitled";
 inline constexpr const char* kSelectFolderTitle = "Select Folder";
 inline constexpr const char* kAddImagesTitle = "Add Image(s)";
+// The design's filters, with what a Linux desk adds: WebP, HEIC/HEIF and AVIF, in the list of
+// every supported format and as entries of their own before "All Files".
 inline constexpr const char* kPictureFilter =
     "All Supported "
-    "Formats|*.JPG;*.PCX;*.JPEG;*.JPE;*.GIF;*.BMP;*.TIFF;*.TGA;*.TIF;*.RLE;*.PNG|Windows BMP|"
-    "*.BMP;*.RLE|Compuserve GIF|*.GIF|ZSoft PCX|*.PCX|TARGA TGA|*.TGA|Tagged TIF|*.TIF;*.TIFF|JPEG "
-    "JPG|*.JPG;*.JPE;*.JPEG|Internet PNG|*.PNG|All Files|*.*";
+    "Formats|*.JPG;*.PCX;*.JPEG;*.JPE;*.GIF;*.BMP;*.TIFF;*.TGA;*.TIF;*.RLE;*.PNG;*.WEBP;*.HEIC;*.HEIF;*.AVIF|"
+    "Windows BMP|*.BMP;*.RLE|Compuserve GIF|*.GIF|ZSoft PCX|*.PCX|TARGA TGA|*.TGA|Tagged TIF|*.TIF;*.TIFF|JPEG "
+    "JPG|*.JPG;*.JPE;*.JPEG|Internet PNG|*.PNG|WebP|*.WEBP|HEIF HEIC AVIF|*.HEIC;*.HEIF;*.AVIF|All Files|*.*";
 inline constexpr const char* kFolderFilter =
     "All Supported "
-    "Formats|*.JPG;*.PCX;*.JPEG;*.JPE;*.GIF;*.BMP;*.TIFF;*.TGA;*.TIF;*.RLE;*.PNG|Windows BMP|"
-    "*.BMP;*.RLE|Compuserve GIF|*.GIF|ZSoft PCX|*.PCX|TARGA TGA|*.TGA|Tagged TIF|*.TIF;*.TIFF|JPEG "
-    "JPG|*.JPG;*.JPE;*.JPEG|Internet PNG|*.PNG|All Files *.*|*.*";
+    "Formats|*.JPG;*.PCX;*.JPEG;*.JPE;*.GIF;*.BMP;*.TIFF;*.TGA;*.TIF;*.RLE;*.PNG;*.WEBP;*.HEIC;*.HEIF;*.AVIF|"
+    "Windows BMP|*.BMP;*.RLE|Compuserve GIF|*.GIF|ZSoft PCX|*.PCX|TARGA TGA|*.TGA|Tagged TIF|*.TIF;*.TIFF|JPEG "
+    "JPG|*.JPG;*.JPE;*.JPEG|Internet PNG|*.PNG|WebP|*.WEBP|HEIF HEIC AVIF|*.HEIC;*.HEIF;*.AVIF|All Files *.*|*.*";
 
 // What the entry commands ask of the window beyond QueueHooks.
 class EntryHost {
