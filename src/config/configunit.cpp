@@ -25,24 +25,13 @@
 #include "config/wsabout.h"
 #include "queue/queue_file.h"
 #include "saver/slideshow_engine.h"
+#include "settings/busy_scope.h"
 #include "settings/settings_catalogue.h"
 #include "ui_configunit.h"
 
 namespace moravin {
 
 namespace {
-
-// Counts the long operations on the stack: a close that arrives inside one waits for it.
-class BusyScope {
-public:
-    explicit BusyScope(int& depth) : depth_(depth) { ++depth_; }
-    ~BusyScope() { --depth_; }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    int& depth_;
-};
 
 // The design's size as a minimum, never below what the control's contents need.
 void designMinimum(QWidget* widget, int width, int height) {

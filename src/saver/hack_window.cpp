@@ -13,22 +13,12 @@
 #include "queue/queue_file.h"
 #include "saver/picture_surface.h"
 #include "saver/slideshow_engine.h"
+#include "settings/busy_scope.h"
 #include "settings/settings_catalogue.h"
 
 namespace moravin {
 
 namespace {
-
-class BusyScope {
-public:
-    explicit BusyScope(int& depth) : depth_(depth) { ++depth_; }
-    ~BusyScope() { --depth_; }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    int& depth_;
-};
 
 bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 

@@ -15,26 +15,10 @@
 #include "queue/queue_file.h"
 #include "saver/picture_surface.h"
 #include "saver/slideshow_engine.h"
+#include "settings/busy_scope.h"
 #include "settings/settings_catalogue.h"
 
 namespace moravin {
-
-namespace {
-
-// Counts set-up and steps on the stack: a close that arrives inside them must not free the
-// window under them.
-class BusyScope {
-public:
-    explicit BusyScope(int& depth) : depth_(depth) { ++depth_; }
-    ~BusyScope() { --depth_; }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    int& depth_;
-};
-
-}  // namespace
 
 TLumoScrForm::TLumoScrForm(ProcessContext& ctx, QueueState& queue, LoadingState& loading, QWidget* parent)
     : QWidget(parent), ctx_(ctx), queue_(queue), loading_(loading) {
