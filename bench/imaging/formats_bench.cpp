@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_pictures.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/picture_loading.h"
 #include "platform/fake/fake_process.h"
@@ -33,30 +34,7 @@ namespace {
 using namespace moravin;
 using Clock = std::chrono::steady_clock;
 
-std::string DataFolder() {
-    const char* env = std::getenv("MORAVIN_BENCH_DATA");
-    const std::string folder =
-        env && *env ? std::string(env)
-                    : (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "bench-data").string();
-    QDir().mkpath(QString::fromStdString(folder));
-    return folder;
-}
-
-QImage PhotoLike(int w, int h) {
-    QImage image(w, h, QImage::Format_RGB32);
-    std::mt19937 random(7);
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const double u = double(x) / w, v = double(y) / h;
-            const int grain = int(random() % 9) - 4;
-            line[x] = qRgb(std::clamp(int(128 + 100 * std::sin(6.0 * u + 2.0 * v)) + grain, 0, 255),
-                           std::clamp(int(128 + 90 * std::cos(4.0 * v - 3.0 * u)) + grain, 0, 255),
-                           std::clamp(int(120 + 80 * std::sin(9.0 * u * v)) + grain, 0, 255));
-        }
-    }
-    return image;
-}
+std::string DataFolder() { return BenchDataFolder(); }
 
 // An EXIF block as cameras write it: byte order, the orientation and a few other tags.
 QByteArray ExifSegment() {
@@ -96,7 +74,7 @@ const Files& TheFiles() {
         f.exifJpeg = folder + "/formats-24mp-exif.jpg";
         f.heic = folder + "/formats-12mp.heic";
         if (!QFile::exists(QString::fromStdString(f.exifJpeg))) {
-            const QByteArray jpeg = EncodeJpeg(PhotoLike(6000, 4000), 90);
+            const QByteArray jpeg = EncodeJpeg(PhotoLike(6000, 4000, 7), 90);
             QFile plain(QString::fromStdString(f.plainJpeg));
             plain.open(QIODevice::WriteOnly);
             plain.write(jpeg);
@@ -106,7 +84,7 @@ const Files& TheFiles() {
         }
         if (!QFile::exists(QString::fromStdString(f.heic))) {
             const std::string png = folder + "/formats-12mp.png";
-            PhotoLike(4000, 3000).save(QString::fromStdString(png), "png");
+            PhotoLike(4000, 3000, 7).save(QString::fromStdString(png), "png");
             const std::string command = "heif-enc -q 85 -o '" + f.heic + "' '" + png + "' >/dev/null";
             if (std::system(command.c_str()) != 0) std::fprintf(stderr, "heif-enc failed: install libheif-examples\n");
         }

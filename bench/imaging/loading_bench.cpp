@@ -38,6 +38,7 @@
 
 #include "imaging/picture_loading.h"
 #include "imaging/jpeg_codec.h"
+#include "bench_pictures.h"
 #include "platform/fake/fake_process.h"
 
 extern char** environ;
@@ -58,31 +59,7 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-std::string DataFolder() {
-    const char* env = std::getenv("MORAVIN_BENCH_DATA");
-    std::string folder = env && *env ? std::string(env)
-                                     : (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "bench-data").string();
-    QDir().mkpath(QString::fromStdString(folder));
-    return folder;
-}
-
-// Smooth shading with fine grain, so that the files compress as photographs do.
-QImage PhotoLike(int w, int h) {
-    QImage image(w, h, QImage::Format_RGB32);
-    std::mt19937 random(42);
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const double u = double(x) / w, v = double(y) / h;
-            const int grain = int(random() % 9) - 4;
-            const int r = int(128 + 100 * std::sin(6.0 * u + 2.0 * v)) + grain;
-            const int g = int(128 + 90 * std::cos(4.0 * v - 3.0 * u)) + grain;
-            const int b = int(120 + 80 * std::sin(9.0 * u * v)) + grain;
-            line[x] = qRgb(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
-        }
-    }
-    return image;
-}
+std::string DataFolder() { return BenchDataFolder(); }
 
 std::string Picture(const char* name) {
     const std::string path = DataFolder() + "/" + name;
