@@ -115,8 +115,11 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes) {
 
 std::string KeepDamagedCopy(const std::string& path) {
     for (int n = 0; n < 1000; ++n) {
-        const std::string name =
-            path + ".damaged" + (n == 0 ? std::string() : "." + std::to_string(n));
+        std::string name = path + ".damaged";
+        if (n > 0) {
+            name += '.';
+            name += std::to_string(n);
+        }
         // A hard link keeps the bytes without copying them; link never replaces a name.
         if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return name;
