@@ -23,7 +23,15 @@ SplitName split(const std::string& path) {
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-bool writeAll(int fd, std::string_view bytes) {
+bool sharedFolder(int folderFd) {
+    struct stat st {};
+    if (::fstat(folderFd, &st) != 0) return true;
+    return st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+}  // namespace
+
+bool WriteAllBytes(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
@@ -34,14 +42,6 @@ bool writeAll(int fd, std::string_view bytes) {
     }
     return true;
 }
-
-bool sharedFolder(int folderFd) {
-    struct stat st {};
-    if (::fstat(folderFd, &st) != 0) return true;
-    return st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-}
-
-}  // namespace
 
 bool FolderWritableByOthers(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -74,7 +74,7 @@ ReplaceResult ReplaceFileContents(const std::string& path, std::string_view byte
         if (fd >= 0) {
             temp.assign(pattern.data());
             const std::string tempName = temp.substr(temp.size() - (parts.name.size() + 8));
-            const bool written = writeAll(fd, bytes);
+            const bool written = WriteAllBytes(fd, bytes);
             const bool closed = ::close(fd) == 0;
             if (written && closed &&
                 ::renameat(folderFd, tempName.c_str(), folderFd, parts.name.c_str()) == 0)

@@ -20,6 +20,9 @@ enum class ReplaceResult {
 // The new file has mode 0600.
 ReplaceResult ReplaceFileContents(const std::string& path, std::string_view bytes);
 
+// Writes all of bytes to the descriptor, through short writes and interruptions.
+bool WriteAllBytes(int fd, std::string_view bytes);
+
 // True when others than this user can create or remove files in the folder.
 bool FolderWritableByOthers(const std::string& folder);
 

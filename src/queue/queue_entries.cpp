@@ -104,9 +104,6 @@ void finishAddition(EntryCommand& command) {
     WriteQueueHeader(ctx, command.queue);
 }
 
-constexpr std::array<HeaderField, 3> kEntryTables{HeaderField::SlotTable, HeaderField::EntryOrder,
-                                                  HeaderField::EntryCount};
-
 void copyEntryTables(const QueueHeader& from, QueueHeader& to) {
     for (const HeaderField field : kEntryTables) {
         const auto bytes = from.field(field);
@@ -139,12 +136,7 @@ bool writeTablesWithout(ProcessContext& ctx, const std::set<int>& deleted, Queue
     for (const int slot : deleted)
         if (slot >= 1 && slot <= kMaxEntries) current.SetSlotTable(slot - 1, 0);
     current.SetEntryCount(kept);
-    for (const HeaderField field : kEntryTables) {
-        const FieldSpec& spec = QueueHeader::layoutOf(field);
-        if (!WriteBlock(file, spec.offset, current.field(field).data(), std::size_t(spec.size),
-                        error))
-            return false;
-    }
+    if (!WriteHeaderFieldBlocks(file, current, kEntryTables)) return false;
     copyEntryTables(current, adopted);
     return true;
 }

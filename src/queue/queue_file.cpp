@@ -20,22 +20,7 @@ namespace {
 
 constexpr int kHeaderWriteAttempts = 11;
 
-// Written in this order, the count last: a reader that does not lock sees the old count with
-// tables that still hold its entries, or the new count with everything it lists.
-constexpr std::array<HeaderField, 3> kEntryTables{HeaderField::SlotTable, HeaderField::EntryOrder,
-                                                  HeaderField::EntryCount};
 bool isEntryTable(HeaderField field) { return std::find(kEntryTables.begin(), kEntryTables.end(), field) != kEntryTables.end(); }
-
-// Writes the bytes of the given fields at their offsets, nothing else.
-template <typename Fields>
-bool writeFields(const FileHandle& file, const QueueHeader& header, const Fields& fields) {
-    int error = 0;
-    for (const HeaderField field : fields) {
-        const FieldSpec& spec = QueueHeader::layoutOf(field);
-        if (!WriteBlock(file, spec.offset, header.field(field).data(), std::size_t(spec.size), error)) return false;
-    }
-    return true;
-}
 
 void showMessage(ProcessContext& ctx, const std::string& text, MessageIcon icon = MessageIcon::None) {
     ctx.platform.dialogs().messageBox(text, kApplicationTitle, MessageButtons::Ok, icon);
@@ -245,7 +230,7 @@ LoadResult LoadQueueFile(ProcessContext& ctx, QueueState& queue, QueueHooks* hoo
     if (repair.damaged) {
         reportDamage(ctx, queue, path, repair.droppedEntries > 0 ? kDamagedQueueMessageTail : kRepairedQueueMessageTail);
         // Only the entry tables change; every other field and every record stays.
-        writeFields(file, queue.Header, kEntryTables);
+        WriteHeaderFieldBlocks(file, queue.Header, kEntryTables);
     }
     file = FileHandle();
 
@@ -324,7 +309,7 @@ bool writeChangedFields(ProcessContext& ctx, QueueState& queue, const Fields& fi
         std::optional<QueueLock> lock;
         if (entries) lock.emplace(ctx.startup.QueueFileName);
         FileHandle file = openQueueForWriting(ctx.startup.QueueFileName);
-        ok = file.valid() && writeFields(file, queue.Header, all);
+        ok = file.valid() && WriteHeaderFieldBlocks(file, queue.Header, all);
         if (ok)
             for (const HeaderField field : all) {
                 const auto from = queue.Header.field(field);
@@ -343,9 +328,9 @@ bool WriteHeaderFields(ProcessContext& ctx, QueueState& queue, std::initializer_
 
 bool WriteQueueHeaderOnce(ProcessContext& ctx, QueueState& queue) {
     std::vector<HeaderField> changed;
-    for (const FieldSpec& spec : kHeaderLayout) {
-        const auto field = static_cast<HeaderField>(spec.id);
-        if (spec.kind == FieldKind::Reserved) continue;
+    for (const FieldSpec& layout : kHeaderLayout) {
+        const auto field = static_cast<HeaderField>(layout.id);
+        if (layout.kind == FieldKind::Reserved) continue;
         const auto now = queue.Header.field(field);
         const auto before = queue.UnchangedHeader.field(field);
         if (!std::equal(now.begin(), now.end(), before.begin())) changed.push_back(field);
@@ -391,7 +376,7 @@ AppendResult AppendQueueEntry(ProcessContext& ctx, QueueState& queue, int& slot)
     const int taken = AllocateSlot(queue);
     // The record first: a reader that sees the entry always finds its record.
     if (taken < 1 || !WriteBlock(file, RecordOffset(taken), queue.Record.raw().data(), kRecordSize, error) ||
-        !writeFields(file, h, kEntryTables)) {
+        !WriteHeaderFieldBlocks(file, h, kEntryTables)) {
         for (const HeaderField field : kEntryTables) {
             const auto from = queue.UnchangedHeader.field(field);
             std::copy(from.begin(), from.end(), h.field(field).begin());

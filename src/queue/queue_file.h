@@ -6,10 +6,12 @@
 // truncates a file except creating a queue anew. All of it runs on the user-interface thread
 // and refuses at once while QueueFileBusy is set.
 
+#include <array>
 #include <initializer_list>
 #include <string>
 
 #include "queue/queue_hooks.h"
+#include "queue/queue_io.h"
 #include "queue/queue_state.h"
 #include "settings/process_context.h"
 
@@ -63,6 +65,23 @@ bool CreateQueueFile(const std::string& path, const QueueHeader& header);
 // attempts in a row. Entry changes made in memory replace the file's entry tables; additions
 // go through AppendQueueEntry, which works on the file's own tables.
 bool WriteQueueHeader(ProcessContext& ctx, QueueState& queue);
+
+// The entry tables, in the order they are written: the count last, so that a reader that does
+// not lock sees the old count with tables that still hold its entries, or the new count with
+// everything it lists.
+inline constexpr std::array<HeaderField, 3> kEntryTables{HeaderField::SlotTable, HeaderField::EntryOrder,
+                                                         HeaderField::EntryCount};
+// Writes the bytes of the given fields of header at their offsets in the open file, nothing else.
+template <typename Fields>
+bool WriteHeaderFieldBlocks(const FileHandle& file, const QueueHeader& header, const Fields& fields) {
+    int error = 0;
+    for (const HeaderField field : fields) {
+        const FieldSpec& layout = QueueHeader::layoutOf(field);
+        if (!WriteBlock(file, layout.offset, header.field(field).data(), std::size_t(layout.size), error))
+            return false;
+    }
+    return true;
+}
 bool WriteQueueHeaderOnce(ProcessContext& ctx, QueueState& queue);
 // Writes the named fields from memory (one attempt).
 bool WriteHeaderFields(ProcessContext& ctx, QueueState& queue, std::initializer_list<HeaderField> fields);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/file_replacement.h"
 #include "platform/regular_file.h"
 #include "queue/paths.h"
 
@@ -36,19 +37,6 @@ mode_t processUmask() {
     return 022;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += std::size_t(put);
-    }
-    return true;
-}
-
 // Copies a regular file's bytes into a new file that did not exist (O_EXCL, never a link).
 bool copyExclusively(const std::string& from, const std::string& to, bool& nameTaken) {
     nameTaken = false;
@@ -68,7 +56,7 @@ bool copyExclusively(const std::string& from, const std::string& to, bool& nameT
             ok = got == 0;
             break;
         }
-        if (!writeAll(out, std::string_view(buffer.data(), std::size_t(got)))) {
+        if (!WriteAllBytes(out, std::string_view(buffer.data(), std::size_t(got)))) {
             ok = false;
             break;
         }
@@ -105,7 +93,7 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes) {
         ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_uid == ::geteuid()
             ? (old.st_mode & 07777)
             : (0666 & ~processUmask());
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAllBytes(fd, bytes) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     // The name may have been planted between the check and now: check again right before.
     ok = ok && ReplacementRefusal(path).empty() && ::rename(temporary.c_str(), path.c_str()) == 0;

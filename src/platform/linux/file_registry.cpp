@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/file_replacement.h"
 #include "platform/hive_format.h"
 #include "platform/linux/user_folders.h"
 
@@ -24,19 +25,6 @@ constexpr const char* kReadConsequence =
     "removed.";
 constexpr const char* kWriteConsequence =
     "Moravin leaves it unchanged, so changed settings are not saved.";
-
-bool writeAll(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += std::size_t(n);
-    }
-    return true;
-}
 
 // Holds an exclusive flock on a lock file for its lifetime.
 class HiveLock {
@@ -205,7 +193,7 @@ void FileRegistry::update(RegistryRoot root, const std::function<bool(Hive&)>& c
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) throw RegistryWriteError(failureText);
     std::string bytes = serializeHive(hive);
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool written = WriteAllBytes(fd, bytes) && ::fsync(fd) == 0;
     if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
         ::close(fd);
         ::unlink(temp.c_str());
