@@ -31,13 +31,6 @@ bool isExistingFile(const std::string& path) {
 
 }  // namespace
 
-int NormaliseColorDepth(int bits) {
-    if (bits > 14) return 24;
-    if (bits >= 9) return 8;
-    if (bits >= 5 && bits <= 7) return 4;
-    return bits;
-}
-
 std::string CommandSwitch(const std::vector<std::string>& arguments) {
     if (arguments.empty()) return "/C";
     return UpperAscii(arguments.front().substr(0, 2));

@@ -42,8 +42,6 @@ void ChooseQueueFile(StartupContext& ctx);
 // user's data folder.
 std::string DefaultQueueFile(StartupContext& ctx);
 
-// 15 and more give 24, 9 to 14 give 8, 5 to 7 give 4; 1 to 4 and 8 stay.
-int NormaliseColorDepth(int bits);
 // The first two characters of the first argument, upper-cased; "/C" without arguments.
 std::string CommandSwitch(const std::vector<std::string>& arguments);
 // A window handle in decimal, or false.

@@ -26,6 +26,7 @@
 #include "queue/queue_file.h"
 #include "saver/slideshow_engine.h"
 #include "settings/busy_scope.h"
+#include "settings/conversions.h"
 #include "settings/settings_catalogue.h"
 #include "ui_configunit.h"
 
@@ -288,7 +289,7 @@ void TConfig::showEvent(QShowEvent* event) {
 void TConfig::FormShow() {
     Screens& screens = ctx_.platform.screens();
     ctx_.startup.DisplayColorBits =
-        NormalisedColorDepth(screens.bitsPerPixel() * screens.colorPlanes());
+        NormaliseColorDepth(screens.bitsPerPixel() * screens.colorPlanes());
     ShowColorDepth();
 }
 

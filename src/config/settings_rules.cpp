@@ -50,11 +50,4 @@ EffectChoice EffectChoiceFromBoxes(const std::array<bool, 15>& checked) {
     return choice;
 }
 
-int NormalisedColorDepth(int bits) {
-    if (bits > 14) return 24;
-    if (bits >= 9) return 8;
-    if (bits >= 5 && bits <= 7) return 4;
-    return bits;
-}
-
 }  // namespace moravin

@@ -38,9 +38,6 @@ struct EffectChoice {
 };
 EffectChoice EffectChoiceFromBoxes(const std::array<bool, 15>& checked);
 
-// The display's colour depth as the program counts it: above 14 bits is 24, 9 to 14 is 8,
-// 5 to 7 is 4.
-int NormalisedColorDepth(int bitsPerPixelTimesPlanes);
 // Dissolve blends whole pixels, which a palette display of 256 colours or fewer cannot show.
 inline bool DissolveAvailable(int normalisedDepth) {
     return normalisedDepth > 8;

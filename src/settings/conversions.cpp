@@ -57,4 +57,11 @@ std::optional<double> ParseFraction(std::string_view text) {
     return value;
 }
 
+int NormaliseColorDepth(int bits) {
+    if (bits > 14) return 24;
+    if (bits >= 9) return 8;
+    if (bits >= 5 && bits <= 7) return 4;
+    return bits;
+}
+
 }  // namespace moravin

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/settings_rules.h"
+#include "settings/conversions.h"
 
 using namespace moravin;
 
@@ -58,8 +59,8 @@ TEST(ColorDepth, DissolveNeedsMoreThan256Colours) {
     const std::pair<int, int> bitsToDepth[] = {{32, 24}, {24, 24}, {16, 24}, {15, 24},
                                                {14, 8},  {9, 8},   {8, 8},   {7, 4},
                                                {5, 4},   {4, 4},   {1, 1}};
-    for (auto [bits, depth] : bitsToDepth) EXPECT_EQ(NormalisedColorDepth(bits), depth) << bits;
-    EXPECT_TRUE(DissolveAvailable(NormalisedColorDepth(16)));
-    EXPECT_FALSE(DissolveAvailable(NormalisedColorDepth(8)));
-    EXPECT_FALSE(DissolveAvailable(NormalisedColorDepth(12)));
+    for (auto [bits, depth] : bitsToDepth) EXPECT_EQ(NormaliseColorDepth(bits), depth) << bits;
+    EXPECT_TRUE(DissolveAvailable(NormaliseColorDepth(16)));
+    EXPECT_FALSE(DissolveAvailable(NormaliseColorDepth(8)));
+    EXPECT_FALSE(DissolveAvailable(NormaliseColorDepth(12)));
 }
