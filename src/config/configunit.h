@@ -173,6 +173,26 @@ private:
     void mnuUseFolderClick();
     void mnuChangeFolderClick();
 
+    // The image properties panel (Frame1) and the list's selection events.
+    void SelectionChanged();
+    void RefreshProperties();
+    void ShowSelectedPicture();
+    // The slots of the selected lines in list order, through their entry numbers.
+    std::vector<int> SelectedSlots() const;
+
+    // The resize dialogs and their commands.
+    void Button2Click();
+    void ShowDefaultResizeDialog();
+    void ResizeSelectedPictures();
+
+    // The sound dialog and its commands.
+    void Button3Click();
+    void mnuDefSoundClick();
+    void mnuSoundClick();
+
+    // Gamma correction.
+    void mnuGammaClick();
+
     // QueueHooks of the queue loader and the list fill.
     void showQueueOptions(const QueueHeader& header) override;
     void showQueueCaption(const std::string& caption) override;
@@ -209,6 +229,8 @@ private:
     bool FirstPaintPending_ = false;
     bool FixedImageShown_ = false;
     int SelectionMode_ = 0;
+    int SelectedSlot_ = 0;        // the slot whose selection state changed last
+    int SelectedListIndex_ = -1;  // its list line
     int busy_ = 0;  // a step or the start-up is on the stack: closing waits for it
     bool closeRequested_ = false;
     bool headerFailureReported_ = false;
