@@ -1,6 +1,8 @@
 """Drives the real moravin binary under the X server named by DISPLAY, with hives and
 folders of its own, and looks at the X windows it makes with xdotool and xprop."""
 
+import ctypes
+import ctypes.util
 import os
 import shutil
 import subprocess
@@ -141,8 +143,70 @@ def screen_size():
     return int(w), int(h)
 
 
+class _RootPixels:
+    """Reads single pixels of the root window through one Xlib connection: a millisecond a
+    pixel, where a screenshot program takes tens of milliseconds and far more on a loaded
+    machine, long enough to miss a picture shown for a second."""
+
+    class XImage(ctypes.Structure):
+        _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                    ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
+                    ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                    ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                    ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                    ("bits_per_pixel", ctypes.c_int), ("red_mask", ctypes.c_ulong),
+                    ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+    def __init__(self):
+        self.display_name = None
+        self.lib = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.lib.XOpenDisplay.restype = ctypes.c_void_p
+        self.lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.lib.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.lib.XGetImage.restype = ctypes.POINTER(self.XImage)
+        self.lib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                       ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.lib.XFree.argtypes = [ctypes.c_void_p]
+        self.display = None
+
+    def get(self, x, y):
+        name = os.environ.get("DISPLAY", "")
+        if self.display is None or name != self.display_name:
+            self.display = self.lib.XOpenDisplay(name.encode())
+            self.display_name = name
+            if not self.display:
+                raise AssertionError("cannot open display %r" % name)
+        root = self.lib.XDefaultRootWindow(self.display)
+        image = self.lib.XGetImage(self.display, root, x, y, 1, 1, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            raise AssertionError("cannot read the pixel at %d,%d" % (x, y))
+        img = image.contents
+        size = img.bits_per_pixel // 8
+        raw = bytes(img.data[:size])
+        value = int.from_bytes(raw, "little" if img.byte_order == 0 else "big")
+        masks = (img.red_mask, img.green_mask, img.blue_mask)
+        self.lib.XFree(ctypes.cast(img.data, ctypes.c_void_p))
+        self.lib.XFree(ctypes.cast(image, ctypes.c_void_p))
+
+        def channel(mask):
+            shift = (mask & -mask).bit_length() - 1
+            top = mask >> shift
+            return round(((value & mask) >> shift) * 255 / top)
+
+        return tuple(channel(m) for m in masks)
+
+
+_root_pixels = None
+
+
 def pixel(x, y, window="root"):
     """The colour at (x, y) of the screen (or of a window), as 8-bit (r, g, b)."""
+    global _root_pixels
+    if window == "root":
+        if _root_pixels is None:
+            _root_pixels = _RootPixels()
+        return _root_pixels.get(x, y)
     out = subprocess.run(["/usr/bin/import", "-window", str(window), "-crop", "1x1+%d+%d" % (x, y), "txt:-"],
                          capture_output=True, text=True, check=True).stdout.splitlines()
     depth = int(out[0].split(",")[2])
@@ -205,6 +269,9 @@ class E2ETest(unittest.TestCase):
         if not BINARY or not os.environ.get("DISPLAY"):
             self.fail("MORAVIN_BINARY and DISPLAY must be set (scripts/test sets both)")
         self.sandboxes = []
+        # Each test starts on a black screen: what an earlier test left on the root window
+        # (a hack draws on it, a wallpaper is set on it) must not pass for a picture shown now.
+        subprocess.run(["xsetroot", "-solid", "black"], check=True)
 
     def tearDown(self):
         for s in self.sandboxes:
