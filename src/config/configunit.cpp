@@ -157,6 +157,8 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
     connect(ui_->image4, &QToolButton::clicked, this, &TConfig::image4Click);
     connect(ui_->mnuUseFolder, &QAction::triggered, this, &TConfig::mnuUseFolderClick);
     connect(ui_->mnuChangeFolder, &QAction::triggered, this, &TConfig::mnuChangeFolderClick);
+    connect(ui_->mnuDefSound, &QAction::triggered, this, &TConfig::mnuDefSoundClick);
+    connect(ui_->mnuSound, &QAction::triggered, this, &TConfig::mnuSoundClick);
     ui_->lstqueue->viewport()->installEventFilter(this);
     connect(ui_->lstqueue->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TConfig::lstqueueSelectItem);

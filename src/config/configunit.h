@@ -189,6 +189,8 @@ private:
     void Button3Click();
     void mnuDefSoundClick();
     void mnuSoundClick();
+    // Shows the sound dialog in mode 1 (the default sound) or 2 (the selected pictures).
+    void ShowSoundDialog(int mode);
 
     // Gamma correction.
     void mnuGammaClick();
