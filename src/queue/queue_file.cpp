@@ -415,6 +415,34 @@ bool WriteImageRecord(ProcessContext& ctx, QueueState& queue, int slot) {
     return ok;
 }
 
+RecordPatch WriteThumbnailFields(ProcessContext& ctx, QueueState& queue, int slot) {
+    if (slot < 1 || slot > kMaxEntries || queue.QueueFileBusy) return RecordPatch::Failed;
+    queue.QueueFileBusy = true;
+    struct Release {
+        bool& busy;
+        ~Release() { busy = false; }
+    } release{queue.QueueFileBusy};
+    const QueueLock lock(ctx.startup.QueueFileName);
+    const FileHandle file = FileHandle::openExisting(ctx.startup.QueueFileName, true);
+    if (!file.valid()) return RecordPatch::Failed;
+    const FieldSpec& path = ImageRecord::layoutOf(RecordField::ImagePath);
+    std::array<std::uint8_t, std::size_t(path.size)> stored{};
+    int error = 0;
+    if (!ReadBlock(file, RecordOffset(slot) + path.offset, stored.data(), stored.size(), error))
+        return error == 0 ? RecordPatch::Moved : RecordPatch::Failed;
+    const auto ours = queue.Record.field(RecordField::ImagePath);
+    const std::size_t used = std::size_t(ours[0]) + 1;  // the length byte and the path; the rest is slack
+    if (stored[0] != ours[0] || !std::equal(ours.begin(), ours.begin() + long(used), stored.begin()))
+        return RecordPatch::Moved;
+    for (const RecordField field : kThumbnailFields) {
+        const FieldSpec& layout = ImageRecord::layoutOf(field);
+        if (!WriteBlock(file, RecordOffset(slot) + layout.offset, queue.Record.field(field).data(),
+                        std::size_t(layout.size), error))
+            return RecordPatch::Failed;
+    }
+    return RecordPatch::Written;
+}
+
 int AllocateSlot(QueueState& queue) {
     QueueHeader& h = queue.Header;
     const int last = h.EntryCount() - 1;

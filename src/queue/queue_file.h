@@ -99,6 +99,21 @@ AppendResult AppendQueueEntry(ProcessContext& ctx, QueueState& queue, int& slot)
 bool ReadImageRecord(ProcessContext& ctx, QueueState& queue, int slot);
 bool WriteImageRecord(ProcessContext& ctx, QueueState& queue, int slot);
 
+// What a showing learns about its picture: its size and colours and the thumbnail made of it.
+inline constexpr std::array<RecordField, 6> kThumbnailFields{RecordField::FileStamp, RecordField::ColorBits,
+                                                             RecordField::PictureWidth, RecordField::PictureHeight,
+                                                             RecordField::HasThumbnail, RecordField::Thumbnail};
+enum class RecordPatch {
+    Written,
+    Failed,  // busy, or the file could not be opened or written: worth another attempt
+    Moved,   // the slot no longer holds this picture's record: nothing was written
+};
+// Writes the thumbnail fields of the record buffer into slot's record and nothing else, so
+// that settings another process stored in the record meanwhile (its tiling, its resizing, its
+// sound) stay. Under the queue lock, and only while the record still names the record
+// buffer's picture: the entry may have been deleted and its slot given to another picture.
+RecordPatch WriteThumbnailFields(ProcessContext& ctx, QueueState& queue, int slot);
+
 // Takes the lowest free slot, marks it in SlotTable and stores it as the last entry of
 // EntryOrder (element EntryCount-1: the caller has already raised EntryCount). -1 when no
 // slot is free or EntryCount is outside 1 .. 6000.

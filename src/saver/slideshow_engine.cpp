@@ -37,10 +37,9 @@ bool readRecord(ShowContext& show, int slot) {
     return false;
 }
 
-bool writeRecord(ShowContext& show, int slot) {
+void writeThumbnail(ShowContext& show, int slot) {
     for (int attempt = 0; attempt < kAttempts; ++attempt)
-        if (WriteImageRecord(show.ctx, show.queue, slot)) return true;
-    return false;
+        if (WriteThumbnailFields(show.ctx, show.queue, slot) != RecordPatch::Failed) return;
 }
 
 int drawPosition(RandomGenerator& random, int n) { return std::uniform_int_distribution<int>(1, n)(random); }
@@ -238,7 +237,7 @@ bool PreparePicture(ShowContext& show, int source, ShowHost& host) {
     if (folderQueue) {
         loading.RecordChanged = false;
     } else if (loading.RecordChanged) {
-        writeRecord(show, source);
+        writeThumbnail(show, source);
         loading.RecordChanged = false;
     }
 

@@ -109,5 +109,58 @@ TEST_F(QueueSharingTest, HeaderWritesRefuseAFileThatIsNoLongerAQueue) {
     EXPECT_FALSE(queue->QueueFileBusy);
 }
 
+// A showing stores what it learnt of its picture (size, colours, thumbnail) without undoing
+// what a configuration window stored in the same record while the picture loaded.
+TEST_F(QueueSharingTest, AThumbnailWriteKeepsTheSettingsAnotherProcessStoredMeanwhile) {
+    ASSERT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Loaded);  // the saver
+    ASSERT_TRUE(ReadImageRecord(ctx, *queue, 1));
+    auto window = otherProcess();
+    ASSERT_TRUE(ReadImageRecord(ctx, *window, 1));
+    window->Record.SetTiled(1);
+    window->Record.SetResizeMode(1);
+    ASSERT_TRUE(window->Record.SetSoundFile("/snd/bell.wav"));
+    ASSERT_TRUE(WriteImageRecord(ctx, *window, 1));
+
+    queue->Record.SetPictureWidth(640);
+    queue->Record.SetPictureHeight(480);
+    queue->Record.SetColorBits(24);
+    queue->Record.SetHasThumbnail(1);
+    const std::vector<std::uint8_t> thumb(4000, 0x5A);
+    ASSERT_TRUE(queue->Record.SetThumbnail(thumb));
+    queue->Record.SetFileStamp(12345);
+    ASSERT_EQ(WriteThumbnailFields(ctx, *queue, 1), RecordPatch::Written);
+
+    const Bytes b = readFile(startup.QueueFileName);
+    const std::size_t r = 25600 + 5120;
+    EXPECT_EQ(b[r + 260], 1);  // Tiled
+    EXPECT_EQ(b[r + 269], 1);  // ResizeMode
+    EXPECT_EQ(getText(b, r + 277), "/snd/bell.wav");
+    EXPECT_EQ(getI32(b, r + 256), 12345);
+    EXPECT_EQ(b[r + 261], 24);
+    EXPECT_EQ(getI16(b, r + 264), 640);
+    EXPECT_EQ(getI16(b, r + 266), 480);
+    EXPECT_EQ(b[r + 268], 1);
+    EXPECT_EQ(b[r + 1119], 0x5A);
+    EXPECT_EQ(b[r + 1119 + 3999], 0x5A);
+}
+
+TEST_F(QueueSharingTest, AThumbnailIsNotWrittenIntoASlotThatNowHoldsAnotherPicture) {
+    ASSERT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Loaded);
+    ASSERT_TRUE(ReadImageRecord(ctx, *queue, 1));
+    // Meanwhile another process deleted the entry and gave its slot to a new picture.
+    auto window = otherProcess();
+    ASSERT_TRUE(window->Record.InitNewRecord("/pics/other.jpg", window->Header, 1024, 768));
+    ASSERT_TRUE(WriteImageRecord(ctx, *window, 1));
+    const Bytes before = readFile(startup.QueueFileName);
+
+    queue->Record.SetHasThumbnail(1);
+    queue->Record.SetPictureWidth(640);
+    EXPECT_EQ(WriteThumbnailFields(ctx, *queue, 1), RecordPatch::Moved);
+    EXPECT_EQ(readFile(startup.QueueFileName), before);
+    // A slot past the file's end is no record of this picture either.
+    EXPECT_EQ(WriteThumbnailFields(ctx, *queue, 7), RecordPatch::Moved);
+    EXPECT_EQ(readFile(startup.QueueFileName), before);
+}
+
 }  // namespace
 }  // namespace moravin
