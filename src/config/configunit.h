@@ -207,6 +207,15 @@ private:
     QButtonGroup* tilingGroup_ = nullptr;
     std::vector<QIcon> statusIcons_;  // ImageList1, for the status icon
     bool showingPicture_ = false;     // ShowSelectedPicture is loading; a refresh waits
+    // The record the last selection event read, and its line: the release shows it without
+    // reading the file again, since the record buffer itself may have been replaced meanwhile.
+    ImageRecord selectedRecord_;
+    int selectedRecordLine_ = -1;
+    // label16's path measured from a table of its font's ASCII advances: shortening a long path
+    // measures it many times.
+    int PathTextWidth(const std::string& text);
+    std::array<int, 128> pathAdvance_{-1};
+    QFont pathAdvanceFont_;
     bool refreshPending_ = false;     // a refresh asked for while one could not run
 
     // The resize dialogs and their commands.

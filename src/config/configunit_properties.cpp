@@ -31,6 +31,8 @@ namespace {
 constexpr int kPanelAttempts = 11;
 // A refresh asked for while a preview step holds the record buffer runs again this much later.
 constexpr int kRefreshRetryMs = 20;
+// Pixels kept free at the end of the path line.
+constexpr int kPathWidthMargin = 4;
 
 // The design's size as a minimum, never below what the control's contents need.
 void designMinimum(QWidget* widget, int width, int height) {
@@ -120,7 +122,12 @@ void TConfig::lstqueueSelectItem(const QItemSelection& selected,
     if (entry >= 1 && entry <= kMaxEntries) {
         SelectedSlot_ = queue_.Header.EntryOrder(entry - 1);
         // A preview step under way owns the record buffer; the release reads it again.
-        if (!(ctx_.flags.ChoosingPicture || ctx_.flags.Presenting)) ReadPanelRecord(SelectedSlot_);
+        selectedRecordLine_ = -1;
+        if (!(ctx_.flags.ChoosingPicture || ctx_.flags.Presenting) &&
+            ReadPanelRecord(SelectedSlot_)) {
+            selectedRecord_ = queue_.Record;
+            selectedRecordLine_ = line;
+        }
     }
     EnableSelectionCommands();
 }
@@ -191,6 +198,12 @@ bool TConfig::ReadSelectedLine(int line) {
     if (entry < 1 || entry > kMaxEntries) return false;
     SelectedListIndex_ = line;
     SelectedSlot_ = queue_.Header.EntryOrder(entry - 1);
+    if (selectedRecordLine_ == line) {
+        // Used once: a later release without a selection event reads the file again.
+        selectedRecordLine_ = -1;
+        queue_.Record = selectedRecord_;
+        return true;
+    }
     return ReadPanelRecord(SelectedSlot_);
 }
 
@@ -288,7 +301,9 @@ void TConfig::RefreshProperties() {
 
 void TConfig::ShowListIcon(int line) {
     if (line < 0 || std::size_t(line) >= list_.Lines.size()) return;
-    list_.Lines[std::size_t(line)].ImageIndex = ListIconFor(queue_);
+    const int icon = ListIconFor(queue_);
+    if (list_.Lines[std::size_t(line)].ImageIndex == icon) return;
+    list_.Lines[std::size_t(line)].ImageIndex = icon;
     listModel_->linesChanged(line, line);
 }
 
@@ -316,6 +331,7 @@ void TConfig::ShowSelectedPicture() {
             if (picknife1_.Contents() == 1) {
                 CaptureThumbnail(ctx_, queue_, loading_, picknife1_, picknife0_);
                 if (loading_.RecordChanged) WritePanelRecord(slot);
+                selectedRecordLine_ = -1;
             }
             picknife0_.SetAssignMode(0);
             picknife1_.SetAssignMode(0);
@@ -330,9 +346,11 @@ void TConfig::ShowSelectedPicture() {
 
     ShowListIcon(SelectedListIndex_);
     ShowResizeState();
-    const int width = std::max(1, ui_->label16->contentsRect().width());
-    ui_->label16->setText(
-        shown(ShortenPathForDisplay(path, ui_->label16->fontMetrics(), width)));
+    // Summed advances can differ from the shaped text by a pixel of kerning here and there:
+    // a small margin keeps the shortened path whole.
+    const int width = std::max(1, ui_->label16->contentsRect().width() - kPathWidthMargin);
+    ui_->label16->setText(shown(ShortenPathForDisplay(
+        path, [this](const std::string& text) { return PathTextWidth(text); }, width)));
     ui_->label16->setToolTip(shown(path));
 
     if (queue_.Record.HasThumbnail() == 1) {
@@ -351,12 +369,15 @@ void TConfig::ShowSelectedPicture() {
         const ImageRecord& r = queue_.Record;
         ui_->lblImageSize->setText(
             shown(ImageSizeText(r.PictureWidth(), r.PictureHeight(), r.ColorBits())));
-        ui_->picture3->hide();
-        ui_->picture3->clear();
         ShowSoundState();
         FlagScope loading(ctx_.flags.LoadingControls, true);
-        // A thumbnail that does not decode leaves the preview screen showing.
-        if (!thumbnail.isNull()) {
+        // A thumbnail that does not decode leaves the preview screen showing. One that does
+        // replaces the one shown in place, without uncovering the screen between the two.
+        if (thumbnail.isNull()) {
+            ui_->picture3->hide();
+            ui_->picture3->clear();
+            ShowPreviewScreen(false);
+        } else {
             ui_->picture3->setPixmap(QPixmap::fromImage(thumbnail));
             ui_->picture3->resize(thumbnail.size());
             const QPoint screen = ui_->picture1->pos();
@@ -367,6 +388,22 @@ void TConfig::ShowSelectedPicture() {
             ShowPreviewScreen(true);
         }
     }
+}
+
+int TConfig::PathTextWidth(const std::string& text) {
+    const QFontMetrics metrics = ui_->label16->fontMetrics();
+    if (pathAdvanceFont_ != ui_->label16->font() || pathAdvance_[0] < 0) {
+        pathAdvanceFont_ = ui_->label16->font();
+        for (int c = 0; c < 128; ++c)
+            pathAdvance_[std::size_t(c)] = metrics.horizontalAdvance(QChar(c));
+    }
+    int width = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 128) return metrics.horizontalAdvance(QString::fromStdString(text));
+        width += pathAdvance_[byte];
+    }
+    return width;
 }
 
 void TConfig::ShowResizeState() {
@@ -436,6 +473,7 @@ void TConfig::option10Click(int tag) {
         list_.Lines[std::size_t(i)].ImageIndex = ListIconFor(queue_);
         WritePanelRecord(slot);
     }
+    selectedRecordLine_ = -1;  // the records changed
     listModel_->linesChanged(0, int(list_.Lines.size()) - 1);
     // The record buffer holds the selected picture again for the panel.
     if (SelectionMode_ == 1) ReadSelectedLine(SelectedIndexFrom(selected, 0));

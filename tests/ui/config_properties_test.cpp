@@ -516,6 +516,47 @@ private slots:
         QVERIFY(p.platform.fakeDialogs.messages.empty());
     }
 
+    // Every text of the group fits in each mode at a large font; the test command runs this
+    // once more at a device pixel ratio of 2.
+    void nothingIsCutInTheThreeModes() {
+        const QFont original = QApplication::font();
+        QFont large = original;
+        large.setPointSizeF(original.pointSizeF() * 1.5);
+        QApplication::setFont(large);
+        {
+            Process p;
+            const std::string deep = p.path(std::string(60, 'f'));
+            std::filesystem::create_directory(deep);
+            for (const char* name : {"/a picture with a long name.jpg", "/b.jpg"}) {
+                writePicture(deep + name, 3000, 20, Qt::gray);
+                p.add(deep + name, true, [](ImageRecord& r) { r.SetSoundChoice(1); });
+            }
+            p.save();
+            Window w(p);
+            const auto fits = [&](const char* mode) {
+                for (QWidget* widget : w.widget("Frame1")->findChildren<QWidget*>()) {
+                    if (!widget->isVisible()) continue;
+                    if (!qobject_cast<QLabel*>(widget) && !qobject_cast<QAbstractButton*>(widget))
+                        continue;
+                    const QSize hint = widget->sizeHint(), have = widget->size();
+                    QVERIFY2(hint.width() <= have.width() && hint.height() <= have.height(),
+                             qPrintable(QStringLiteral("%1 in %2: needs %3x%4, has %5x%6")
+                                            .arg(widget->objectName(), mode)
+                                            .arg(hint.width()).arg(hint.height())
+                                            .arg(have.width()).arg(have.height())));
+                }
+            };
+            fits("the defaults");
+            w.click(0);
+            QCOMPARE(w.text("lblImageSize"), QString("3000x20x16777216 Colors"));
+            QVERIFY(w.text("label16").contains("..."));
+            fits("one picture");
+            w.click(1, Qt::ControlModifier);
+            fits("several pictures");
+        }
+        QApplication::setFont(original);
+    }
+
     // The preview shows no picture step while the thumbnail covers its screen.
     void thePreviewWaitsWhileTheThumbnailCoversItsScreen() {
         Process p;
