@@ -165,9 +165,11 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
     connect(ui_->lstqueue, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         // A folder queue's two lines are no pictures: no pop-up for them.
         if (queue_.Header.FolderQueue() == 1) return;
+        SelectionChanged();  // the menu takes the button's release
         QuePopUp_->popup(ui_->lstqueue->viewport()->mapToGlobal(at));
     });
     connect(Timer1_, &QTimer::timeout, this, &TConfig::Timer1Timer);
+    SetUpPropertiesPanel();
     picknife1_.SetOnCallback(
         [this](PictureBuffer&, std::int16_t& lines) { picknife1Callback(lines); });
 
@@ -276,6 +278,7 @@ void TConfig::ShowDesktopThumbnail() {
 }
 
 bool TConfig::eventFilter(QObject* watched, QEvent* event) {
+    if (PropertiesEventFilter(watched, event)) return true;
     // lstqueueMouseDown: a press on a list queue ends any paint suppression the preview left.
     if (watched == ui_->lstqueue->viewport() && event->type() == QEvent::MouseButtonPress &&
         queue_.Header.FolderQueue() == 0)
@@ -353,8 +356,9 @@ void TConfig::Timer1Timer() {
 void TConfig::PreviewStep() {
     if (queue_.Header.EntryCount() < 1 && queue_.Header.FolderQueue() == 0) return;
     Timer1_->setInterval(kPreviewBusyInterval);
+    // While the selected picture's thumbnail covers the preview screen, the show waits.
     if (ctx_.platform.windows().windowExists(kSaverFormClass, kSaverFormTitle) ||
-        !ctx_.settings.AnimatePreview) {
+        !ctx_.settings.AnimatePreview || ui_->picture1->isHidden()) {
         Timer1_->setInterval(kPreviewStepInterval);
         return;
     }
@@ -539,22 +543,8 @@ void TConfig::ClearSelection() {
                        ui_->menuedit})
         a->setEnabled(false);
     SelectionMode_ = 0;
+    RefreshProperties();
     ctx_.flags.LoadingControls = loading;
-}
-
-void TConfig::lstqueueSelectItem() {
-    if (ctx_.flags.LoadingControls) return;
-    const int selected = static_cast<int>(ui_->lstqueue->selectionModel()->selectedRows().size());
-    const bool folder = queue_.Header.FolderQueue() == 1;
-    const bool any = selected > 0 && !folder;
-    const bool one = selected == 1 && !folder;
-    ui_->image190->setEnabled(any && queue_.Header.SortedByName() == 0);
-    ui_->image191->setEnabled(any && queue_.Header.SortedByName() == 0);
-    for (QAction* a : {ui_->MenuDelt, ui_->mnuRelink, ui_->mnuResiz, ui_->mnuSound})
-        a->setEnabled(any);
-    ui_->mnupopedit->setEnabled(one);
-    ui_->menuedit->setEnabled(one);
-    SelectionMode_ = !any ? 0 : (one ? 1 : 2);
 }
 
 void TConfig::Button4Click() {

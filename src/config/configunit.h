@@ -8,6 +8,7 @@
 // returns at once while it is set, so opening the window stores nothing.
 
 #include <QFont>
+#include <QIcon>
 #include <QMainWindow>
 
 #include <array>
@@ -26,6 +27,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QItemSelection;
 class QMenu;
 class QTimer;
 
@@ -109,7 +111,6 @@ private:
     void Button4Click();
     void SpeedButton4Click();
     void AboutwcClick();
-    void lstqueueSelectItem();
 
     void ShowDisplayOrder();
     void ShowColumnWidth();
@@ -179,6 +180,43 @@ private:
     void ShowSelectedPicture();
     // The slots of the selected lines in list order, through their entry numbers.
     std::vector<int> SelectedSlots() const;
+    // The panel's controls, groups and event routes; run once by the constructor.
+    void SetUpPropertiesPanel();
+    // Each change of the list's selection; the panel itself follows on the release.
+    void lstqueueSelectItem(const QItemSelection& selected, const QItemSelection& deselected);
+    // A mouse button or key released over the list (the release of a key repeat excepted).
+    bool PropertiesEventFilter(QObject* watched, QEvent* event);
+    void lstqueueMouseUp();
+    void lstqueueKeyUp(int key);
+    void EnableSelectionCommands();
+    void ShowResizeState();
+    void ShowSoundState();
+    void option10Click(int tag);
+    // Tiled (1), Single Image (0) or neither (-1) on the radio buttons, and on the menu items
+    // too when withMenu is set; with LoadingControls set meanwhile.
+    void ShowTiling(int tiled, bool withMenu);
+    void ShowStatusIcon(int icon);
+    // Reads or writes the record of slot with the panel's retries.
+    bool ReadPanelRecord(int slot);
+    bool WritePanelRecord(int slot);
+    // The one selected line's record in the record buffer, read again: any other command may
+    // have replaced the buffer since the selection event.
+    bool ReadSelectedLine(int line);
+    void ShowListIcon(int line);
+    void ShowPreviewScreen(bool thumbnail);
+    QButtonGroup* tilingGroup_ = nullptr;
+    std::vector<QIcon> statusIcons_;  // ImageList1, for the status icon
+    bool showingPicture_ = false;     // ShowSelectedPicture is loading; a refresh waits
+    // The record the last selection event read, and its line: the release shows it without
+    // reading the file again, since the record buffer itself may have been replaced meanwhile.
+    ImageRecord selectedRecord_;
+    int selectedRecordLine_ = -1;
+    // label16's path measured from a table of its font's ASCII advances: shortening a long path
+    // measures it many times.
+    int PathTextWidth(const std::string& text);
+    std::array<int, 128> pathAdvance_{-1};
+    QFont pathAdvanceFont_;
+    bool refreshPending_ = false;     // a refresh asked for while one could not run
 
     // The resize dialogs and their commands.
     void Button2Click();

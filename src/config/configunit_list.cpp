@@ -88,6 +88,7 @@ void TConfig::mnuUnSortClick() {
 
 void TConfig::mnuSelectAllClick() {
     ui_->lstqueue->selectAll();
+    SelectionChanged();  // no release over the list follows a menu command
 }
 
 std::vector<bool> TConfig::SelectedLines() const {

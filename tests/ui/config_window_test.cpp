@@ -153,7 +153,7 @@ private slots:
             QVERIFY2(!w.action(n)->isEnabled(), n);
         QVERIFY(!w.get<QToolButton>("image190")->isEnabled());
         QCOMPARE(w.get<QToolButton>("SpeedButton1")->toolTip(), QString("Add Image"));
-        QCOMPARE(w.get<QGroupBox>("Frame1")->title(), QString("Image Properties"));
+        QCOMPARE(w.get<QGroupBox>("Frame1")->title(), QString("Queue Defaults"));
         auto* tabs = w.get<QTabWidget>("Tab1");
         QCOMPARE(tabs->tabPosition(), QTabWidget::East);
         const QStringList pages{"Images", "Entry", "Exit", "Effects"};
