@@ -157,6 +157,9 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
     connect(ui_->image4, &QToolButton::clicked, this, &TConfig::image4Click);
     connect(ui_->mnuUseFolder, &QAction::triggered, this, &TConfig::mnuUseFolderClick);
     connect(ui_->mnuChangeFolder, &QAction::triggered, this, &TConfig::mnuChangeFolderClick);
+    connect(ui_->mnuResiz, &QAction::triggered, this, &TConfig::mnuResizClick);
+    connect(ui_->mnuDefaultResize, &QAction::triggered, this, &TConfig::mnuDefaultResizeClick);
+    connect(ui_->mnuGamma, &QAction::triggered, this, &TConfig::mnuGammaClick);
     ui_->lstqueue->viewport()->installEventFilter(this);
     connect(ui_->lstqueue->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TConfig::lstqueueSelectItem);
