@@ -1,9 +1,8 @@
 #include "config/defresiz.h"
 
 #include <QButtonGroup>
-#include <QGuiApplication>
-#include <QScreen>
 
+#include "config/dialog_size.h"
 #include "platform/dialogs.h"
 #include "queue/queue_header.h"
 #include "ui_defresiz.h"
@@ -49,11 +48,10 @@ Tdefresize::Tdefresize(ProcessContext& ctx, QueueHeader& header, HelpService& he
     connect(ui_->Button3, &QPushButton::clicked, this,
             [this] { help_.showContext(kDefaultResizeHelpContext); });
 
+    for (QLineEdit* box : {ui_->text10, ui_->text11, ui_->text12, ui_->text13, ui_->text14, ui_->text15})
+        FitNumberBox(box, 6);
     FormShow();
-    resize(QSize(kDefaultResizeWidth, kDefaultResizeHeight).expandedTo(minimumSizeHint()));
-    // Centred on the desktop, not on the window.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceDialogAtDesignSize(*this, kDefaultResizeWidth, kDefaultResizeHeight);
 }
 
 Tdefresize::~Tdefresize() = default;

@@ -1,9 +1,8 @@
 #include "config/gamma.h"
 
-#include <QGuiApplication>
 #include <QPixmap>
-#include <QScreen>
 
+#include "config/dialog_size.h"
 #include "config/gamma_rules.h"
 #include "imaging/gamma_correction.h"
 #include "settings/settings_catalogue.h"
@@ -59,11 +58,9 @@ TGammaCorr::TGammaCorr(ProcessContext& ctx, bool& gammaInUse, HelpService& help,
     connect(ui_->command3, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->command4, &QPushButton::clicked, this, [this] { help_.showContext(kGammaHelpContext); });
 
+    FitNumberBox(ui_->text1, 18);
     FormCreate();
-    resize(QSize(kGammaDialogWidth, kGammaDialogHeight).expandedTo(minimumSizeHint()));
-    // Centred on the desktop, not on the window.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceDialogAtDesignSize(*this, kGammaDialogWidth, kGammaDialogHeight);
 }
 
 TGammaCorr::~TGammaCorr() = default;

@@ -1,9 +1,8 @@
 #include "config/imgresiz.h"
 
 #include <QButtonGroup>
-#include <QGuiApplication>
-#include <QScreen>
 
+#include "config/dialog_size.h"
 #include "ui_imgresiz.h"
 
 namespace moravin {
@@ -32,11 +31,10 @@ TimgResize::TimgResize(const ImageRecord* firstSelected, int screenWidth, int sc
     connect(ui_->Button3, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->Button2, &QPushButton::clicked, this, [this] { help_.showTopic(kPictureResizeHelpTopic); });
 
+    FitNumberBox(ui_->Edit1, 6);
+    FitNumberBox(ui_->Edit2, 6);
     FormShow(firstSelected);
-    resize(QSize(kPictureResizeWidth, kPictureResizeHeight).expandedTo(minimumSizeHint()));
-    // Centred on the desktop, not on the window.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceDialogAtDesignSize(*this, kPictureResizeWidth, kPictureResizeHeight);
 }
 
 TimgResize::~TimgResize() = default;
