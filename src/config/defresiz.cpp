@@ -52,6 +52,9 @@ Tdefresize::Tdefresize(ProcessContext& ctx, QueueHeader& header, HelpService& he
         FitNumberBox(box, 6);
     FormShow();
     PlaceDialogAtDesignSize(*this, kDefaultResizeWidth, kDefaultResizeHeight);
+    // The first control of the tab order takes the focus, as the buttons come first in the form's
+    // widget order: the small pictures' size, or their method while the size is not theirs to set.
+    (ui_->option20->isEnabled() ? smallSizeGroup_ : smallMethodGroup_)->checkedButton()->setFocus();
 }
 
 Tdefresize::~Tdefresize() = default;
