@@ -269,6 +269,20 @@ private slots:
 
     void thePictureDialogsDesignStateEnablingAndHelp() {
         RecordedHelp help;
+        {
+            Process p;
+            p.settings.ScreenWidth = 1024;
+            p.settings.ScreenHeight = 768;
+            QueueHeader header;
+            Tdefresize defaults(p.ctx, header, help, nullptr);
+            defaults.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&defaults));
+            // No default button: Enter in a box does not store half-typed numbers.
+            for (const char* button : {"Button1", "Button2", "Button3"})
+                QVERIFY(!child<QPushButton>(&defaults, button)->isDefault());
+            child<QPushButton>(&defaults, "Button3")->click();
+            QCOMPARE(help.contexts, std::vector<int>{8});
+        }
         TimgResize d(nullptr, 1024, 768, help);
         QCOMPARE(d.windowTitle(), QStringLiteral("imgResize"));
         QVERIFY(!(d.windowFlags() & Qt::WindowSystemMenuHint));
