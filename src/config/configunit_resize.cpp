@@ -53,11 +53,17 @@ void TConfig::ShowDefaultResizeDialog() {
 
 void TConfig::ResizeSelectedPictures() {
     if (ctx_.flags.LoadingControls || queue_.QueueFileBusy) return;
-    const std::vector<int> selectedSlots = SelectedSlots();
-    if (selectedSlots.empty()) return;
+    // The selected lines in list order, with their slots found through their entry numbers.
+    const std::vector<bool> selected = SelectedLines();
+    std::vector<std::pair<int, int>> chosen;  // list line, slot
+    for (int i = SelectedIndexFrom(selected, 0); i >= 0; i = SelectedIndexFrom(selected, i + 1)) {
+        const int entry = list_.Lines[std::size_t(i)].EntryNumber;
+        if (entry >= 1 && entry <= kMaxEntries) chosen.emplace_back(i, queue_.Header.EntryOrder(entry - 1));
+    }
+    if (chosen.empty()) return;
 
     std::optional<ImageRecord> first;
-    if (ReadImageRecord(ctx_, queue_, selectedSlots.front())) first = queue_.Record;
+    if (ReadImageRecord(ctx_, queue_, chosen.front().second)) first = queue_.Record;
     PictureResizeChoice choice;
     {
         TimgResize dialog(first ? &*first : nullptr, ctx_.settings.ScreenWidth, ctx_.settings.ScreenHeight,
@@ -67,20 +73,17 @@ void TConfig::ResizeSelectedPictures() {
         choice = dialog.Choice();
     }
 
-    // Every selected line in list order; a record that cannot be read is left alone.
-    const std::vector<bool> selected = SelectedLines();
+    // A record that cannot be read or written keeps its icon.
+    const auto apply = [&choice](ImageRecord& record) { ApplyPictureResize(record, choice); };
     int firstChanged = -1;
     int lastChanged = -1;
-    for (int i = SelectedIndexFrom(selected, 0); i >= 0; i = SelectedIndexFrom(selected, i + 1)) {
-        QueueListLine& line = list_.Lines[std::size_t(i)];
-        if (line.EntryNumber < 1 || line.EntryNumber > kMaxEntries) continue;
-        const int slot = queue_.Header.EntryOrder(line.EntryNumber - 1);
-        if (!ReadImageRecord(ctx_, queue_, slot)) continue;
-        ApplyPictureResize(queue_.Record, choice);
-        WriteImageRecord(ctx_, queue_, slot);
-        line.ImageIndex = ListIconFor(queue_);
-        if (firstChanged < 0) firstChanged = i;
-        lastChanged = i;
+    for (const auto& [line, slot] : chosen) {
+        if (std::size_t(line) >= list_.Lines.size()) break;
+        // The four fields alone are written back, in the record's one access.
+        if (!PatchImageRecord(ctx_, queue_, slot, kPictureResizeFields, apply)) continue;
+        list_.Lines[std::size_t(line)].ImageIndex = ListIconFor(queue_);
+        if (firstChanged < 0) firstChanged = line;
+        lastChanged = line;
     }
     if (firstChanged >= 0) listModel_->linesChanged(firstChanged, lastChanged);
 }

@@ -8,9 +8,12 @@
 // Size tags: 0 the screen size, 1 a fixed size.
 
 #include <array>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "queue/queue_layout.h"
 
 namespace moravin {
 
@@ -99,5 +102,8 @@ struct PictureResizeChoice {
 PictureResizeChoice PictureResizeChoiceOf(int methodTag, bool screenSizeChecked, std::string_view widthText,
                                           std::string_view heightText, int screenWidth, int screenHeight);
 void ApplyPictureResize(ImageRecord& record, const PictureResizeChoice& choice);
+// The record fields ApplyPictureResize sets.
+inline constexpr std::initializer_list<RecordField> kPictureResizeFields{
+    RecordField::ResizeMode, RecordField::FixedSize, RecordField::FixedWidth, RecordField::FixedHeight};
 
 }  // namespace moravin
