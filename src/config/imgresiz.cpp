@@ -35,6 +35,8 @@ TimgResize::TimgResize(const ImageRecord* firstSelected, int screenWidth, int sc
     FitNumberBox(ui_->Edit2, 6);
     FormShow(firstSelected);
     PlaceDialogAtDesignSize(*this, kPictureResizeWidth, kPictureResizeHeight);
+    // The first control of the tab order takes the focus: the method that is checked.
+    if (QAbstractButton* method = methodGroup_->checkedButton()) method->setFocus();
 }
 
 TimgResize::~TimgResize() = default;

@@ -15,6 +15,7 @@ from harness import E2ETest, key, pixel, screen_size, wait_window, windows_named
 TITLE = "Moravin Image Screen Saver"
 SMALL_RESIZE_MODE = 281
 GAMMA_ON = 265
+RESIZE_MODE, FIXED_SIZE, FIXED_WIDTH = 269, 270, 272
 
 
 def queue_bytes(path):
@@ -29,6 +30,13 @@ def wait_for(test, timeout=5.0):
             return True
         time.sleep(0.05)
     return test()
+
+
+def geometry(window):
+    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window)], capture_output=True,
+                         text=True, check=True).stdout
+    values = dict(line.split("=", 1) for line in out.split())
+    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
 
 def keys(window, *keysyms):
@@ -126,6 +134,36 @@ class ResizeGammaTest(E2ETest):
         centre, inside, outside, corner = self.saver_shows(s, points)
         self.assertGreater(outside[0], 200)
         self.assertGreater(corner[0], 200)
+
+    def test_resize_selected_images_gives_every_selected_picture_the_method(self):
+        s = self.sandbox()
+        pictures = []
+        for colour in ["red", "lime", "blue"]:
+            pictures.append(os.path.join(s.root, colour + ".png"))
+            subprocess.run(["/usr/bin/convert", "-size", "120x90", "xc:" + colour, pictures[-1]], check=True)
+        queue = s.make_queue("three.qu3", pictures)
+        process, window = self.open_config(s, queue)
+        # A click on the first line of the list, then Shift+End selects down to the last.
+        x, y, _, _ = geometry(window)
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x + 180), str(y + 264)], check=True)
+        subprocess.run(["xdotool", "click", "1"], check=True)
+        time.sleep(0.3)
+        keys(window, "shift+End")
+        # "&Resize Selected Images" is the second item of "Image Display".
+        keys(window, "alt+i", "Down", "Return")
+        dialog = wait_window("imgResize", pid=process.pid)
+        # It opens on the checked method, "Use Default"; Up is "Stretch"; Enter is OK.
+        keys(dialog, "Up")
+        screenshot(dialog, "image-resize-dialog.png")
+        keys(dialog, "Return")
+        self.assertTrue(wait_for(lambda: not windows_named("imgResize", pid=process.pid)))
+        w, h = screen_size()
+        for slot in (1, 2, 3):
+            record = queue_bytes(queue)[25600 + slot * 5120:]
+            self.assertEqual(record[RESIZE_MODE], 1, slot)  # Stretch
+            self.assertEqual(record[FIXED_SIZE], 0, slot)  # the screen size
+            self.assertEqual(struct.unpack_from("<hh", record, FIXED_WIDTH), (w, h))
+        close_config(self, process, window)
 
     def test_gamma_switched_on_with_a_value_reaches_the_hive_and_the_header(self):
         s = self.sandbox()
