@@ -48,7 +48,9 @@ TGammaCorr::TGammaCorr(ProcessContext& ctx, bool& gammaInUse, HelpService& help,
     int widest = 0;
     for (const char* line : kGammaExplanation)
         widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(line)));
-    ui_->Memo1->setMinimumSize(widest + 16, metrics.lineSpacing() * int(kGammaExplanation.size()) + 12);
+    const int memoHeight = metrics.lineSpacing() * int(kGammaExplanation.size()) + 12;
+    ui_->Memo1->setMinimumSize(widest + 16, memoHeight);
+    ui_->Memo1->setMaximumHeight(memoHeight);
     const QSize sample(kGammaSampleSide, kGammaSampleSide);
     ui_->Picbuf10->setMinimumSize(sample);
     ui_->Picbuf11->setMinimumSize(sample);

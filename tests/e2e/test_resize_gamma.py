@@ -59,6 +59,8 @@ def screenshot(window, name):
     """Keeps a picture of a dialog for the documentation when MORAVIN_SCREENSHOTS names a folder."""
     folder = os.environ.get("MORAVIN_SCREENSHOTS")
     if folder:
+        if os.environ.get("QT_SCALE_FACTOR") == "2":
+            name = name.replace(".png", "@2x.png")
         subprocess.run(["/usr/bin/import", "-window", str(window), os.path.join(folder, name)], check=True)
 
 
@@ -145,7 +147,9 @@ class ResizeGammaTest(E2ETest):
         process, window = self.open_config(s, queue)
         # A click on the first line of the list, then Shift+End selects down to the last.
         x, y, _, _ = geometry(window)
-        subprocess.run(["xdotool", "mousemove", "--sync", str(x + 180), str(y + 264)], check=True)
+        scale = float(os.environ.get("QT_SCALE_FACTOR", "1"))
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x + round(180 * scale)), str(y + round(264 * scale))],
+                       check=True)
         subprocess.run(["xdotool", "click", "1"], check=True)
         time.sleep(0.3)
         keys(window, "shift+End")
