@@ -229,6 +229,7 @@ private slots:
             // before the bad box is taken in memory.
             QCOMPARE(p.dialogs().texts().back(), std::string("'abc' is not a valid integer value"));
             QVERIFY(d->isVisible());
+            QCOMPARE(child<QLineEdit>(d, "text13")->text(), QStringLiteral("abc"));
             QCOMPARE(p.file(), before);
             QCOMPARE(p.queue.Header.SmallResizeMode(), 1);
             QCOMPARE(p.queue.Header.SmallFixedWidth(), 640);
@@ -400,14 +401,17 @@ private slots:
         QCOMPARE(int(p.record(3)[kResizeMode]), kMethodStretch);
         QCOMPARE(p.record(2), untouched);
 
-        bool shown = false;
-        p.queue.QueueFileBusy = true;
-        closeAnyModal(shown);
-        w.action("mnuResiz")->trigger();
-        QTest::qWait(300);
-        p.queue.QueueFileBusy = false;
-        QVERIFY(!shown);
-        QVERIFY(w.timer()->isActive());
+        // Neither while the queue file is busy nor while the window fills its controls.
+        for (bool* flag : {&p.queue.QueueFileBusy, &p.flags.LoadingControls}) {
+            bool shown = false;
+            *flag = true;
+            closeAnyModal(shown);
+            w.action("mnuResiz")->trigger();
+            QTest::qWait(300);
+            *flag = false;
+            QVERIFY(!shown);
+            QVERIFY(w.timer()->isActive());
+        }
     }
 
     void withNothingSelectedTheResizeCommandOpensTheDefaultDialog() {
