@@ -43,7 +43,8 @@ struct Fixture : FakeProcess {
         for (int k = 1; k <= kMaxEntries; ++k) {
             making.Header.SetEntryCount(k);
             const int slot = AllocateSlot(making);
-            const std::string picture = "/home/ann/Pictures/IMG_" + std::to_string(10000 + k) + ".JPG";
+            const std::string picture =
+                "/home/ann/Pictures/IMG_" + std::to_string(10000 + k) + ".JPG";
             making.Record.InitNewRecord(picture, making.Header, 1920, 1080);
             making.Record.SetPictureWidth(4000);
             making.Record.SetPictureHeight(3000);
@@ -73,7 +74,8 @@ void RewriteRecordsAlone(benchmark::State& state) {
     if (!ReadImageRecord(f.ctx, queue, 1)) state.SkipWithError("no record");
     for (auto _ : state) {
         for (int k = 0; k < kMaxEntries; ++k)
-            if (!WriteImageRecord(f.ctx, queue, queue.Header.EntryOrder(k))) state.SkipWithError("write failed");
+            if (!WriteImageRecord(f.ctx, queue, queue.Header.EntryOrder(k)))
+                state.SkipWithError("write failed");
     }
 }
 
@@ -110,8 +112,14 @@ void ApplyResizeToSelectedEntries(benchmark::State& state) {
         state.SkipWithError("the last record was not changed");
 }
 
-BENCHMARK(RewriteRecordsAlone)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(ApplyResizeToSelectedEntries)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(RewriteRecordsAlone)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(ApplyResizeToSelectedEntries)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -126,7 +134,9 @@ int main(int argc, char** argv) {
     const auto a = reporter.medians.find("ApplyResizeToSelectedEntries");
     const auto b = reporter.medians.find("RewriteRecordsAlone");
     if (a != reporter.medians.end() && b != reporter.medians.end() && b->second > 0)
-        std::printf("ApplyResizeToSelectedEntries %.2f ms, RewriteRecordsAlone %.2f ms, ratio %.2f (target <= 2.00)\n",
-                    a->second, b->second, a->second / b->second);
+        std::printf(
+            "ApplyResizeToSelectedEntries %.2f ms, RewriteRecordsAlone %.2f ms, ratio %.2f (target "
+            "<= 2.00)\n",
+            a->second, b->second, a->second / b->second);
     return 0;
 }

@@ -17,18 +17,18 @@ void TConfig::Button2Click() {
     {
         PreviewPause pause(*this);
         switch (SelectionMode_) {
-        case 0:
-            ShowDefaultResizeDialog();
-            break;
-        case 1:
-            ResizeSelectedPictures();
-            ShowSelectedPicture();
-            break;
-        case 2:
-            ResizeSelectedPictures();
-            break;
-        default:
-            break;
+            case 0:
+                ShowDefaultResizeDialog();
+                break;
+            case 1:
+                ResizeSelectedPictures();
+                ShowSelectedPicture();
+                break;
+            case 2:
+                ResizeSelectedPictures();
+                break;
+            default:
+                break;
         }
     }
     if (ui_->Tab1->currentWidget() == ui_->TabSheet1) ui_->lstqueue->setFocus();
@@ -45,7 +45,8 @@ void TConfig::mnuDefaultResizeClick() {
 
 void TConfig::ShowDefaultResizeDialog() {
     {
-        Tdefresize dialog(ctx_, queue_.Header, *help_, [this] { StoreQueueHeader(); }, this);
+        Tdefresize dialog(
+            ctx_, queue_.Header, *help_, [this] { StoreQueueHeader(); }, this);
         dialog.exec();
     }
     RefreshProperties();
@@ -58,7 +59,8 @@ void TConfig::ResizeSelectedPictures() {
     std::vector<std::pair<int, int>> chosen;  // list line, slot
     for (int i = SelectedIndexFrom(selected, 0); i >= 0; i = SelectedIndexFrom(selected, i + 1)) {
         const int entry = list_.Lines[std::size_t(i)].EntryNumber;
-        if (entry >= 1 && entry <= kMaxEntries) chosen.emplace_back(i, queue_.Header.EntryOrder(entry - 1));
+        if (entry >= 1 && entry <= kMaxEntries)
+            chosen.emplace_back(i, queue_.Header.EntryOrder(entry - 1));
     }
     if (chosen.empty()) return;
 
@@ -66,8 +68,8 @@ void TConfig::ResizeSelectedPictures() {
     if (ReadImageRecord(ctx_, queue_, chosen.front().second)) first = queue_.Record;
     PictureResizeChoice choice;
     {
-        TimgResize dialog(first ? &*first : nullptr, ctx_.settings.ScreenWidth, ctx_.settings.ScreenHeight,
-                          *help_, this);
+        TimgResize dialog(first ? &*first : nullptr, ctx_.settings.ScreenWidth,
+                          ctx_.settings.ScreenHeight, *help_, this);
         dialog.exec();
         if (!dialog.ClosedWithOk()) return;
         choice = dialog.Choice();

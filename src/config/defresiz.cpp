@@ -41,14 +41,16 @@ Tdefresize::Tdefresize(ProcessContext& ctx, QueueHeader& header, HelpService& he
     largeSizeGroup_ = new QButtonGroup(this);
     largeSizeGroup_->addButton(ui_->Option40, kScreenSizeTag);
     largeSizeGroup_->addButton(ui_->Option41, kFixedSizeTag);
-    for (QButtonGroup* group : {smallSizeGroup_, smallMethodGroup_, largeMethodGroup_, largeSizeGroup_})
+    for (QButtonGroup* group :
+         {smallSizeGroup_, smallMethodGroup_, largeMethodGroup_, largeSizeGroup_})
         connect(group, &QButtonGroup::idClicked, this, &Tdefresize::OptionClick);
     connect(ui_->Button1, &QPushButton::clicked, this, &Tdefresize::Button1Click);
     connect(ui_->Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->Button3, &QPushButton::clicked, this,
             [this] { help_.showContext(kDefaultResizeHelpContext); });
 
-    for (QLineEdit* box : {ui_->text10, ui_->text11, ui_->text12, ui_->text13, ui_->text14, ui_->text15})
+    for (QLineEdit* box :
+         {ui_->text10, ui_->text11, ui_->text12, ui_->text13, ui_->text14, ui_->text15})
         FitNumberBox(box, 6);
     FormShow();
     PlaceDialogAtDesignSize(*this, kDefaultResizeWidth, kDefaultResizeHeight);
@@ -93,13 +95,15 @@ void Tdefresize::Button1Click() {
     QLineEdit* boxes[kDefaultResizeBoxes] = {ui_->text10, ui_->text11, ui_->text12,
                                              ui_->text13, ui_->text14, ui_->text15};
     DefaultResizeBoxes typed;
-    for (int i = 0; i < kDefaultResizeBoxes; ++i) typed[std::size_t(i)] = boxes[i]->text().toStdString();
-    const std::optional<int> failed = StoreDefaultResize(header_, small, large, typed,
-                                                         ctx_.settings.ScreenWidth, ctx_.settings.ScreenHeight);
+    for (int i = 0; i < kDefaultResizeBoxes; ++i)
+        typed[std::size_t(i)] = boxes[i]->text().toStdString();
+    const std::optional<int> failed = StoreDefaultResize(
+        header_, small, large, typed, ctx_.settings.ScreenWidth, ctx_.settings.ScreenHeight);
     if (failed) {
         // The conversion's error: the dialog stays open and the header is not written.
-        ctx_.platform.dialogs().messageBox(NotAnIntegerMessage(typed[std::size_t(*failed)]), kApplicationTitle,
-                                           MessageButtons::Ok, MessageIcon::Error);
+        ctx_.platform.dialogs().messageBox(NotAnIntegerMessage(typed[std::size_t(*failed)]),
+                                           kApplicationTitle, MessageButtons::Ok,
+                                           MessageIcon::Error);
         return;
     }
     if (storeHeader_) storeHeader_();

@@ -35,7 +35,11 @@ private:
 }  // namespace
 
 TGammaCorr::TGammaCorr(ProcessContext& ctx, bool& gammaInUse, HelpService& help, QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::TGammaCorr>()), ctx_(ctx), GammaInUse_(gammaInUse), help_(help) {
+    : QDialog(parent)
+    , ui_(std::make_unique<Ui::TGammaCorr>())
+    , ctx_(ctx)
+    , GammaInUse_(gammaInUse)
+    , help_(help) {
     ui_->setupUi(this);
     QStringList lines;
     for (const char* line : kGammaExplanation) lines << QString::fromLatin1(line);
@@ -58,7 +62,8 @@ TGammaCorr::TGammaCorr(ProcessContext& ctx, bool& gammaInUse, HelpService& help,
     connect(ui_->Slider1, &QSlider::valueChanged, this, &TGammaCorr::Slider1Change);
     connect(ui_->Command2, &QPushButton::clicked, this, &TGammaCorr::Command2Click);
     connect(ui_->command3, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui_->command4, &QPushButton::clicked, this, [this] { help_.showContext(kGammaHelpContext); });
+    connect(ui_->command4, &QPushButton::clicked, this,
+            [this] { help_.showContext(kGammaHelpContext); });
 
     FitNumberBox(ui_->text1, 18);
     FormCreate();

@@ -42,8 +42,8 @@ QImage GammaTestSample() {
     for (int y = 0; y < kGammaSampleSide; ++y) {
         uchar* line = sample.scanLine(y);
         for (int x = 0; x < kGammaSampleSide; ++x) {
-            const bool square = x >= kGammaSquareFirst && x <= kGammaSquareLast && y >= kGammaSquareFirst &&
-                                y <= kGammaSquareLast;
+            const bool square = x >= kGammaSquareFirst && x <= kGammaSquareLast &&
+                                y >= kGammaSquareFirst && y <= kGammaSquareLast;
             line[x] = square ? uchar(kGammaSquareGrey) : ((x + y) % 2 == 0 ? 255 : 0);
         }
     }

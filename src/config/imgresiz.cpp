@@ -7,8 +7,8 @@
 
 namespace moravin {
 
-TimgResize::TimgResize(const ImageRecord* firstSelected, int screenWidth, int screenHeight, HelpService& help,
-                       QWidget* parent)
+TimgResize::TimgResize(const ImageRecord* firstSelected, int screenWidth, int screenHeight,
+                       HelpService& help, QWidget* parent)
     : QDialog(parent)
     , ui_(std::make_unique<Ui::TimgResize>())
     , help_(help)
@@ -29,7 +29,8 @@ TimgResize::TimgResize(const ImageRecord* firstSelected, int screenWidth, int sc
     connect(sizeGroup_, &QButtonGroup::idClicked, this, &TimgResize::RadioButtonClick);
     connect(ui_->Button1, &QPushButton::clicked, this, &TimgResize::Button1Click);
     connect(ui_->Button3, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui_->Button2, &QPushButton::clicked, this, [this] { help_.showTopic(kPictureResizeHelpTopic); });
+    connect(ui_->Button2, &QPushButton::clicked, this,
+            [this] { help_.showTopic(kPictureResizeHelpTopic); });
 
     FitNumberBox(ui_->Edit1, 6);
     FitNumberBox(ui_->Edit2, 6);
@@ -61,8 +62,8 @@ void TimgResize::RadioButtonClick() {
 
 void TimgResize::Button1Click() {
     Choice_ = PictureResizeChoiceOf(methodGroup_->checkedId(), ui_->RadioButton5->isChecked(),
-                                    ui_->Edit1->text().toStdString(), ui_->Edit2->text().toStdString(),
-                                    screenWidth_, screenHeight_);
+                                    ui_->Edit1->text().toStdString(),
+                                    ui_->Edit2->text().toStdString(), screenWidth_, screenHeight_);
     ClosedWithOk_ = true;
     accept();
 }

@@ -29,8 +29,8 @@ class TimgResize : public QDialog {
     Q_OBJECT
 public:
     // firstSelected: the record of the first selected line, or null with no selection.
-    TimgResize(const ImageRecord* firstSelected, int screenWidth, int screenHeight, HelpService& help,
-               QWidget* parent = nullptr);
+    TimgResize(const ImageRecord* firstSelected, int screenWidth, int screenHeight,
+               HelpService& help, QWidget* parent = nullptr);
     ~TimgResize() override;
 
     bool ClosedWithOk() const { return ClosedWithOk_; }

@@ -9,11 +9,14 @@ namespace moravin {
 namespace {
 
 int viewMethod(int stored) {
-    return stored == kMethodNone ? kMethodNone : (stored == kMethodStretch ? kMethodStretch : kMethodProportional);
+    return stored == kMethodNone
+               ? kMethodNone
+               : (stored == kMethodStretch ? kMethodStretch : kMethodProportional);
 }
 
 int storedMethod(int tag) {
-    return tag == kMethodNone ? kMethodNone : (tag == kMethodStretch ? kMethodStretch : kMethodProportional);
+    return tag == kMethodNone ? kMethodNone
+                              : (tag == kMethodStretch ? kMethodStretch : kMethodProportional);
 }
 
 }  // namespace
@@ -45,15 +48,17 @@ DefaultResizeView DefaultResizeViewOf(const QueueHeader& header) {
     DefaultResizeView view;
     view.small = {viewMethod(header.SmallResizeMode()), header.SmallFixedSize() == 1};
     view.large = {viewMethod(header.LargeResizeMode()), header.LargeFixedSize() == 1};
-    view.boxes = {std::to_string(header.SmallFixedWidth()), std::to_string(header.SmallFixedHeight()),
-                  std::to_string(header.ThresholdWidth()),  std::to_string(header.ThresholdHeight()),
-                  std::to_string(header.LargeFixedWidth()), std::to_string(header.LargeFixedHeight())};
+    view.boxes = {
+        std::to_string(header.SmallFixedWidth()), std::to_string(header.SmallFixedHeight()),
+        std::to_string(header.ThresholdWidth()),  std::to_string(header.ThresholdHeight()),
+        std::to_string(header.LargeFixedWidth()), std::to_string(header.LargeFixedHeight())};
     return view;
 }
 
 std::optional<int> StoreDefaultResize(QueueHeader& header, const DefaultResizeSide& small,
-                                      const DefaultResizeSide& large, const DefaultResizeBoxes& boxes,
-                                      int screenWidth, int screenHeight) {
+                                      const DefaultResizeSide& large,
+                                      const DefaultResizeBoxes& boxes, int screenWidth,
+                                      int screenHeight) {
     header.SetSmallFixedSize(small.fixedSize ? 1 : 0);
     header.SetLargeFixedSize(large.fixedSize ? 1 : 0);
     header.SetSmallResizeMode(storedMethod(small.method));
@@ -79,29 +84,35 @@ std::optional<int> StoreDefaultResize(QueueHeader& header, const DefaultResizeSi
     return std::nullopt;
 }
 
-PictureResizeView PictureResizeViewOf(const ImageRecord* record, int screenWidth, int screenHeight) {
+PictureResizeView PictureResizeViewOf(const ImageRecord* record, int screenWidth,
+                                      int screenHeight) {
     PictureResizeView view{kMethodUseDefault, false, screenWidth, screenHeight};
     if (!record) return view;
     const int mode = record->ResizeMode();
     if (mode >= kMethodProportional && mode <= kMethodUseDefault) view.method = mode;
     view.fixedSize = record->FixedSize() == 1;
-    view.width = record->FixedWidth() < kSmallestStoredFixedSide ? screenWidth : record->FixedWidth();
-    view.height = record->FixedHeight() < kSmallestStoredFixedSide ? screenHeight : record->FixedHeight();
+    view.width =
+        record->FixedWidth() < kSmallestStoredFixedSide ? screenWidth : record->FixedWidth();
+    view.height =
+        record->FixedHeight() < kSmallestStoredFixedSide ? screenHeight : record->FixedHeight();
     return view;
 }
 
-PictureResizeChoice PictureResizeChoiceOf(int methodTag, bool screenSizeChecked, std::string_view widthText,
-                                          std::string_view heightText, int screenWidth, int screenHeight) {
+PictureResizeChoice PictureResizeChoiceOf(int methodTag, bool screenSizeChecked,
+                                          std::string_view widthText, std::string_view heightText,
+                                          int screenWidth, int screenHeight) {
     PictureResizeChoice choice;
     choice.Width = ClampResizeWidth(ParseInteger(widthText).value_or(screenWidth), screenWidth);
-    choice.Height = ClampResizeHeight(ParseInteger(heightText).value_or(screenHeight), screenHeight);
+    choice.Height =
+        ClampResizeHeight(ParseInteger(heightText).value_or(screenHeight), screenHeight);
     choice.FixedSize = screenSizeChecked ? 0 : 1;
     if (screenSizeChecked) {
         choice.Width = screenWidth;
         choice.Height = screenHeight;
     }
-    choice.ResizeMode = (methodTag >= kMethodProportional && methodTag <= kMethodUseDefault) ? methodTag
-                                                                                            : kMethodUseDefault;
+    choice.ResizeMode = (methodTag >= kMethodProportional && methodTag <= kMethodUseDefault)
+                            ? methodTag
+                            : kMethodUseDefault;
     return choice;
 }
 

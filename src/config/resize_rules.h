@@ -72,8 +72,9 @@ DefaultResizeView DefaultResizeViewOf(const QueueHeader& header);
 // stored into header. A box that holds no integer stops there: its index (0..5) is returned,
 // and what was stored before it stays in header. Nothing when every box converted.
 std::optional<int> StoreDefaultResize(QueueHeader& header, const DefaultResizeSide& small,
-                                      const DefaultResizeSide& large, const DefaultResizeBoxes& boxes,
-                                      int screenWidth, int screenHeight);
+                                      const DefaultResizeSide& large,
+                                      const DefaultResizeBoxes& boxes, int screenWidth,
+                                      int screenHeight);
 
 // --- the per-picture dialog (image records) ---
 
@@ -99,11 +100,13 @@ struct PictureResizeChoice {
 };
 // "OK": text that is no integer becomes the screen's side; each side is clamped; "Screen Size"
 // stores the screen size itself.
-PictureResizeChoice PictureResizeChoiceOf(int methodTag, bool screenSizeChecked, std::string_view widthText,
-                                          std::string_view heightText, int screenWidth, int screenHeight);
+PictureResizeChoice PictureResizeChoiceOf(int methodTag, bool screenSizeChecked,
+                                          std::string_view widthText, std::string_view heightText,
+                                          int screenWidth, int screenHeight);
 void ApplyPictureResize(ImageRecord& record, const PictureResizeChoice& choice);
 // The record fields ApplyPictureResize sets.
 inline constexpr std::initializer_list<RecordField> kPictureResizeFields{
-    RecordField::ResizeMode, RecordField::FixedSize, RecordField::FixedWidth, RecordField::FixedHeight};
+    RecordField::ResizeMode, RecordField::FixedSize, RecordField::FixedWidth,
+    RecordField::FixedHeight};
 
 }  // namespace moravin

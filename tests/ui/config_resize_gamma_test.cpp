@@ -91,7 +91,8 @@ struct Process : FakeProcess {
         for (int k = 1; k <= count; ++k) {
             making.Header.SetEntryCount(k);
             const int slot = AllocateSlot(making);
-            making.Record.InitNewRecord(dir + "/p" + std::to_string(k) + ".jpg", making.Header, 1024, 768);
+            making.Record.InitNewRecord(dir + "/p" + std::to_string(k) + ".jpg", making.Header,
+                                        1024, 768);
             making.Record.SetPictureWidth(100);
             making.Record.SetPictureHeight(80);
             QVERIFY(WriteImageRecord(ctx, making, slot));
@@ -123,7 +124,9 @@ struct Window {
         const QIcon icon = list()->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
         return icon.pixmap(16, 16).toImage();
     }
-    static QImage listIcon(int icon) { return QueueListIcons()[std::size_t(icon)].pixmap(16, 16).toImage(); }
+    static QImage listIcon(int icon) {
+        return QueueListIcons()[std::size_t(icon)].pixmap(16, 16).toImage();
+    }
     QPointer<TConfig> window;
 };
 
@@ -177,7 +180,8 @@ private slots:
                 QCOMPARE(d->windowTitle(), QStringLiteral("defresize"));
                 QVERIFY(!w.timer()->isActive());  // the preview waits for the dialog
                 QVERIFY(child<QPushButton>(d, "Button2"));
-                QCOMPARE(child<QLabel>(d, "Label3")->text(), QStringLiteral("Resizes Images Smaller Than"));
+                QCOMPARE(child<QLabel>(d, "Label3")->text(),
+                         QStringLiteral("Resizes Images Smaller Than"));
                 QCOMPARE(child<QLabel>(d, "Label6")->text(), QStringLiteral("Width  x  Height"));
                 QCOMPARE(child<QLabel>(d, "Label5")->text(), QStringLiteral("Threshold"));
                 QCOMPARE(child<QLineEdit>(d, "text12")->text(), QStringLiteral("512"));
@@ -188,7 +192,8 @@ private slots:
                 QVERIFY(child<QRadioButton>(d, "Option10")->isChecked());
                 QVERIFY(child<QRadioButton>(d, "Option30")->isChecked());
                 QVERIFY(child<QRadioButton>(d, "Option40")->isChecked());
-                for (const char* box : {"text10", "text11", "text14", "text15"}) QVERIFY(!enabled(d, box));
+                for (const char* box : {"text10", "text11", "text14", "text15"})
+                    QVERIFY(!enabled(d, box));
                 QVERIFY(enabled(d, "text12") && enabled(d, "text13"));
                 // Large side: Stretch keeps the boxes off, Fixed Size turns them on.
                 child<QRadioButton>(d, "Option31")->click();
@@ -198,7 +203,8 @@ private slots:
                 QVERIFY(!enabled(d, "text10"));  // the small side is its own
                 // None takes the size buttons and boxes away; the fixed choice stays checked.
                 child<QRadioButton>(d, "option32")->click();
-                QVERIFY(!enabled(d, "Option40") && !enabled(d, "Option41") && !enabled(d, "text14"));
+                QVERIFY(!enabled(d, "Option40") && !enabled(d, "Option41") &&
+                        !enabled(d, "text14"));
                 QVERIFY(child<QRadioButton>(d, "Option41")->isChecked());
                 child<QPushButton>(d, "Button2")->click();  // Cancel
             },
@@ -295,7 +301,8 @@ private slots:
         QCOMPARE(child<QRadioButton>(&d, "RadioButton4")->text(), QStringLiteral("Use Default"));
         QVERIFY(child<QRadioButton>(&d, "RadioButton4")->isChecked());
         QVERIFY(child<QRadioButton>(&d, "RadioButton5")->isChecked());
-        for (const char* name : {"RadioButton5", "RadioButton6", "Edit1", "Edit2"}) QVERIFY(!enabled(&d, name));
+        for (const char* name : {"RadioButton5", "RadioButton6", "Edit1", "Edit2"})
+            QVERIFY(!enabled(&d, name));
         child<QRadioButton>(&d, "RadioButton2")->click();  // Proportional
         QVERIFY(enabled(&d, "RadioButton6") && !enabled(&d, "Edit1"));
         child<QRadioButton>(&d, "RadioButton6")->click();
@@ -313,7 +320,8 @@ private slots:
         QTest::keyClick(child<QLineEdit>(&d, "Edit2"), Qt::Key_Return);  // the default button
         QVERIFY(d.ClosedWithOk());
         QCOMPARE(d.Choice(), (PictureResizeChoice{kMethodStretch, 1, 1024, 1536}));
-        QCOMPARE(child<QLineEdit>(&d, "Edit1")->text(), QStringLiteral("wide"));  // the box keeps it
+        QCOMPARE(child<QLineEdit>(&d, "Edit1")->text(),
+                 QStringLiteral("wide"));  // the box keeps it
 
         TimgResize cancelled(nullptr, 1024, 768, help);
         QTest::keyClick(&cancelled, Qt::Key_Escape);
@@ -324,7 +332,8 @@ private slots:
         Process p;
         p.makeQueue(3);
         Window w(p);
-        for (int row = 0; row < 3; ++row) QCOMPARE(w.lineIcon(row), Window::listIcon(IconSingleResized));
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(w.lineIcon(row), Window::listIcon(IconSingleResized));
         w.list()->selectAll();
         const Bytes before = p.file();
 
@@ -359,7 +368,8 @@ private slots:
             QCOMPARE(i16(r, kFixedWidth), 1024);
             QCOMPARE(i16(r, kFixedHeight), 768);
         }
-        for (int row = 0; row < 3; ++row) QCOMPARE(w.lineIcon(row), Window::listIcon(IconSingleNotResized));
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(w.lineIcon(row), Window::listIcon(IconSingleNotResized));
         QCOMPARE(w.list()->selectionModel()->selectedRows().size(), 3);
         QVERIFY(w.timer()->isActive());
 
@@ -380,7 +390,8 @@ private slots:
             QCOMPARE(i16(r, kFixedWidth), 640);
             QCOMPARE(i16(r, kFixedHeight), 32);
         }
-        for (int row = 0; row < 3; ++row) QCOMPARE(w.lineIcon(row), Window::listIcon(IconSingleResized));
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(w.lineIcon(row), Window::listIcon(IconSingleResized));
     }
 
     void onlyTheSelectedLinesChangeAndNothingOpensWhileTheFileIsBusy() {
@@ -486,7 +497,8 @@ private slots:
         };
         // Typing 2.5 or 0 stores 1; letters keep the value before (0.75); no typing stores what
         // the dialog opened with.
-        const Case cases[] = {{"2.5", "1"}, {"0", "1"}, {"abc", "0.75"}, {nullptr, "0.75"}, {"1,5", "1.5"}};
+        const Case cases[] = {
+            {"2.5", "1"}, {"0", "1"}, {"abc", "0.75"}, {nullptr, "0.75"}, {"1,5", "1.5"}};
         for (const Case& c : cases) {
             Process p;
             p.makeQueue(1);

@@ -21,17 +21,22 @@ TEST(ResizeEnabling, NoneAndUseDefaultDisableTheSizeAndTheBoxesNeedFixedSize) {
         ResizeSideEnabling expected;
     };
     const Case cases[] = {
-        {kMethodProportional, false, {true, false}}, {kMethodProportional, true, {true, true}},
-        {kMethodStretch, false, {true, false}},      {kMethodStretch, true, {true, true}},
-        {kMethodNone, true, {false, false}},         {kMethodUseDefault, true, {false, false}},
+        {kMethodProportional, false, {true, false}},
+        {kMethodProportional, true, {true, true}},
+        {kMethodStretch, false, {true, false}},
+        {kMethodStretch, true, {true, true}},
+        {kMethodNone, true, {false, false}},
+        {kMethodUseDefault, true, {false, false}},
         {-1, true, {true, true}},  // no method checked: only None and Use Default disable
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ResizeSideEnablingFor(c.method, c.fixed), c.expected) << c.method << " " << c.fixed;
+        EXPECT_EQ(ResizeSideEnablingFor(c.method, c.fixed), c.expected)
+            << c.method << " " << c.fixed;
 }
 
 TEST(ResizeClamp, SidesStayWithin32AndTwiceTheScreen) {
-    const std::pair<int, int> widths[] = {{10, 32}, {31, 32}, {32, 32}, {2048, 2048}, {2049, 2048}, {-5, 32}};
+    const std::pair<int, int> widths[] = {{10, 32},     {31, 32},     {32, 32},
+                                          {2048, 2048}, {2049, 2048}, {-5, 32}};
     for (auto [typed, stored] : widths) EXPECT_EQ(ClampResizeWidth(typed, kW), stored) << typed;
     const std::pair<int, int> heights[] = {{0, 32}, {1536, 1536}, {5000, 1536}};
     for (auto [typed, stored] : heights) EXPECT_EQ(ClampResizeHeight(typed, kH), stored) << typed;
@@ -93,7 +98,8 @@ TEST(DefaultResizeOk, ABoxWithoutAnIntegerStopsThereKeepingWhatCameBefore) {
         for (auto set : {&QueueHeader::SetSmallFixedWidth, &QueueHeader::SetThresholdWidth,
                          &QueueHeader::SetThresholdHeight, &QueueHeader::SetLargeFixedWidth})
             (h.*set)(300);
-        const auto failed = StoreDefaultResize(h, {kMethodNone, true}, {kMethodStretch, true}, c.boxes, kW, kH);
+        const auto failed =
+            StoreDefaultResize(h, {kMethodNone, true}, {kMethodStretch, true}, c.boxes, kW, kH);
         ASSERT_TRUE(failed);
         EXPECT_EQ(*failed, c.failedBox);
         EXPECT_EQ(h.SmallResizeMode(), 2);  // methods and sizes are taken before any box
@@ -107,7 +113,8 @@ TEST(DefaultResizeOk, ABoxWithoutAnIntegerStopsThereKeepingWhatCameBefore) {
 }
 
 TEST(PictureResizeView, OpensWithTheRecordOrTheDesignState) {
-    EXPECT_EQ(PictureResizeViewOf(nullptr, kW, kH), (PictureResizeView{kMethodUseDefault, false, kW, kH}));
+    EXPECT_EQ(PictureResizeViewOf(nullptr, kW, kH),
+              (PictureResizeView{kMethodUseDefault, false, kW, kH}));
     struct Case {
         int mode, fixedSize, width, height;
         PictureResizeView expected;
@@ -145,7 +152,8 @@ TEST(PictureResizeOk, ConvertsClampsAndTakesTheScreenSizeForScreenSize) {
         {kMethodUseDefault, false, "640", "480", {3, 1, 640, 480}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PictureResizeChoiceOf(c.method, c.screenSize, c.width, c.height, kW, kH), c.expected)
+        EXPECT_EQ(PictureResizeChoiceOf(c.method, c.screenSize, c.width, c.height, kW, kH),
+                  c.expected)
             << c.width << " x " << c.height;
 }
 
