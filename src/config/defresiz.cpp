@@ -1,6 +1,7 @@
 #include "config/defresiz.h"
 
 #include <QButtonGroup>
+#include <QShortcut>
 
 #include "config/dialog_size.h"
 #include "platform/dialogs.h"
@@ -46,6 +47,9 @@ Tdefresize::Tdefresize(ProcessContext& ctx, QueueHeader& header, HelpService& he
         connect(group, &QButtonGroup::idClicked, this, &Tdefresize::OptionClick);
     connect(ui_->Button1, &QPushButton::clicked, this, &Tdefresize::Button1Click);
     connect(ui_->Button2, &QPushButton::clicked, this, &QDialog::reject);
+    // F1 opens the same page as the Help button.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, ui_->Button3,
+            &QPushButton::click);
     connect(ui_->Button3, &QPushButton::clicked, this,
             [this] { help_.showContext(kDefaultResizeHelpContext); });
 

@@ -1,6 +1,7 @@
 #include "config/gamma.h"
 
 #include <QPixmap>
+#include <QShortcut>
 
 #include "config/dialog_size.h"
 #include "config/gamma_rules.h"
@@ -62,6 +63,9 @@ TGammaCorr::TGammaCorr(ProcessContext& ctx, bool& gammaInUse, HelpService& help,
     connect(ui_->Slider1, &QSlider::valueChanged, this, &TGammaCorr::Slider1Change);
     connect(ui_->Command2, &QPushButton::clicked, this, &TGammaCorr::Command2Click);
     connect(ui_->command3, &QPushButton::clicked, this, &QDialog::reject);
+    // F1 opens the same page as the Help button.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, ui_->command4,
+            &QPushButton::click);
     connect(ui_->command4, &QPushButton::clicked, this,
             [this] { help_.showContext(kGammaHelpContext); });
 

@@ -1,6 +1,7 @@
 #include "config/imgresiz.h"
 
 #include <QButtonGroup>
+#include <QShortcut>
 
 #include "config/dialog_size.h"
 #include "ui_imgresiz.h"
@@ -29,6 +30,9 @@ TimgResize::TimgResize(const ImageRecord* firstSelected, int screenWidth, int sc
     connect(sizeGroup_, &QButtonGroup::idClicked, this, &TimgResize::RadioButtonClick);
     connect(ui_->Button1, &QPushButton::clicked, this, &TimgResize::Button1Click);
     connect(ui_->Button3, &QPushButton::clicked, this, &QDialog::reject);
+    // F1 opens the same page as the Help button.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, ui_->Button2,
+            &QPushButton::click);
     connect(ui_->Button2, &QPushButton::clicked, this,
             [this] { help_.showTopic(kPictureResizeHelpTopic); });
 

@@ -288,7 +288,8 @@ private slots:
             for (const char* button : {"Button1", "Button2", "Button3"})
                 QVERIFY(!child<QPushButton>(&defaults, button)->isDefault());
             child<QPushButton>(&defaults, "Button3")->click();
-            QCOMPARE(help.contexts, std::vector<int>{8});
+            QTest::keyClick(&defaults, Qt::Key_F1);
+            QCOMPARE(help.contexts, (std::vector<int>{8, 8}));
         }
         TimgResize d(nullptr, 1024, 768, help);
         QCOMPARE(d.windowTitle(), QStringLiteral("imgResize"));
@@ -310,10 +311,11 @@ private slots:
         child<QRadioButton>(&d, "RadioButton1")->click();  // None
         QVERIFY(!enabled(&d, "RadioButton6") && !enabled(&d, "Edit2"));
         child<QPushButton>(&d, "Button2")->click();
-        QCOMPARE(help.topics, std::vector<std::string>{"infResizeImageImg"});
-        // Letters and a side beyond twice the screen: the screen width, 1536.
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QTest::keyClick(&d, Qt::Key_F1);
+        QCOMPARE(help.topics, (std::vector<std::string>{"infResizeImageImg", "infResizeImageImg"}));
+        // Letters and a side beyond twice the screen: the screen width, 1536.
         child<QRadioButton>(&d, "RadioButton3")->click();
         setText(&d, "Edit1", "wide");
         setText(&d, "Edit2", "5000");
@@ -486,7 +488,10 @@ private slots:
         QCOMPARE(child<QLineEdit>(&d, "text1")->text(), QStringLiteral("0.569999992847443"));
         QCOMPARE(p.settings.GammaValue, 0.57f);  // only OK changes the value
         child<QPushButton>(&d, "command4")->click();
-        QCOMPARE(help.contexts, std::vector<int>{24});
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QTest::keyClick(&d, Qt::Key_F1);
+        QCOMPARE(help.contexts, (std::vector<int>{24, 24}));
         QVERIFY(!inUse);
     }
 
