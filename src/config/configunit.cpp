@@ -159,6 +159,9 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
     connect(ui_->mnuChangeFolder, &QAction::triggered, this, &TConfig::mnuChangeFolderClick);
     connect(ui_->mnuDefSound, &QAction::triggered, this, &TConfig::mnuDefSoundClick);
     connect(ui_->mnuSound, &QAction::triggered, this, &TConfig::mnuSoundClick);
+    connect(ui_->mnuResiz, &QAction::triggered, this, &TConfig::mnuResizClick);
+    connect(ui_->mnuDefaultResize, &QAction::triggered, this, &TConfig::mnuDefaultResizeClick);
+    connect(ui_->mnuGamma, &QAction::triggered, this, &TConfig::mnuGammaClick);
     ui_->lstqueue->viewport()->installEventFilter(this);
     connect(ui_->lstqueue->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TConfig::lstqueueSelectItem);

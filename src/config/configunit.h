@@ -222,6 +222,8 @@ private:
     void Button2Click();
     void ShowDefaultResizeDialog();
     void ResizeSelectedPictures();
+    void mnuResizClick();
+    void mnuDefaultResizeClick();
 
     // The sound dialog and its commands.
     void Button3Click();

@@ -443,6 +443,34 @@ RecordPatch WriteThumbnailFields(ProcessContext& ctx, QueueState& queue, int slo
     return RecordPatch::Written;
 }
 
+bool PatchImageRecord(ProcessContext& ctx, QueueState& queue, int slot, std::initializer_list<RecordField> fields,
+                      const std::function<void(ImageRecord&)>& change) {
+    if (slot < 1 || slot > kMaxEntries || queue.QueueFileBusy) return false;
+    queue.QueueFileBusy = true;
+    FileHandle file = FileHandle::openExisting(ctx.startup.QueueFileName, true);
+    ImageRecord::Bytes block;
+    int error = 0;
+    bool ok = file.valid() && ReadBlock(file, RecordOffset(slot), block.data(), block.size(), error);
+    if (ok) {
+        queue.Record.raw() = block;
+        change(queue.Record);
+        // One write from the first field to the end of the last: bytes between them go back as
+        // they were just read.
+        int first = kRecordSize, end = 0;
+        for (const RecordField field : fields) {
+            const FieldSpec& layout = ImageRecord::layoutOf(field);
+            first = std::min(first, layout.offset);
+            end = std::max(end, layout.offset + layout.size);
+        }
+        if (first < end)
+            ok = WriteBlock(file, RecordOffset(slot) + first, queue.Record.raw().data() + first, std::size_t(end - first),
+                            error);
+    }
+    file = FileHandle();
+    queue.QueueFileBusy = false;
+    return ok;
+}
+
 int AllocateSlot(QueueState& queue) {
     QueueHeader& h = queue.Header;
     const int last = h.EntryCount() - 1;

@@ -7,6 +7,7 @@
 // and refuses at once while QueueFileBusy is set.
 
 #include <array>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -98,6 +99,12 @@ AppendResult AppendQueueEntry(ProcessContext& ctx, QueueState& queue, int& slot)
 // One attempt each, for slots 1 .. 6000. A failed read leaves the record buffer unchanged.
 bool ReadImageRecord(ProcessContext& ctx, QueueState& queue, int slot);
 bool WriteImageRecord(ProcessContext& ctx, QueueState& queue, int slot);
+// Both in one access of the file: reads the record of slot into the record buffer, lets change
+// set some of its fields and writes back the span of bytes from the first of those fields to the
+// end of the last, so that the rest of the record stays as the file holds it. One attempt; false when the record could not be read
+// (the buffer and the file unchanged) or the fields not written.
+bool PatchImageRecord(ProcessContext& ctx, QueueState& queue, int slot, std::initializer_list<RecordField> fields,
+                      const std::function<void(ImageRecord&)>& change);
 
 // What a showing learns about its picture: its size and colours and the thumbnail made of it.
 inline constexpr std::array<RecordField, 6> kThumbnailFields{RecordField::FileStamp, RecordField::ColorBits,
