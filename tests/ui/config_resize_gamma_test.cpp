@@ -119,6 +119,12 @@ struct Window {
     QTimer* timer() { return window->findChild<QTimer*>("Timer1"); }
     QAction* action(const char* name) { return window->findChild<QAction*>(name); }
     QTreeView* list() { return window->findChild<QTreeView*>("lstqueue"); }
+    // A click on a line, with the modifiers held: the window takes the selection on release.
+    void click(int row, Qt::KeyboardModifiers modifiers = {}) {
+        const QRect line = list()->visualRect(list()->model()->index(row, 0));
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers, line.center());
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
     // The icon a line shows, as pixels, and the one of ListIcon `icon`.
     QImage lineIcon(int row) {
         const QIcon icon = list()->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
@@ -336,7 +342,7 @@ private slots:
         Window w(p);
         for (int row = 0; row < 3; ++row)
             QCOMPARE(w.lineIcon(row), Window::listIcon(IconSingleResized));
-        w.list()->selectAll();
+        w.action("mnuSelectAll")->trigger();
         const Bytes before = p.file();
 
         // Cancel: no record, no icon changes.
@@ -401,10 +407,8 @@ private slots:
         p.makeQueue(3);
         Window w(p);
         const Bytes untouched = p.record(2);
-        w.list()->selectionModel()->select(w.list()->model()->index(0, 0),
-                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        w.list()->selectionModel()->select(w.list()->model()->index(2, 0),
-                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        w.click(0);
+        w.click(2, Qt::ControlModifier);
         whenShown<TimgResize>([](TimgResize* d) {
             child<QRadioButton>(d, "RadioButton3")->click();
             child<QPushButton>(d, "Button1")->click();
