@@ -272,7 +272,11 @@ void TConfig::ShowPreviewScreen(bool thumbnail) {
 
 void TConfig::RefreshProperties() {
     if (SelectionMode_ == 1) {
-        ShowSelectedPicture();
+        // A dialog or command before this may have left another record in the buffer.
+        const std::vector<bool> selected = SelectedLines();
+        const int first = SelectedIndexFrom(selected, 0);
+        if (first >= 0 && SelectedIndexFrom(selected, first + 1) < 0 && ReadSelectedLine(first))
+            ShowSelectedPicture();
         return;
     }
     ShowPreviewScreen(false);
@@ -475,8 +479,6 @@ void TConfig::option10Click(int tag) {
     }
     selectedRecordLine_ = -1;  // the records changed
     listModel_->linesChanged(0, int(list_.Lines.size()) - 1);
-    // The record buffer holds the selected picture again for the panel.
-    if (SelectionMode_ == 1) ReadSelectedLine(SelectedIndexFrom(selected, 0));
     RefreshProperties();
     setBusyCursor(false);
 }

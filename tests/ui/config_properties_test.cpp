@@ -122,6 +122,13 @@ struct Window {
         if (window) window->close();
     }
     QString text(const char* label) { return window->findChild<QLabel*>(label)->text(); }
+    // The path line shows the picture's path, whole or shortened to the line with "...".
+    bool showsPath(const std::string& path) {
+        const QString shown = text("label16"), whole = QString::fromStdString(path);
+        if (label("label16")->toolTip() != whole) return false;
+        if (shown == whole) return true;
+        return shown.contains("...") && whole.endsWith(shown.section("...", -1));
+    }
     QString title() { return window->findChild<QGroupBox*>("Frame1")->title(); }
     QRadioButton* radio(const char* name) { return window->findChild<QRadioButton*>(name); }
     QAction* action(const char* name) { return window->findChild<QAction*>(name); }
@@ -259,7 +266,7 @@ private slots:
         w.click(0);
         QTRY_COMPARE(w.text("lblImageSize"), QString("200x100x16777216 Colors"));
         QCOMPARE(w.title(), QString("Image Properties"));
-        QCOMPARE(w.text("label16"), QString::fromStdString(picture));
+        QVERIFY(w.showsPath(picture));
         QCOMPARE(w.text("label18"), QString("Default (Will Resize)"));
         QCOMPARE(w.text("label19"), QString("Resizes to 1024x512"));
         QCOMPARE(w.text("label22"), QString("Default (None)"));
@@ -318,7 +325,7 @@ private slots:
         QCOMPARE(p.platform.fakeDialogs.messages.size(), std::size_t(1));
         QVERIFY(QString::fromStdString(p.platform.fakeDialogs.messages[0].text)
                     .startsWith("There was a problem reading broken.jpg"));
-        QCOMPARE(w.text("label16"), QString::fromStdString(broken));
+        QVERIFY(w.showsPath(broken));
         QCOMPARE(w.text("label18"), QString("Could not be determined"));
         QCOMPARE(w.text("lblImageSize"), QString("100x100x16777216 Colors"));
         QCOMPARE(w.text("label22"), QString("None"));
@@ -367,7 +374,7 @@ private slots:
         w.action("MnuTileOff")->trigger();
         QCOMPARE(p.record(p.entrySlots[0]), a);
         w.click(2);
-        QCOMPARE(w.text("label16"), QString::fromStdString(pictures[2]));
+        QVERIFY(w.showsPath(pictures[2]));
         QCOMPARE(w.text("label18"), QString("Not resized"));
         QVERIFY(!w.statusIconEmpty());
         QVERIFY(w.radio("option11")->isChecked());
@@ -414,6 +421,12 @@ private slots:
         QCOMPARE(w.text("label16"), QString("Set Properties for all selected images"));
         w.key(Qt::Key_Home);
         QCOMPARE(w.text("lblImageSize"), QString("40x40x16777216 Colors"));
+        // Ctrl+click takes a line out again: the one left is shown, not the one taken out.
+        w.click(2, Qt::ControlModifier);
+        QCOMPARE(w.text("label16"), QString("Set Properties for all selected images"));
+        w.click(2, Qt::ControlModifier);
+        QCOMPARE(w.text("lblImageSize"), QString("40x40x16777216 Colors"));
+        QVERIFY(w.showsPath(pictures[0]));
         // "Select All" from the pop-up: no release over the list follows it.
         w.action("mnuSelectAll")->trigger();
         QCOMPARE(w.text("label16"), QString("Set Properties for all selected images"));
