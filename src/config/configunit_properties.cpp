@@ -316,6 +316,8 @@ void TConfig::ShowSelectedPicture() {
     // Whatever fails below, the cursor and LoadingControls come back and the panel stays as
     // far as it was filled.
     FlagScope showing(showingPicture_, true);
+    // A selection event during the load moves these on; this picture keeps its own.
+    const int line = SelectedListIndex_;
     const std::string path = SplitPath(queue_.Record.ImagePath()).FullPath;
     const std::int32_t stamp = FileAge(path);
     const bool current =
@@ -348,7 +350,7 @@ void TConfig::ShowSelectedPicture() {
         if (previewRunning) Timer1_->start();
     }
 
-    ShowListIcon(SelectedListIndex_);
+    ShowListIcon(line);
     ShowResizeState();
     // Summed advances can differ from the shaped text by a pixel of kerning here and there:
     // a small margin keeps the shortened path whole.
