@@ -97,8 +97,7 @@ void TConfig::SetUpPropertiesPanel() {
 
 // --- the list's selection events ---
 
-void TConfig::lstqueueSelectItem(const QItemSelection& selected,
-                                 const QItemSelection& deselected) {
+void TConfig::lstqueueSelectItem(const QItemSelection& selected, const QItemSelection& deselected) {
     // The commands that select lines themselves (moves, clearing) set LoadingControls and
     // show their own state.
     if (ctx_.flags.LoadingControls) return;
@@ -142,8 +141,8 @@ bool TConfig::PropertiesEventFilter(QObject* watched, QEvent* event) {
         // A key held down repeats its press; only the last release counts.
         if (!key->isAutoRepeat()) {
             const int code = key->key();
-            QMetaObject::invokeMethod(this, [this, code] { lstqueueKeyUp(code); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, code] { lstqueueKeyUp(code); }, Qt::QueuedConnection);
         }
     }
     return false;
@@ -283,8 +282,7 @@ void TConfig::RefreshProperties() {
     if (SelectionMode_ == 2) {
         ui_->Frame1->setTitle(kImagePropertiesCaption);
         ui_->label16->setText(kSeveralSelectedLine);
-        for (QLabel* l : {ui_->lblImageSize, ui_->label18, ui_->label19, ui_->label22})
-            l->clear();
+        for (QLabel* l : {ui_->lblImageSize, ui_->label18, ui_->label19, ui_->label22}) l->clear();
         ShowTiling(-1, true);
         ShowStatusIcon(-1);
         return;
@@ -387,8 +385,8 @@ void TConfig::ShowSelectedPicture() {
             ui_->picture3->setPixmap(QPixmap::fromImage(thumbnail));
             ui_->picture3->resize(thumbnail.size());
             const QPoint screen = ui_->picture1->pos();
-            const ThumbnailPlace place = ThumbnailPlaceOver(screen.x(), screen.y(),
-                                                            thumbnail.width(), thumbnail.height());
+            const ThumbnailPlace place =
+                ThumbnailPlaceOver(screen.x(), screen.y(), thumbnail.width(), thumbnail.height());
             ui_->picture3->move(place.left, place.top);
             ui_->picture3->raise();
             ShowPreviewScreen(true);

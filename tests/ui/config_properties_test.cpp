@@ -149,10 +149,16 @@ struct Window {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
     QImage iconOf(int row) {
-        return list->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>()
-            .pixmap(16, 16).toImage();
+        return list->model()
+            ->index(row, 0)
+            .data(Qt::DecorationRole)
+            .value<QIcon>()
+            .pixmap(16, 16)
+            .toImage();
     }
-    static QImage listIcon(int kind) { return QueueListIcons()[std::size_t(kind)].pixmap(16, 16).toImage(); }
+    static QImage listIcon(int kind) {
+        return QueueListIcons()[std::size_t(kind)].pixmap(16, 16).toImage();
+    }
     bool statusIconEmpty() {
         const QImage icon = label("Image3")->pixmap().toImage();
         for (int y = 0; y < icon.height(); ++y)
@@ -199,8 +205,9 @@ private slots:
         Process p;
         p.save();
         Window w(p);
-        for (const char* n : {"label16", "lblImageSize", "StaticText12", "StaticText13", "Image3",
-                              "label18", "label19", "StaticText17", "label22", "Label4", "picture3"})
+        for (const char* n :
+             {"label16", "lblImageSize", "StaticText12", "StaticText13", "Image3", "label18",
+              "label19", "StaticText17", "label22", "Label4", "picture3"})
             QVERIFY2(w.label(n), n);
         QCOMPARE(w.text("StaticText12"), QString("Resizing:"));
         QCOMPARE(w.text("StaticText13"), QString("Tiling:"));
@@ -358,7 +365,8 @@ private slots:
         QCOMPARE(w.iconOf(0), Window::listIcon(IconSingleNotResized));
 
         const Bytes a = p.record(p.entrySlots[0]);
-        QTest::mouseClick(w.radio("option10"), Qt::LeftButton, {}, QPoint(6, w.radio("option10")->height() / 2));
+        QTest::mouseClick(w.radio("option10"), Qt::LeftButton, {},
+                          QPoint(6, w.radio("option10")->height() / 2));
         Window::settle();
         for (int k : {0, 2}) {
             Bytes expected = k == 0 ? a : c;
@@ -391,7 +399,8 @@ private slots:
         Bytes header = p.header();
         Window w(p);
         QVERIFY(w.radio("option10")->isChecked());
-        QTest::mouseClick(w.radio("option11"), Qt::LeftButton, {}, QPoint(6, w.radio("option11")->height() / 2));
+        QTest::mouseClick(w.radio("option11"), Qt::LeftButton, {},
+                          QPoint(6, w.radio("option11")->height() / 2));
         header[273] = 0;
         QCOMPARE(p.header(), header);
         QCOMPARE(p.record(p.entrySlots[0]), record);
@@ -555,8 +564,10 @@ private slots:
                     QVERIFY2(hint.width() <= have.width() && hint.height() <= have.height(),
                              qPrintable(QStringLiteral("%1 in %2: needs %3x%4, has %5x%6")
                                             .arg(widget->objectName(), mode)
-                                            .arg(hint.width()).arg(hint.height())
-                                            .arg(have.width()).arg(have.height())));
+                                            .arg(hint.width())
+                                            .arg(hint.height())
+                                            .arg(have.width())
+                                            .arg(have.height())));
                 }
             };
             fits("the defaults");
