@@ -153,9 +153,18 @@ void DecodeThumbnailThroughPictureBuffer(benchmark::State& state) {
     }
 }
 
-BENCHMARK(SelectEntryUntilPanelShowsIt)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(SelectEntryWithoutPainting)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(DecodeThumbnailWithQt)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(SelectEntryUntilPanelShowsIt)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(SelectEntryWithoutPainting)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(DecodeThumbnailWithQt)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(DecodeThumbnailThroughPictureBuffer)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(7)

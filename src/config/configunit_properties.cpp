@@ -97,8 +97,7 @@ void TConfig::SetUpPropertiesPanel() {
 
 // --- the list's selection events ---
 
-void TConfig::lstqueueSelectItem(const QItemSelection& selected,
-                                 const QItemSelection& deselected) {
+void TConfig::lstqueueSelectItem(const QItemSelection& selected, const QItemSelection& deselected) {
     // The commands that select lines themselves (moves, clearing) set LoadingControls and
     // show their own state.
     if (ctx_.flags.LoadingControls) return;
@@ -142,8 +141,8 @@ bool TConfig::PropertiesEventFilter(QObject* watched, QEvent* event) {
         // A key held down repeats its press; only the last release counts.
         if (!key->isAutoRepeat()) {
             const int code = key->key();
-            QMetaObject::invokeMethod(this, [this, code] { lstqueueKeyUp(code); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, code] { lstqueueKeyUp(code); }, Qt::QueuedConnection);
         }
     }
     return false;
@@ -272,15 +271,18 @@ void TConfig::ShowPreviewScreen(bool thumbnail) {
 
 void TConfig::RefreshProperties() {
     if (SelectionMode_ == 1) {
-        ShowSelectedPicture();
+        // A dialog or command before this may have left another record in the buffer.
+        const std::vector<bool> selected = SelectedLines();
+        const int first = SelectedIndexFrom(selected, 0);
+        if (first >= 0 && SelectedIndexFrom(selected, first + 1) < 0 && ReadSelectedLine(first))
+            ShowSelectedPicture();
         return;
     }
     ShowPreviewScreen(false);
     if (SelectionMode_ == 2) {
         ui_->Frame1->setTitle(kImagePropertiesCaption);
         ui_->label16->setText(kSeveralSelectedLine);
-        for (QLabel* l : {ui_->lblImageSize, ui_->label18, ui_->label19, ui_->label22})
-            l->clear();
+        for (QLabel* l : {ui_->lblImageSize, ui_->label18, ui_->label19, ui_->label22}) l->clear();
         ShowTiling(-1, true);
         ShowStatusIcon(-1);
         return;
@@ -312,6 +314,8 @@ void TConfig::ShowSelectedPicture() {
     // Whatever fails below, the cursor and LoadingControls come back and the panel stays as
     // far as it was filled.
     FlagScope showing(showingPicture_, true);
+    // A selection event during the load moves these on; this picture keeps its own.
+    const int line = SelectedListIndex_;
     const std::string path = SplitPath(queue_.Record.ImagePath()).FullPath;
     const std::int32_t stamp = FileAge(path);
     const bool current =
@@ -344,7 +348,7 @@ void TConfig::ShowSelectedPicture() {
         if (previewRunning) Timer1_->start();
     }
 
-    ShowListIcon(SelectedListIndex_);
+    ShowListIcon(line);
     ShowResizeState();
     // Summed advances can differ from the shaped text by a pixel of kerning here and there:
     // a small margin keeps the shortened path whole.
@@ -381,8 +385,8 @@ void TConfig::ShowSelectedPicture() {
             ui_->picture3->setPixmap(QPixmap::fromImage(thumbnail));
             ui_->picture3->resize(thumbnail.size());
             const QPoint screen = ui_->picture1->pos();
-            const ThumbnailPlace place = ThumbnailPlaceOver(screen.x(), screen.y(),
-                                                            thumbnail.width(), thumbnail.height());
+            const ThumbnailPlace place =
+                ThumbnailPlaceOver(screen.x(), screen.y(), thumbnail.width(), thumbnail.height());
             ui_->picture3->move(place.left, place.top);
             ui_->picture3->raise();
             ShowPreviewScreen(true);
@@ -475,8 +479,6 @@ void TConfig::option10Click(int tag) {
     }
     selectedRecordLine_ = -1;  // the records changed
     listModel_->linesChanged(0, int(list_.Lines.size()) - 1);
-    // The record buffer holds the selected picture again for the panel.
-    if (SelectionMode_ == 1) ReadSelectedLine(SelectedIndexFrom(selected, 0));
     RefreshProperties();
     setBusyCursor(false);
 }

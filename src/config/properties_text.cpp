@@ -37,9 +37,12 @@ std::string ImageSizeText(int width, int height, int colorBits) {
 std::string DefaultResizeText(bool small, int mode) {
     const std::string head = small ? "Small img: " : "Large img: ";
     switch (mode) {
-    case 0: return head + "resize";
-    case 1: return head + "stretch";
-    default: return head + "no resize";
+        case 0:
+            return head + "resize";
+        case 1:
+            return head + "stretch";
+        default:
+            return head + "no resize";
     }
 }
 
@@ -48,20 +51,22 @@ ResizeLines ResizeStateLines(int icon, int resizeMode, ResizeCheck check, int ta
     const bool useDefault = resizeMode == 3;
     if (check == ResizeCheck::Undetermined) return {kCouldNotBeDetermined, ""};
     switch (icon) {
-    case 1:
-    case 5:
-        if (check == ResizeCheck::Resizes)
-            return {"Tiled and Resized", TargetText(targetWidth, targetHeight)};
-        if (check == ResizeCheck::NotResized) return {"Tiled, not resized", ""};
-        break;
-    case 2:
-        if (check == ResizeCheck::Resizes)
-            return {useDefault ? "Default (Will Resize)" : "Resized",
-                    TargetText(targetWidth, targetHeight)};
-        if (check == ResizeCheck::NotResized) return {"Not Resized", ""};
-        break;
-    case 3: return {useDefault ? "Default (Not Resized)" : "Not resized", ""};
-    default: break;
+        case 1:
+        case 5:
+            if (check == ResizeCheck::Resizes)
+                return {"Tiled and Resized", TargetText(targetWidth, targetHeight)};
+            if (check == ResizeCheck::NotResized) return {"Tiled, not resized", ""};
+            break;
+        case 2:
+            if (check == ResizeCheck::Resizes)
+                return {useDefault ? "Default (Will Resize)" : "Resized",
+                        TargetText(targetWidth, targetHeight)};
+            if (check == ResizeCheck::NotResized) return {"Not Resized", ""};
+            break;
+        case 3:
+            return {useDefault ? "Default (Not Resized)" : "Not resized", ""};
+        default:
+            break;
     }
     return {kCouldNotBeDetermined, ""};
 }
@@ -84,19 +89,20 @@ std::string DefaultSoundText(bool defaultSoundOff, const std::string& defaultSou
     return SplitPath(defaultSound).FileName;
 }
 
-std::string PictureSoundText(int soundChoice, const std::string& soundFile,
-                             bool defaultSoundOff, const std::string& defaultSound,
-                             const SoundFileTest& exists) {
+std::string PictureSoundText(int soundChoice, const std::string& soundFile, bool defaultSoundOff,
+                             const std::string& defaultSound, const SoundFileTest& exists) {
     switch (soundChoice) {
-    case 0:
-        if (!defaultSoundOff && exists(defaultSound))
-            return "Default " + SplitPath(defaultSound).FileName;
-        return "Default (None)";
-    case 1: return "None";
-    case 2:
-        if (exists(soundFile)) return SplitPath(soundFile).FileName;
-        return kNoSoundShown;
-    default: return kNoSoundShown;
+        case 0:
+            if (!defaultSoundOff && exists(defaultSound))
+                return "Default " + SplitPath(defaultSound).FileName;
+            return "Default (None)";
+        case 1:
+            return "None";
+        case 2:
+            if (exists(soundFile)) return SplitPath(soundFile).FileName;
+            return kNoSoundShown;
+        default:
+            return kNoSoundShown;
     }
 }
 

@@ -28,10 +28,10 @@ std::string DefaultResizeText(bool small, int mode);
 
 // How the resize state of one picture is known.
 enum class ResizeCheck {
-    NotMade,        // the icon alone decides
-    Resizes,        // the picture is resized to the target
-    NotResized,     // it is shown at its own size
-    Undetermined,   // the record's own resize values are out of their ranges
+    NotMade,       // the icon alone decides
+    Resizes,       // the picture is resized to the target
+    NotResized,    // it is shown at its own size
+    Undetermined,  // the record's own resize values are out of their ranges
 };
 
 struct ResizeLines {
@@ -64,9 +64,8 @@ std::string DefaultSoundText(bool defaultSoundOff, const std::string& defaultSou
 // The sound line of one picture by its SoundChoice: 0 "Default " and the default sound's file
 // name (or "Default (None)"), 1 "None", 2 its own file's name (or "(None)"). A choice outside
 // these shows "(None)": the line never keeps another picture's sound.
-std::string PictureSoundText(int soundChoice, const std::string& soundFile,
-                             bool defaultSoundOff, const std::string& defaultSound,
-                             const SoundFileTest& exists);
+std::string PictureSoundText(int soundChoice, const std::string& soundFile, bool defaultSoundOff,
+                             const std::string& defaultSound, const SoundFileTest& exists);
 
 // The top-left corner of a thumbnail of width x height centred over a preview screen of
 // 152 x 114 whose top-left corner is at screenLeft, screenTop (halves are dropped).

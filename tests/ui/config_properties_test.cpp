@@ -122,6 +122,13 @@ struct Window {
         if (window) window->close();
     }
     QString text(const char* label) { return window->findChild<QLabel*>(label)->text(); }
+    // The path line shows the picture's path, whole or shortened to the line with "...".
+    bool showsPath(const std::string& path) {
+        const QString shown = text("label16"), whole = QString::fromStdString(path);
+        if (label("label16")->toolTip() != whole) return false;
+        if (shown == whole) return true;
+        return shown.contains("...") && whole.endsWith(shown.section("...", -1));
+    }
     QString title() { return window->findChild<QGroupBox*>("Frame1")->title(); }
     QRadioButton* radio(const char* name) { return window->findChild<QRadioButton*>(name); }
     QAction* action(const char* name) { return window->findChild<QAction*>(name); }
@@ -142,10 +149,16 @@ struct Window {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
     QImage iconOf(int row) {
-        return list->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>()
-            .pixmap(16, 16).toImage();
+        return list->model()
+            ->index(row, 0)
+            .data(Qt::DecorationRole)
+            .value<QIcon>()
+            .pixmap(16, 16)
+            .toImage();
     }
-    static QImage listIcon(int kind) { return QueueListIcons()[std::size_t(kind)].pixmap(16, 16).toImage(); }
+    static QImage listIcon(int kind) {
+        return QueueListIcons()[std::size_t(kind)].pixmap(16, 16).toImage();
+    }
     bool statusIconEmpty() {
         const QImage icon = label("Image3")->pixmap().toImage();
         for (int y = 0; y < icon.height(); ++y)
@@ -192,8 +205,9 @@ private slots:
         Process p;
         p.save();
         Window w(p);
-        for (const char* n : {"label16", "lblImageSize", "StaticText12", "StaticText13", "Image3",
-                              "label18", "label19", "StaticText17", "label22", "Label4", "picture3"})
+        for (const char* n :
+             {"label16", "lblImageSize", "StaticText12", "StaticText13", "Image3", "label18",
+              "label19", "StaticText17", "label22", "Label4", "picture3"})
             QVERIFY2(w.label(n), n);
         QCOMPARE(w.text("StaticText12"), QString("Resizing:"));
         QCOMPARE(w.text("StaticText13"), QString("Tiling:"));
@@ -259,7 +273,7 @@ private slots:
         w.click(0);
         QTRY_COMPARE(w.text("lblImageSize"), QString("200x100x16777216 Colors"));
         QCOMPARE(w.title(), QString("Image Properties"));
-        QCOMPARE(w.text("label16"), QString::fromStdString(picture));
+        QVERIFY(w.showsPath(picture));
         QCOMPARE(w.text("label18"), QString("Default (Will Resize)"));
         QCOMPARE(w.text("label19"), QString("Resizes to 1024x512"));
         QCOMPARE(w.text("label22"), QString("Default (None)"));
@@ -318,7 +332,7 @@ private slots:
         QCOMPARE(p.platform.fakeDialogs.messages.size(), std::size_t(1));
         QVERIFY(QString::fromStdString(p.platform.fakeDialogs.messages[0].text)
                     .startsWith("There was a problem reading broken.jpg"));
-        QCOMPARE(w.text("label16"), QString::fromStdString(broken));
+        QVERIFY(w.showsPath(broken));
         QCOMPARE(w.text("label18"), QString("Could not be determined"));
         QCOMPARE(w.text("lblImageSize"), QString("100x100x16777216 Colors"));
         QCOMPARE(w.text("label22"), QString("None"));
@@ -351,7 +365,8 @@ private slots:
         QCOMPARE(w.iconOf(0), Window::listIcon(IconSingleNotResized));
 
         const Bytes a = p.record(p.entrySlots[0]);
-        QTest::mouseClick(w.radio("option10"), Qt::LeftButton, {}, QPoint(6, w.radio("option10")->height() / 2));
+        QTest::mouseClick(w.radio("option10"), Qt::LeftButton, {},
+                          QPoint(6, w.radio("option10")->height() / 2));
         Window::settle();
         for (int k : {0, 2}) {
             Bytes expected = k == 0 ? a : c;
@@ -367,7 +382,7 @@ private slots:
         w.action("MnuTileOff")->trigger();
         QCOMPARE(p.record(p.entrySlots[0]), a);
         w.click(2);
-        QCOMPARE(w.text("label16"), QString::fromStdString(pictures[2]));
+        QVERIFY(w.showsPath(pictures[2]));
         QCOMPARE(w.text("label18"), QString("Not resized"));
         QVERIFY(!w.statusIconEmpty());
         QVERIFY(w.radio("option11")->isChecked());
@@ -384,7 +399,8 @@ private slots:
         Bytes header = p.header();
         Window w(p);
         QVERIFY(w.radio("option10")->isChecked());
-        QTest::mouseClick(w.radio("option11"), Qt::LeftButton, {}, QPoint(6, w.radio("option11")->height() / 2));
+        QTest::mouseClick(w.radio("option11"), Qt::LeftButton, {},
+                          QPoint(6, w.radio("option11")->height() / 2));
         header[273] = 0;
         QCOMPARE(p.header(), header);
         QCOMPARE(p.record(p.entrySlots[0]), record);
@@ -414,6 +430,12 @@ private slots:
         QCOMPARE(w.text("label16"), QString("Set Properties for all selected images"));
         w.key(Qt::Key_Home);
         QCOMPARE(w.text("lblImageSize"), QString("40x40x16777216 Colors"));
+        // Ctrl+click takes a line out again: the one left is shown, not the one taken out.
+        w.click(2, Qt::ControlModifier);
+        QCOMPARE(w.text("label16"), QString("Set Properties for all selected images"));
+        w.click(2, Qt::ControlModifier);
+        QCOMPARE(w.text("lblImageSize"), QString("40x40x16777216 Colors"));
+        QVERIFY(w.showsPath(pictures[0]));
         // "Select All" from the pop-up: no release over the list follows it.
         w.action("mnuSelectAll")->trigger();
         QCOMPARE(w.text("label16"), QString("Set Properties for all selected images"));
@@ -542,8 +564,10 @@ private slots:
                     QVERIFY2(hint.width() <= have.width() && hint.height() <= have.height(),
                              qPrintable(QStringLiteral("%1 in %2: needs %3x%4, has %5x%6")
                                             .arg(widget->objectName(), mode)
-                                            .arg(hint.width()).arg(hint.height())
-                                            .arg(have.width()).arg(have.height())));
+                                            .arg(hint.width())
+                                            .arg(hint.height())
+                                            .arg(have.width())
+                                            .arg(have.height())));
                 }
             };
             fits("the defaults");
