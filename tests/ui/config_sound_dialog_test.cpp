@@ -403,6 +403,46 @@ private slots:
                  (std::vector<StoredSound>{{2, ""}, {0, ""}, {1, tune}}));
     }
 
+    // The properties panel's sound "Change..." edits the queue's default with nothing selected
+    // and the clicked picture's sound otherwise.
+    void thePanelsChangeButtonEditsTheDefaultOrTheSelectedPicture() {
+        Process p;
+        Window w(p);
+        w.add(p, {"a.jpg", "b.jpg"});
+        QCOMPARE(w.list()->model()->rowCount(), 2);
+        QAbstractButton* change = get<QAbstractButton>(w.window, "Button3");
+        struct Mode {
+            bool timerRunning = true;
+            bool defaultText = false, picturesText = false;
+        } mode;
+        const auto lookAtMode = [&](TSoundForm* form) {
+            mode.timerRunning = w.timer()->isActive();
+            mode.defaultText = !get<QLabel>(form, "Label10")->isHidden();
+            mode.picturesText = !get<QLabel>(form, "label11")->isHidden();
+        };
+        whenSoundFormShown([&](TSoundForm* form) {
+            lookAtMode(form);
+            click(form, "Button2");
+        });
+        QTest::mouseClick(change, Qt::LeftButton);
+        QVERIFY(!mode.timerRunning);
+        QVERIFY(mode.defaultText && !mode.picturesText);
+        QTRY_VERIFY(w.timer()->isActive());
+
+        // A click on the second line (the window takes the selection on its release).
+        const QRect line = w.list()->visualRect(w.list()->model()->index(1, 0));
+        QTest::mouseClick(w.list()->viewport(), Qt::LeftButton, {}, line.center());
+        QCoreApplication::processEvents();
+        whenSoundFormShown([&](TSoundForm* form) {
+            lookAtMode(form);
+            click(form, "option11");
+            click(form, "Command2");
+        });
+        QTest::mouseClick(change, Qt::LeftButton);
+        QVERIFY(!mode.defaultText && mode.picturesText);
+        QCOMPARE(storedSounds(p.startup.QueueFileName), (std::vector<StoredSound>{{0, ""}, {1, ""}}));
+    }
+
     void withNoPictureSelectedTheDialogClosesAtOnce() {
         Process p;
         LoadQueueFile(p.ctx, p.queue);
