@@ -22,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "config_fixture.h"
 #include "config/configunit.h"
 #include "config/delform.h"
 #include "config/help.h"
@@ -34,18 +35,8 @@ using namespace moravin;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using namespace moravin::uitest;
 
-Bytes readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-int i16(const Bytes& b, std::size_t at) {
-    return std::int16_t(std::uint16_t(b[at] | (b[at + 1] << 8)));
-}
-std::string text(const Bytes& b, std::size_t at) {
-    return std::string(reinterpret_cast<const char*>(&b[at + 1]), b[at]);
-}
 // The stored paths in queue order.
 std::vector<std::string> storedPaths(const std::string& queue) {
     const Bytes b = readBytes(queue);
@@ -55,40 +46,16 @@ std::vector<std::string> storedPaths(const std::string& queue) {
     return paths;
 }
 
-struct Process : FakeProcess {
-    QueueState queue;
-    LoadingState loading;
-    QTemporaryDir folder;
-    std::string dir;
-
-    Process() : dir(folder.path().toStdString()) {
-        startup.RunMode = ModeConfigure;
-        startup.InstallFolder = dir;
-        startup.TempFolder = dir;
-        startup.QueueFileName = dir + "/named.qu3";
-        ::setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
-        std::filesystem::create_directory(dir + "/data");
-    }
+struct Process : ConfigProcess {
     std::string picture(const std::string& name) {
         const std::string path = dir + "/" + name;
         std::ofstream(path) << "picture";
         return path;
     }
-    FakeDialogs& dialogs() { return platform.fakeDialogs; }
 };
 
-struct Window {
-    explicit Window(Process& p) : window(new TConfig(p.ctx, p.queue, p.loading)) {
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTRY_VERIFY(
-            timer()->isActive());  // the first paint filled the list and started the preview
-    }
-    ~Window() {
-        if (window) window->close();
-    }
-    QTimer* timer() { return window->findChild<QTimer*>("Timer1"); }
-    QAction* action(const char* name) { return window->findChild<QAction*>(name); }
-    QTreeView* list() { return window->findChild<QTreeView*>("lstqueue"); }
+struct Window : ConfigWindow {
+    using ConfigWindow::ConfigWindow;
     QString caption() { return window->findChild<QLabel*>("label11")->text(); }
     void drop(const QList<QUrl>& urls) {
         QMimeData data;
@@ -99,7 +66,6 @@ struct Window {
         QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
         QApplication::sendEvent(window, &dropped);
     }
-    QPointer<TConfig> window;
 };
 
 // A file URL as a file manager sends it: the path's bytes percent-encoded.

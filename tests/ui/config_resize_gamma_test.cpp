@@ -23,6 +23,7 @@
 #include <functional>
 #include <iterator>
 
+#include "config_fixture.h"
 #include "config/configunit.h"
 #include "config/defresiz.h"
 #include "config/gamma.h"
@@ -39,15 +40,8 @@ using namespace moravin;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using namespace moravin::uitest;
 
-Bytes readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-int i16(const Bytes& b, std::size_t at) {
-    return std::int16_t(std::uint16_t(b[at] | (b[at + 1] << 8)));
-}
 
 // Header offsets of the resize defaults and the gamma switch.
 constexpr std::size_t kGammaOn = 265, kLargeMode = 274, kLargeHeight = 276, kLargeWidth = 278,
@@ -65,18 +59,8 @@ struct RecordedHelp : HelpService {
     std::vector<std::string> topics;
 };
 
-struct Process : FakeProcess {
-    QueueState queue;
-    LoadingState loading;
-    QTemporaryDir folder;
-    std::string dir;
-
-    Process() : dir(folder.path().toStdString()) {
-        startup.RunMode = ModeConfigure;
-        startup.InstallFolder = dir;
-        startup.TempFolder = dir;
-        startup.QueueFileName = dir + "/resize.qu3";
-    }
+struct Process : ConfigProcess {
+    Process() : ConfigProcess("resize.qu3") {}
     // A queue of `count` 100 x 80 pictures as the queue commands add them (Use Default, the
     // screen size as the fixed size), with the header's defaults of a new queue; gammaOn set
     // as another program may have left it.
@@ -105,26 +89,10 @@ struct Process : FakeProcess {
         const auto at = std::size_t(RecordOffset(slot));
         return Bytes(b.begin() + std::ptrdiff_t(at), b.begin() + std::ptrdiff_t(at + kRecordSize));
     }
-    FakeDialogs& dialogs() { return platform.fakeDialogs; }
 };
 
-struct Window {
-    explicit Window(Process& p) : window(new TConfig(p.ctx, p.queue, p.loading)) {
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTRY_VERIFY(timer()->isActive());
-    }
-    ~Window() {
-        if (window) window->close();
-    }
-    QTimer* timer() { return window->findChild<QTimer*>("Timer1"); }
-    QAction* action(const char* name) { return window->findChild<QAction*>(name); }
-    QTreeView* list() { return window->findChild<QTreeView*>("lstqueue"); }
-    // A click on a line, with the modifiers held: the window takes the selection on release.
-    void click(int row, Qt::KeyboardModifiers modifiers = {}) {
-        const QRect line = list()->visualRect(list()->model()->index(row, 0));
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers, line.center());
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    }
+struct Window : ConfigWindow {
+    using ConfigWindow::ConfigWindow;
     // The icon a line shows, as pixels, and the one of ListIcon `icon`.
     QImage lineIcon(int row) {
         const QIcon icon = list()->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
@@ -133,7 +101,6 @@ struct Window {
     static QImage listIcon(int icon) {
         return QueueListIcons()[std::size_t(icon)].pixmap(16, 16).toImage();
     }
-    QPointer<TConfig> window;
 };
 
 // Answers the next modal dialog of type T once it shows; `shown` tells that it did.

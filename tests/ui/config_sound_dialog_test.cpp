@@ -23,6 +23,7 @@
 #include <functional>
 #include <iterator>
 
+#include "config_fixture.h"
 #include "config/configunit.h"
 #include "config/help.h"
 #include "config/soundunit.h"
@@ -34,18 +35,8 @@ using namespace moravin;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using namespace moravin::uitest;
 
-Bytes readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-int i16(const Bytes& b, std::size_t at) {
-    return std::int16_t(std::uint16_t(b[at] | (b[at + 1] << 8)));
-}
-std::string text(const Bytes& b, std::size_t at) {
-    return std::string(reinterpret_cast<const char*>(&b[at + 1]), b[at]);
-}
 // Header: DefaultSoundOff at 271, DefaultSoundFile at 293. Record of slot s at 25600 + 5120 s:
 // SoundChoice at 276, SoundFile at 277.
 constexpr std::size_t kDefaultSoundOff = 271;
@@ -67,27 +58,13 @@ std::vector<StoredSound> storedSounds(const std::string& queue) {
     return sounds;
 }
 
-struct Process : FakeProcess {
-    QueueState queue;
-    LoadingState loading;
-    QTemporaryDir folder;
-    std::string dir;
-
-    Process() : dir(folder.path().toStdString()) {
-        startup.RunMode = ModeConfigure;
-        startup.InstallFolder = dir;
-        startup.TempFolder = dir;
-        startup.QueueFileName = dir + "/named.qu3";
-        ::setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
-        std::filesystem::create_directories(dir + "/data");
-        std::filesystem::create_directories(dir + "/sounds");
-    }
+struct Process : ConfigProcess {
+    Process() { std::filesystem::create_directories(dir + "/sounds"); }
     std::string file(const std::string& name, const char* content = "RIFF") {
         const std::string path = dir + "/" + name;
         std::ofstream(path) << content;
         return path;
     }
-    FakeDialogs& dialogs() { return platform.fakeDialogs; }
     void choose(std::vector<std::string> files, bool accept = true) {
         dialogs().fileChoices.push_back(FileDialogChoice{accept, std::move(files)});
     }
@@ -99,17 +76,8 @@ QUrl localUrl(const std::string& path) {
                              QUrl::StrictMode);
 }
 
-struct Window {
-    explicit Window(Process& p) : window(new TConfig(p.ctx, p.queue, p.loading)) {
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTRY_VERIFY(timer()->isActive());  // the list is filled and the preview runs
-    }
-    ~Window() {
-        if (window) window->close();
-    }
-    QTimer* timer() { return window->findChild<QTimer*>("Timer1"); }
-    QAction* action(const char* name) { return window->findChild<QAction*>(name); }
-    QTreeView* list() { return window->findChild<QTreeView*>("lstqueue"); }
+struct Window : ConfigWindow {
+    using ConfigWindow::ConfigWindow;
     // Pictures dropped on the window, as a file manager drops them.
     void add(Process& p, const std::vector<std::string>& names) {
         QMimeData data;
@@ -127,7 +95,6 @@ struct Window {
             list()->selectionModel()->select(list()->model()->index(row, 0),
                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
-    QPointer<TConfig> window;
 };
 
 // Works the sound dialog once it shows; what was seen is checked after the dialog closed.
@@ -429,10 +396,7 @@ private slots:
         QVERIFY(mode.defaultText && !mode.picturesText);
         QTRY_VERIFY(w.timer()->isActive());
 
-        // A click on the second line (the window takes the selection on its release).
-        const QRect line = w.list()->visualRect(w.list()->model()->index(1, 0));
-        QTest::mouseClick(w.list()->viewport(), Qt::LeftButton, {}, line.center());
-        QCoreApplication::processEvents();
+        w.click(1);
         whenSoundFormShown([&](TSoundForm* form) {
             lookAtMode(form);
             click(form, "option11");
