@@ -4,7 +4,9 @@ folders of its own, and looks at the X windows it makes with xdotool and xprop."
 import ctypes
 import ctypes.util
 import os
+import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -281,6 +283,63 @@ class E2ETest(unittest.TestCase):
         s = Sandbox(**kw)
         self.sandboxes.append(s)
         return s
+
+
+# --- what the tests of the configuration window and its dialogs share ---
+
+def queue_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def i16(b, at):
+    """The little-endian signed 16-bit number at a byte offset."""
+    return struct.unpack_from("<h", b, at)[0]
+
+
+def text(b, at):
+    """The bytes of a length-prefixed text field."""
+    return b[at + 1:at + 1 + b[at]]
+
+
+def wait_for(test, timeout=5.0):
+    """Whether test() came true within timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if test():
+            return True
+        time.sleep(0.05)
+    return test()
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *[str(a) for a in args]], check=True)
+
+
+def geometry(window):
+    """(x, y, width, height) of a window on the screen."""
+    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window)], capture_output=True,
+                         text=True, check=True).stdout
+    values = dict(line.split("=", 1) for line in out.split())
+    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def keys(window, *keysyms, pause=0.1):
+    """Keys pressed one after another in window, with a pause after each."""
+    xdotool("windowfocus", "--sync", window)
+    for k in keysyms:
+        xdotool("key", "--delay", "50", k)
+        time.sleep(pause)
+
+
+def typed(window, text):
+    xdotool("windowfocus", "--sync", window)
+    xdotool("type", "--delay", "50", text)
+
+
+def hive_values(text):
+    """The values of a settings hive's text, by name."""
+    return dict(re.findall(r'^"([^"]+)"="([^"]*)"$', text, re.M))
 
 
 def main():

@@ -2,31 +2,14 @@
 display order, closing stores the page, and Test starts the saver."""
 
 import os
-import re
 import subprocess
 import time
 
 import harness
-from harness import E2ETest, make_pictures, wait_window, windows_named
+from harness import E2ETest, hive_values, keys, make_pictures, typed, wait_window, windows_named
 
 TITLE = "Moravin Image Screen Saver"
 DISPLAY_ORDER_OFFSET = 264
-
-
-def keys(window, *keysyms):
-    subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], check=True)
-    for k in keysyms:
-        subprocess.run(["xdotool", "key", "--delay", "50", k], check=True)
-        time.sleep(0.1)
-
-
-def typed(window, text):
-    subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], check=True)
-    subprocess.run(["xdotool", "type", "--delay", "50", text], check=True)
-
-
-def hive_values(text):
-    return dict(re.findall(r'^"([^"]+)"="([^"]*)"$', text, re.M))
 
 
 def display_order(queue):

@@ -4,61 +4,22 @@ followed by a saver that shows that folder. The queue file is checked in its byt
 format's offsets."""
 
 import os
-import struct
 import subprocess
 import time
 
 import harness
-from harness import E2ETest, make_pictures, wait_until_drawn, wait_window, windows_named
+from harness import (
+    E2ETest, geometry, i16, keys, make_pictures, queue_bytes, text, wait_for, wait_until_drawn,
+    wait_window, windows_named, xdotool)
 
 TITLE = "Moravin Image Screen Saver"
 DRAG_SOURCE = os.environ.get("MORAVIN_DRAG_SOURCE", "")
-
-
-def queue_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def i16(b, at):
-    return struct.unpack_from("<h", b, at)[0]
-
-
-def text(b, at):
-    return b[at + 1:at + 1 + b[at]]
 
 
 def stored_paths(path):
     """The paths of the entries in queue order, as bytes."""
     b = queue_bytes(path)
     return [text(b, 25600 + i16(b, 13600 + 2 * k) * 5120) for k in range(i16(b, 268))]
-
-
-def wait_for(test, timeout=5.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if test():
-            return True
-        time.sleep(0.05)
-    return test()
-
-
-def geometry(window):
-    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window)], capture_output=True,
-                         text=True, check=True).stdout
-    values = dict(line.split("=", 1) for line in out.split())
-    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
-
-
-def xdotool(*args):
-    subprocess.run(["xdotool", *[str(a) for a in args]], check=True)
-
-
-def keys(window, *keysyms):
-    xdotool("windowfocus", "--sync", window)
-    for k in keysyms:
-        xdotool("key", "--delay", "50", k)
-        time.sleep(0.15)
 
 
 class QueueCommandsTest(E2ETest):
@@ -70,7 +31,7 @@ class QueueCommandsTest(E2ETest):
         return process, window
 
     def close(self, process, window):
-        keys(window, "alt+f", "x")
+        keys(window, "alt+f", "x", pause=0.15)
         self.assertEqual(process.wait(timeout=5), 0)
 
     def choose_folder(self, process, folder):
@@ -134,12 +95,12 @@ class QueueCommandsTest(E2ETest):
         s.env = lambda: dict(sandbox_env(), XDG_DATA_HOME=data)
         process, window = self.open(s, queue)
         self.click_first_line(window)
-        keys(window, "ctrl+d")
+        keys(window, "ctrl+d", pause=0.15)
         dialog = wait_window("Delete Image", pid=process.pid)
         if os.environ.get("MORAVIN_SCREENSHOTS"):
             subprocess.run(["/usr/bin/import", "-window", str(dialog),
                             os.path.join(os.environ["MORAVIN_SCREENSHOTS"], "delete-dialog.png")], check=True)
-        keys(dialog, "Return")  # OK, with "From Queue Only" checked
+        keys(dialog, "Return", pause=0.15)  # OK, with "From Queue Only" checked
         self.assertTrue(wait_for(lambda: i16(queue_bytes(queue), 268) == 2))
         self.assertEqual(stored_paths(queue), [os.fsencode(p) for p in pictures[1:]])
         self.assertTrue(os.path.exists(pictures[0]))
@@ -149,9 +110,9 @@ class QueueCommandsTest(E2ETest):
 
         # The first line is now lime.jpg: Down picks "From Queue and Disk".
         self.click_first_line(window)
-        keys(window, "ctrl+d")
+        keys(window, "ctrl+d", pause=0.15)
         dialog = wait_window("Delete Image", pid=process.pid)
-        keys(dialog, "Down", "Return")
+        keys(dialog, "Down", "Return", pause=0.15)
         self.assertTrue(wait_for(lambda: i16(queue_bytes(queue), 268) == 1))
         self.assertEqual(stored_paths(queue), [os.fsencode(pictures[2])])
         self.assertFalse(os.path.exists(pictures[1]))
@@ -167,7 +128,7 @@ class QueueCommandsTest(E2ETest):
         process, window = self.open(s, queue)
         self.click_first_line(window)
         # "ReLink Image File": File menu, ten up from its end (the first Up reaches E&xit).
-        keys(window, "alt+f", *["Up"] * 10, "Return")
+        keys(window, "alt+f", *["Up"] * 10, "Return", pause=0.15)
         self.choose_folder(process, moved)
         self.assertTrue(wait_for(lambda: stored_paths(queue)[0] == os.fsencode(os.path.join(moved, "red.jpg"))))
         b = queue_bytes(queue)
@@ -190,7 +151,7 @@ class QueueCommandsTest(E2ETest):
             os.chdir(here)
         # File menu from its end (the first Up reaches E&xit): Save As, Clear, Change Queue, then
         # Use Folder as Queue (Change Folder is hidden for a list queue).
-        keys(window, "alt+f", "Up", "Up", "Up", "Up", "Up", "Return")
+        keys(window, "alt+f", "Up", "Up", "Up", "Up", "Up", "Return", pause=0.15)
         self.choose_folder(process, shown)
         self.assertTrue(wait_for(lambda: queue_bytes(queue)[292] == 1))
         b = queue_bytes(queue)
@@ -213,17 +174,17 @@ class QueueCommandsTest(E2ETest):
         process, window = self.open(s, untitled)
 
         # Ctrl+A, the three paths typed into the dialog, then the untitled queue is named.
-        keys(window, "ctrl+a")
+        keys(window, "ctrl+a", pause=0.15)
         adding = wait_window(r"Add Image\(s\)", pid=process.pid)
         xdotool("windowfocus", "--sync", adding)
         xdotool("type", "--delay", "10", " ".join('"%s"' % p for p in pictures))
-        keys(adding, "Return")
+        keys(adding, "Return", pause=0.15)
         time.sleep(1.0)
-        keys(window, "alt+y")  # "Your queue (Image list) is currently "Untitled." ..."
+        keys(window, "alt+y")  # "Your queue (Image list, pause=0.15) is currently "Untitled." ..."
         naming = wait_window(r"Name your queue\?", pid=process.pid)
-        keys(naming, "ctrl+a")
+        keys(naming, "ctrl+a", pause=0.15)
         xdotool("type", "--delay", "20", "Holiday")
-        keys(naming, "Return")
+        keys(naming, "Return", pause=0.15)
         holiday = os.path.join(s.root, "Holiday.qu3")
         self.assertTrue(wait_for(lambda: os.path.exists(holiday)))
         self.assertFalse(os.path.exists(untitled))
@@ -232,22 +193,22 @@ class QueueCommandsTest(E2ETest):
         self.assertIn(harness.reg_text(holiday), s.user_hive())
 
         # Start New Queue File with a two-letter name: File menu, six up (the first Up is E&xit).
-        keys(window, "alt+f", "Up", "Up", "Up", "Up", "Up", "Up", "Return")
+        keys(window, "alt+f", "Up", "Up", "Up", "Up", "Up", "Up", "Return", pause=0.15)
         naming = wait_window("New Queue Name", pid=process.pid)
         xdotool("windowfocus", "--sync", naming)
         xdotool("type", "--delay", "20", os.path.join(s.root, "ab"))
-        keys(naming, "Return")
+        keys(naming, "Return", pause=0.15)
         ab = os.path.join(s.root, "ab.QU3")
         self.assertTrue(wait_for(lambda: os.path.exists(ab)))
         self.assertEqual(len(queue_bytes(ab)), 25600)
         self.assertTrue(wait_for(lambda: harness.reg_text(ab) in s.user_hive()))
 
         # Ctrl+Q back to the named queue.
-        keys(window, "ctrl+q")
+        keys(window, "ctrl+q", pause=0.15)
         opening = wait_window("Open Queue", pid=process.pid)
         xdotool("windowfocus", "--sync", opening)
         xdotool("type", "--delay", "20", holiday)
-        keys(opening, "Return")
+        keys(opening, "Return", pause=0.15)
         self.assertTrue(wait_for(lambda: harness.reg_text(holiday) in s.user_hive()))
 
         # The "..." menu lists ab.QU3 before Holiday.qu3: the first one is chosen.
@@ -255,27 +216,27 @@ class QueueCommandsTest(E2ETest):
         xdotool("mousemove", "--sync", x + 23, y + 482)
         xdotool("click", "1")
         time.sleep(0.5)
-        keys(window, "Down", "Return")
+        keys(window, "Down", "Return", pause=0.15)
         self.assertTrue(wait_for(lambda: harness.reg_text(ab) in s.user_hive()))
         xdotool("click", "1")
         time.sleep(0.5)
-        keys(window, "Down", "Down", "Return")
+        keys(window, "Down", "Down", "Return", pause=0.15)
         self.assertTrue(wait_for(lambda: harness.reg_text(holiday) in s.user_hive()))
 
         # Save Queue File As: a copy of the bytes, then the copy is the queue in use.
-        keys(window, "alt+f", "Up", "Up", "Return")
+        keys(window, "alt+f", "Up", "Up", "Return", pause=0.15)
         saving = wait_window("Save Queue as", pid=process.pid)
         xdotool("windowfocus", "--sync", saving)
         xdotool("type", "--delay", "20", os.path.join(s.root, "copy"))
-        keys(saving, "Return")
+        keys(saving, "Return", pause=0.15)
         copy = os.path.join(s.root, "copy.qu3")
         self.assertTrue(wait_for(lambda: os.path.exists(copy)))
         self.assertEqual(queue_bytes(copy), queue_bytes(holiday))
 
         # Clear Queue File empties the copy alone and keeps its size.
-        keys(window, "alt+f", "Up", "Up", "Up", "Return")
+        keys(window, "alt+f", "Up", "Up", "Up", "Return", pause=0.15)
         time.sleep(0.5)
-        keys(window, "alt+y")  # "Clearing queue.  Are you sure?"
+        keys(window, "alt+y", pause=0.15)  # "Clearing queue.  Are you sure?"
         self.assertTrue(wait_for(lambda: i16(queue_bytes(copy), 268) == 0))
         self.assertEqual(len(queue_bytes(copy)), len(queue_bytes(holiday)))
         self.assertEqual(i16(queue_bytes(holiday), 268), 3)

@@ -4,55 +4,19 @@ picture with that method; gamma switched on with a value through "Correct Screen
 found in the user's hive and in the queue header's bytes."""
 
 import os
-import re
 import struct
 import subprocess
 import time
 
 import harness
-from harness import E2ETest, key, pixel, screen_size, wait_window, windows_named
+from harness import (
+    E2ETest, geometry, hive_values, key, keys, pixel, queue_bytes, screen_size, typed, wait_for,
+    wait_window, windows_named)
 
 TITLE = "Moravin Image Screen Saver"
 SMALL_RESIZE_MODE = 281
 GAMMA_ON = 265
 RESIZE_MODE, FIXED_SIZE, FIXED_WIDTH = 269, 270, 272
-
-
-def queue_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def wait_for(test, timeout=5.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if test():
-            return True
-        time.sleep(0.05)
-    return test()
-
-
-def geometry(window):
-    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window)], capture_output=True,
-                         text=True, check=True).stdout
-    values = dict(line.split("=", 1) for line in out.split())
-    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
-
-
-def keys(window, *keysyms):
-    subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], check=True)
-    for k in keysyms:
-        subprocess.run(["xdotool", "key", "--delay", "50", k], check=True)
-        time.sleep(0.1)
-
-
-def typed(window, text):
-    subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], check=True)
-    subprocess.run(["xdotool", "type", "--delay", "50", text], check=True)
-
-
-def hive_values(text):
-    return dict(re.findall(r'^"([^"]+)"="([^"]*)"$', text, re.M))
 
 
 def screenshot(window, name):

@@ -9,32 +9,13 @@ import subprocess
 import time
 
 import harness
-from harness import E2ETest, make_pictures, wait_until_drawn, wait_window
+from harness import (
+    E2ETest, keys, make_pictures, queue_bytes, text, wait_until_drawn, wait_window, xdotool)
 
 TITLE = "Moravin Image Screen Saver"
 DEFAULT_SOUND_OFF = 271
 DEFAULT_SOUND_FILE = 293
 RATE = 22050
-
-
-def queue_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def text(b, at):
-    return b[at + 1:at + 1 + b[at]]
-
-
-def xdotool(*args):
-    subprocess.run(["xdotool", *[str(a) for a in args]], check=True)
-
-
-def keys(window, *keysyms):
-    xdotool("windowfocus", "--sync", window)
-    for k in keysyms:
-        xdotool("key", "--delay", "50", k)
-        time.sleep(0.15)
 
 
 def pulse_there():
@@ -92,10 +73,10 @@ class SoundDialogTest(E2ETest):
         time.sleep(1.0)  # the first paint fills the list
         # "Image Display": its first item is active, the next enabled one (nothing is selected, so
         # "Resize Selected Images" is skipped) is "Default Sound".
-        keys(window, "alt+i", "Down", "Return")
+        keys(window, "alt+i", "Down", "Return", pause=0.15)
         dialog = wait_window("Sound Options", pid=config.pid)
         # The checked "Use the default sound" has the focus; Tab reaches "Choose a sound".
-        keys(dialog, "Tab", "space")
+        keys(dialog, "Tab", "space", pause=0.15)
         chooser = wait_window("Choose a Sound File", pid=config.pid)
         time.sleep(0.5)  # the list is filled from a worker
         xdotool("windowfocus", "--sync", chooser)
@@ -104,12 +85,12 @@ class SoundDialogTest(E2ETest):
         # The header holds the new default at once, before the dialog is closed.
         self.assertTrue(self.wait_for(lambda: text(queue_bytes(queue), DEFAULT_SOUND_FILE) == os.fsencode(bell)))
         self.assertIn('"SoundPath"=%s' % harness.reg_text(sounds + "/"), s.user_hive())
-        keys(dialog, "Return")  # OK, the default button
+        keys(dialog, "Return", pause=0.15)  # OK, the default button
         self.assertTrue(self.wait_for(lambda: not harness.windows_named("Sound Options", config.pid)))
         b = queue_bytes(queue)
         self.assertEqual(b[DEFAULT_SOUND_OFF], 0)
         self.assertEqual(text(b, DEFAULT_SOUND_FILE), os.fsencode(bell))
-        keys(window, "alt+f", "x")
+        keys(window, "alt+f", "x", pause=0.15)
         self.assertEqual(config.wait(timeout=5), 0)
 
         s.set_user_values({"QueueName": queue, "SCTime": "30", "EffectDelay": "0", "Background": "black"})
