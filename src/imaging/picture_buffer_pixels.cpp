@@ -1,8 +1,10 @@
 // How a pending picture of the buffer becomes pixels: a blank picture from its size, a JPEG
-// decoded at the scale the next operation needs.
+// decoded at the scale the next operation needs, a PNG shrunk row by row to the size the next
+// operation needs.
 
 #include "imaging/exif_orientation.h"
 #include "imaging/picture_buffer_state.h"
+#include "imaging/picture_decode.h"
 #include "imaging/picture_pixels.h"
 
 namespace moravin::picture_buffer_detail {
@@ -21,6 +23,17 @@ QImage decodeJpeg(PictureBuffer& self, PictureBuffer::State& d, int width, int h
     return RunDecode<QImage>(self, d, [source, info, target = std::move(target)]() mutable {
         DecodeJpegInto(*source, info, target);
         return ApplyOrientation(std::move(target.image), info.orientation);
+    });
+}
+
+// Decodes the pending PNG straight into width x height (at most its size).
+QImage decodePngShrunk(PictureBuffer& self, PictureBuffer::State& d, int width, int height) {
+    auto file = d.pngFile;
+    const PngStreamInfo info = d.pngInfo;
+    QImage target = PreparePngShrink(info, width, height);
+    return RunDecode<QImage>(self, d, [file, info, target = std::move(target)]() mutable {
+        DecodePngShrunkInto(*file, info, target);
+        return std::move(target);
     });
 }
 
@@ -45,15 +58,34 @@ QImage& FullImage(PictureBuffer& self, PictureBuffer::State& d) {
         d.image = std::move(image);
         d.pending = Pending::None;
         d.jpegSource.reset();
+    } else if (d.pending == Pending::Png) {
+        d.reduced = QImage();
+        auto file = d.pngFile;
+        const int depth = d.depth;
+        DecodedPicture whole =
+            RunDecode<DecodedPicture>(self, d, [file, depth] { return DecodeHeldPng(*file, depth); });
+        if (whole.width != d.width || whole.height != d.height)
+            Fail(picture_error::CorruptData, "the PNG changed since its header was read");
+        d.image = std::move(whole.image);
+        d.pending = Pending::None;
+        d.pngFile.reset();
     }
     return d.image;
 }
 
 QImage PixelsCovering(PictureBuffer& self, PictureBuffer::State& d, int width, int height) {
     RequirePicture(d);
-    if (d.pending != Pending::Jpeg) return FullImage(self, d);
+    if (d.pending != Pending::Jpeg && d.pending != Pending::Png) return FullImage(self, d);
     // Pixels decoded earlier serve any smaller size: one decode per showing.
     if (covers(d.reduced, width, height)) return d.reduced;
+    if (d.pending == Pending::Png) {
+        if (width <= 0 || height <= 0 || width > d.width || height > d.height ||
+            (width == d.width && height == d.height))
+            return FullImage(self, d);
+        d.reduced = QImage();
+        d.reduced = decodePngShrunk(self, d, width, height);
+        return d.reduced;
+    }
     const int orientation = d.jpegInfo.orientation;
     const QSize stored = OrientedSize(QSize(width, height), orientation);
     const QSize size = OrientedSize(JpegDecodeSize(d.jpegInfo, stored.width(), stored.height()), orientation);

@@ -2,17 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace moravin {
 namespace {
 
-// How the source cells of one axis fall into the output cells when n cells shrink to m: cell j
-// lies in output first[j] for the share part[j] and in the next output for the rest.
-struct AxisShares {
-    std::vector<int> first;
-    std::vector<float> part;
-};
+using Sum = AreaShrinker::Sum;
 
 AxisShares axisShares(int n, int m) {
     AxisShares s;
@@ -27,10 +21,6 @@ AxisShares axisShares(int n, int m) {
     }
     return s;
 }
-
-struct Sum {
-    float b = 0, g = 0, r = 0, a = 0;
-};
 
 // Adds one source row, as premultiplied colours, into the output row's sums.
 __attribute__((target_clones("avx2", "default"))) void addRow(const QRgb* row, int count, const AxisShares& xs,
@@ -77,6 +67,40 @@ void writeRow(const std::vector<Sum>& sums, float area, bool alpha, QRgb* out) {
 
 }  // namespace
 
+AreaShrinker::AreaShrinker(int sourceWidth, int sourceHeight, QImage& out)
+    : out_(out),
+      sourceWidth_(sourceWidth),
+      sourceHeight_(sourceHeight),
+      alpha_(out.format() == QImage::Format_ARGB32),
+      xs_(axisShares(sourceWidth, out.width())),
+      ys_(axisShares(sourceHeight, out.height())),
+      area_(float(double(sourceWidth) / out.width() * (double(sourceHeight) / out.height()))),
+      // A share that spills over always has a next cell (axisShares), so width sums suffice.
+      current_(std::size_t(out.width())),
+      next_(std::size_t(out.width())) {}
+
+void AreaShrinker::finishRow() {
+    writeRow(current_, area_, alpha_, reinterpret_cast<QRgb*>(out_.scanLine(row_)));
+    std::swap(current_, next_);
+    std::fill(next_.begin(), next_.end(), Sum{});
+    ++row_;
+}
+
+void AreaShrinker::addRow(const QRgb* line) {
+    if (input_ >= sourceHeight_) return;
+    const int o = ys_.first[std::size_t(input_)];
+    while (row_ < o) finishRow();  // the rows above are complete
+    const float share = ys_.part[std::size_t(input_)];
+    moravin::addRow(line, sourceWidth_, xs_, share, alpha_, current_.data());
+    if (share < 1.0f) moravin::addRow(line, sourceWidth_, xs_, 1.0f - share, alpha_, next_.data());
+    ++input_;
+}
+
+void AreaShrinker::finish() {
+    if (input_ < sourceHeight_) return;
+    while (row_ < out_.height()) finishRow();
+}
+
 QImage ShrinkByAreaAverage(const QImage& storage, int width, int height) {
     const int w = storage.width(), h = storage.height();
     if (storage.isNull() || width < 1 || height < 1 || width > w || height > h) return {};
@@ -86,17 +110,8 @@ QImage ShrinkByAreaAverage(const QImage& storage, int width, int height) {
     for (QRgb c : palette) alpha = alpha || qAlpha(c) != 255;
     QImage out(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (out.isNull()) return {};
-    const AxisShares xs = axisShares(w, width), ys = axisShares(h, height);
-    const float area = float(double(w) / width * (double(h) / height));
-    // A share that spills over always has a next cell (axisShares), so width sums suffice.
-    std::vector<Sum> current(static_cast<std::size_t>(width)), next(static_cast<std::size_t>(width));
+    AreaShrinker shrinker(w, h, out);
     std::vector<QRgb> converted(indexed ? std::size_t(w) : 0);
-    const auto finishRow = [&](int at) {
-        writeRow(current, area, alpha, reinterpret_cast<QRgb*>(out.scanLine(at)));
-        std::swap(current, next);
-        next.assign(std::size_t(width), Sum{});
-    };
-    int row = 0;  // the output row `current` sums
     for (int y = 0; y < h; ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(storage.constScanLine(y));
         if (indexed) {
@@ -104,13 +119,9 @@ QImage ShrinkByAreaAverage(const QImage& storage, int width, int height) {
             for (int x = 0; x < w; ++x) converted[std::size_t(x)] = in[x] < palette.size() ? palette[in[x]] : qRgb(0, 0, 0);
             line = converted.data();
         }
-        const int o = ys.first[std::size_t(y)];
-        for (; row < o; ++row) finishRow(row);  // the rows above are complete
-        const float share = ys.part[std::size_t(y)];
-        addRow(line, w, xs, share, alpha, current.data());
-        if (share < 1.0f) addRow(line, w, xs, 1.0f - share, alpha, next.data());
+        shrinker.addRow(line);
     }
-    for (; row < height; ++row) finishRow(row);
+    shrinker.finish();
     return out;
 }
 

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "imaging/jpeg_codec.h"
@@ -189,6 +190,17 @@ TEST_F(PictureMemoryTest, AHugePngIsHeldInOneCopy) {
         const double peak = childPeakMiB([&] { return showFitted(path); });
         ASSERT_GE(peak, 0) << c.name << " loads";
         EXPECT_LT(peak, 1.2 * pixels + 30.0) << c.name << ": pixels " << pixels << " MiB";
+    }
+}
+
+// A true-colour PNG shown reduced is shrunk row by row as it is read: its full size never
+// exists, so the peak is the fitted picture's, not the file's 100 megapixels.
+TEST_F(PictureMemoryTest, AFittedPngNeverExistsAtItsFullSize) {
+    for (const auto& [name, colourType, bitDepth] : {std::tuple{"rgb", 2, 8}, {"rgba", 6, 8}, {"rgb16", 2, 16}}) {
+        const std::string path = write(std::string("fit_") + name + ".png", bandedPng(9990, 10000, colourType, bitDepth));
+        const double peak = childPeakMiB([&] { return showFitted(path); });
+        ASSERT_GE(peak, 0) << name << " loads";
+        EXPECT_LT(peak, 30.0) << name;  // the whole picture would be 381 MiB at 4 bytes a pixel
     }
 }
 
