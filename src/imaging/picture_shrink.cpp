@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace moravin {
 namespace {
@@ -22,29 +23,71 @@ AxisShares axisShares(int n, int m) {
     return s;
 }
 
-// Adds one source row, as premultiplied colours, into the output row's sums.
-__attribute__((target_clones("avx2", "default"))) void addRow(const QRgb* row, int count, const AxisShares& xs,
-                                                                   float rowShare, bool alpha, Sum* sums) {
-    for (int x = 0; x < count; ++x) {
-        const QRgb p = row[x];
+std::vector<AreaShrinker::Column> columnsOf(const AxisShares& xs, int m) {
+    std::vector<AreaShrinker::Column> columns(std::size_t(m), AreaShrinker::Column{0, 0, 1.0f, 0.0f});
+    const int n = int(xs.first.size());
+    for (int j = 0; j < n;) {
+        const int o = xs.first[std::size_t(j)];
+        int e = j;
+        while (e < n && xs.first[std::size_t(e)] == o) ++e;
+        AreaShrinker::Column& c = columns[std::size_t(o)];
+        c.begin = j;
+        c.end = e;
+        c.lastShare = xs.part[std::size_t(e - 1)];
+        if (c.lastShare < 1.0f && o + 1 < m) columns[std::size_t(o + 1)].spillShare = 1.0f - c.lastShare;
+        j = e;
+    }
+    return columns;
+}
+
+// Sums one source row over each output column: whole pixels in integers, the shared ones by
+// their share; colours premultiplied by their opacity when there is alpha.
+__attribute__((target_clones("avx2", "default"))) void sumAcross(const QRgb* row, const AreaShrinker::Column* columns,
+                                                                      int count, bool alpha, Sum* out) {
+    const auto add = [alpha](Sum& s, QRgb p, float w) {
         const float a = alpha ? float(qAlpha(p)) : 255.0f;
         const float k = alpha ? a / 255.0f : 1.0f;
-        const float b = float(qBlue(p)) * k, g = float(qGreen(p)) * k, r = float(qRed(p)) * k;
-        const int o = xs.first[std::size_t(x)];
-        const float w = xs.part[std::size_t(x)] * rowShare;
-        Sum& s = sums[o];
-        s.b += b * w;
-        s.g += g * w;
-        s.r += r * w;
+        s.b += float(qBlue(p)) * k * w;
+        s.g += float(qGreen(p)) * k * w;
+        s.r += float(qRed(p)) * k * w;
         s.a += a * w;
-        const float rest = rowShare - w;
-        if (rest > 0.0f) {
-            Sum& t = sums[o + 1];
-            t.b += b * rest;
-            t.g += g * rest;
-            t.r += r * rest;
-            t.a += a * rest;
+    };
+    for (int o = 0; o < count; ++o) {
+        const AreaShrinker::Column& c = columns[o];
+        const int whole = c.lastShare < 1.0f ? c.end - 1 : c.end;
+        std::uint32_t b = 0, g = 0, r = 0, a = 0;
+        if (alpha) {
+            for (int j = c.begin; j < whole; ++j) {
+                const QRgb p = row[j];
+                const std::uint32_t pa = qAlpha(p);
+                b += std::uint32_t(qBlue(p)) * pa;
+                g += std::uint32_t(qGreen(p)) * pa;
+                r += std::uint32_t(qRed(p)) * pa;
+                a += pa;
+            }
+        } else {
+            for (int j = c.begin; j < whole; ++j) {
+                const QRgb p = row[j];
+                b += qBlue(p);
+                g += qGreen(p);
+                r += qRed(p);
+            }
+            a = 255u * std::uint32_t(whole - c.begin);
         }
+        const float scale = alpha ? 1.0f / 255.0f : 1.0f;
+        Sum s{float(b) * scale, float(g) * scale, float(r) * scale, float(a)};
+        if (whole < c.end) add(s, row[whole], c.lastShare);
+        if (c.spillShare > 0.0f) add(s, row[c.begin - 1], c.spillShare);
+        out[o] = s;
+    }
+}
+
+void addDown(const Sum* across, int count, float share, Sum* sums) {
+    for (int o = 0; o < count; ++o) {
+        sums[o].b += across[o].b * share;
+        sums[o].g += across[o].g * share;
+        sums[o].r += across[o].r * share;
+        sums[o].a += across[o].a * share;
     }
 }
 
@@ -72,10 +115,11 @@ AreaShrinker::AreaShrinker(int sourceWidth, int sourceHeight, QImage& out)
       sourceWidth_(sourceWidth),
       sourceHeight_(sourceHeight),
       alpha_(out.format() == QImage::Format_ARGB32),
-      xs_(axisShares(sourceWidth, out.width())),
       ys_(axisShares(sourceHeight, out.height())),
+      columns_(columnsOf(axisShares(sourceWidth, out.width()), out.width())),
       area_(float(double(sourceWidth) / out.width() * (double(sourceHeight) / out.height()))),
       // A share that spills over always has a next cell (axisShares), so width sums suffice.
+      across_(std::size_t(out.width())),
       current_(std::size_t(out.width())),
       next_(std::size_t(out.width())) {}
 
@@ -91,8 +135,10 @@ void AreaShrinker::addRow(const QRgb* line) {
     const int o = ys_.first[std::size_t(input_)];
     while (row_ < o) finishRow();  // the rows above are complete
     const float share = ys_.part[std::size_t(input_)];
-    moravin::addRow(line, sourceWidth_, xs_, share, alpha_, current_.data());
-    if (share < 1.0f) moravin::addRow(line, sourceWidth_, xs_, 1.0f - share, alpha_, next_.data());
+    const int width = out_.width();
+    sumAcross(line, columns_.data(), width, alpha_, across_.data());
+    addDown(across_.data(), width, share, current_.data());
+    if (share < 1.0f) addDown(across_.data(), width, 1.0f - share, next_.data());
     ++input_;
 }
 

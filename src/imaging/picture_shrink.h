@@ -32,14 +32,23 @@ public:
         float b = 0, g = 0, r = 0, a = 0;
     };
 
+    // The source pixels of one output column: [begin, end) fall in it, the last of them only
+    // for lastShare; the pixel before begin spills into it for spillShare (0: none).
+    struct Column {
+        int begin, end;
+        float lastShare, spillShare;
+    };
+
 private:
     void finishRow();
 
     QImage& out_;
     int sourceWidth_, sourceHeight_;
     bool alpha_;
-    AxisShares xs_, ys_;
+    AxisShares ys_;
+    std::vector<Column> columns_;
     float area_;
+    std::vector<Sum> across_;  // the present source row, summed over each output column
     std::vector<Sum> current_, next_;
     int row_ = 0;   // the output row `current_` sums
     int input_ = 0; // source rows taken

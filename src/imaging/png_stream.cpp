@@ -126,6 +126,9 @@ void DecodePngShrunkInto(const RegularFile& file, const PngStreamInfo& info, QIm
             sameKind = false;
             return;
         }
+        // Every chunk's CRC already guards the compressed data; zlib's own sum of the inflated
+        // bytes adds nothing to that but a pass over them.
+        png_set_option(r.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
         // Rows as QRgb values: 8 bits a channel (16-bit channels rounded), an opaque filler
         // where the picture has no alpha.
         png_set_scale_16(r.png);
