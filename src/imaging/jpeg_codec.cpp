@@ -12,12 +12,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
 #include <turbojpeg.h>
 
 #include "imaging/picture_buffer.h"
+#include "imaging/picture_shrink.h"
 
 namespace moravin {
 namespace {
@@ -388,6 +390,52 @@ void DecodeJpegInto(const JpegSource& source, const JpegInfo& info, JpegDecodeTa
             }
         }
     }
+}
+
+int JpegShrinkEighths(const JpegInfo& info, int width, int height) {
+    if (info.grey || info.cmyk || width <= 0 || height <= 0 || width > info.width || height > info.height ||
+        (width == info.width && height == info.height))
+        return 0;
+    for (int n = 1; n <= 8; ++n)
+        if (scaledExtent(info.width, n) == width && scaledExtent(info.height, n) == height) return 0;
+    for (int n : {1, 2, 4})
+        if (scaledExtent(info.width, n) >= width && scaledExtent(info.height, n) >= height) return n;
+    return 8;
+}
+
+void DecodeJpegShrunkInto(const JpegSource& source, const JpegInfo& info, int eighths, QImage& target) {
+    const int w = scaledExtent(info.width, eighths), h = scaledExtent(info.height, eighths);
+    if (target.format() != QImage::Format_RGB32 || target.width() > w || target.height() > h)
+        fail(picture_error::BadArgument, "a reduced decode cannot enlarge");
+    constexpr int kRows = 16;
+    std::vector<QRgb> rows(std::size_t(w) * kRows);
+    AreaShrinker shrinker(w, h, target);
+    Decompressor d(source);
+    bool sizeMatches = true;
+    const bool ok = runGuarded(d, [&] {
+        d.start();
+        jpeg_decompress_struct& c = d.cinfo;
+        c.out_color_space = JCS_EXT_BGRA;
+        c.scale_num = unsigned(eighths);
+        c.scale_denom = 8;
+        jpeg_calc_output_dimensions(&c);
+        if (int(c.output_width) != w || int(c.output_height) != h) {
+            sizeMatches = false;
+            return;
+        }
+        jpeg_start_decompress(&c);
+        JSAMPROW pointers[kRows];
+        for (int i = 0; i < kRows; ++i) pointers[i] = reinterpret_cast<JSAMPROW>(rows.data() + std::size_t(w) * i);
+        while (c.output_scanline < c.output_height) {
+            const unsigned count = std::min<unsigned>(kRows, c.output_height - c.output_scanline);
+            const unsigned got = jpeg_read_scanlines(&c, pointers, count);
+            if (got == 0) break;
+            for (unsigned i = 0; i < got; ++i) shrinker.addRow(rows.data() + std::size_t(w) * i);
+        }
+    });
+    if (!ok) fail(classify(d.error.message), d.error.message);
+    if (!sizeMatches) fail(picture_error::CorruptData, "the JPEG changed since its header was read");
+    shrinker.finish();
 }
 
 QImage DecodeJpeg(const QByteArray& data, const JpegInfo& info, int minWidth, int minHeight) {

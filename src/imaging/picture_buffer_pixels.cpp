@@ -26,6 +26,20 @@ QImage decodeJpeg(PictureBuffer& self, PictureBuffer::State& d, int width, int h
     });
 }
 
+// Decodes the pending JPEG at `eighths` and shrinks it row by row to width x height (the shown
+// sizes; a sideways photograph is shrunk as stored, then turned).
+QImage decodeJpegShrunk(PictureBuffer& self, PictureBuffer::State& d, int width, int height, int eighths) {
+    auto source = d.jpegSource;
+    const JpegInfo info = d.jpegInfo;
+    const QSize stored = OrientedSize(QSize(width, height), info.orientation);
+    QImage target(stored, QImage::Format_RGB32);
+    if (target.isNull()) Fail(picture_error::OutOfMemory, "no memory for the picture");
+    return RunDecode<QImage>(self, d, [source, info, eighths, target = std::move(target)]() mutable {
+        DecodeJpegShrunkInto(*source, info, eighths, target);
+        return ApplyOrientation(std::move(target), info.orientation);
+    });
+}
+
 // Decodes the pending PNG straight into width x height (at most its size).
 QImage decodePngShrunk(PictureBuffer& self, PictureBuffer::State& d, int width, int height) {
     auto file = d.pngFile;
@@ -88,6 +102,11 @@ QImage PixelsCovering(PictureBuffer& self, PictureBuffer::State& d, int width, i
     }
     const int orientation = d.jpegInfo.orientation;
     const QSize stored = OrientedSize(QSize(width, height), orientation);
+    if (const int eighths = JpegShrinkEighths(d.jpegInfo, stored.width(), stored.height())) {
+        d.reduced = QImage();
+        d.reduced = decodeJpegShrunk(self, d, width, height, eighths);
+        return d.reduced;
+    }
     const QSize size = OrientedSize(JpegDecodeSize(d.jpegInfo, stored.width(), stored.height()), orientation);
     if (size == QSize(d.width, d.height)) return FullImage(self, d);
     d.reduced = QImage();
