@@ -6,16 +6,10 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <vector>
 
 namespace moravin {
-
-// How the source cells of one axis fall into the output cells when n cells shrink to m: cell j
-// lies in output first[j] for the share part[j] and in the next output for the rest.
-struct AxisShares {
-    std::vector<int> first;
-    std::vector<float> part;
-};
 
 // Takes the source's rows from top to bottom and writes the output's rows as they complete.
 // out: width x height, Format_RGB32 or Format_ARGB32 (then rows are read as unpremultiplied
@@ -28,30 +22,25 @@ public:
     // Writes the rows still open; the rows of a source that ended early stay as they were.
     void finish();
 
-    struct Sum {
-        float b = 0, g = 0, r = 0, a = 0;
-    };
-
-    // The source pixels of one output column: [begin, end) fall in it, the last of them only
-    // for lastShare; the pixel before begin spills into it for spillShare (0: none).
-    struct Column {
-        int begin, end;
-        float lastShare, spillShare;
-    };
-
 private:
     void finishRow();
 
     QImage& out_;
     int sourceWidth_, sourceHeight_;
     bool alpha_;
-    AxisShares ys_;
-    std::vector<Column> columns_;
-    float area_;
-    std::vector<Sum> across_;  // the present source row, summed over each output column
-    std::vector<Sum> current_, next_;
-    int row_ = 0;   // the output row `current_` sums
-    int input_ = 0; // source rows taken
+    // Down: source row y falls in output row rowOf_[y] for rowShare_[y] of that row and in the
+    // next for rowSpill_[y]; its pixels are added into the sums (b, g, r, a per source pixel)
+    // of the output row they fall in, colours premultiplied by opacity with alpha. Across,
+    // once an output row is complete: output column o averages taps_ of those sums from
+    // start_[o] with weights_[o * taps_ + k] (which sum to 1).
+    std::vector<int> rowOf_;
+    std::vector<float> rowShare_, rowSpill_;
+    int taps_ = 1;
+    std::vector<int> start_;
+    std::vector<float> weights_;
+    std::vector<float> current_, next_;  // b, g, r, a for each source pixel
+    int row_ = 0;    // the output row `current_` sums
+    int input_ = 0;  // source rows taken
 };
 
 // storage: Format_RGB32, Format_ARGB32 or Format_Indexed8; width <= its width and height <=
