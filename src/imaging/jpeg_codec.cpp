@@ -1,5 +1,6 @@
 #include "imaging/jpeg_codec.h"
 
+#include "imaging/effect_image.h"
 #include "imaging/exif_orientation.h"
 
 #include <sys/mman.h>
@@ -342,8 +343,8 @@ QSize JpegDecodeSize(const JpegInfo& info, int minWidth, int minHeight) {
 JpegDecodeTarget PrepareJpegDecode(const JpegInfo& info, int minWidth, int minHeight) {
     JpegDecodeTarget target;
     target.scaleEighths = chooseEighths(info, minWidth, minHeight);
-    target.image = QImage(scaledExtent(info.width, target.scaleEighths), scaledExtent(info.height, target.scaleEighths),
-                          info.grey ? QImage::Format_Indexed8 : QImage::Format_RGB32);
+    const int w = scaledExtent(info.width, target.scaleEighths), h = scaledExtent(info.height, target.scaleEighths);
+    target.image = info.grey ? QImage(w, h, QImage::Format_Indexed8) : ScreenImage(w, h);
     if (target.image.isNull()) fail(picture_error::OutOfMemory, "no memory for the picture");
     return target;
 }

@@ -2,6 +2,7 @@
 // decoded at the scale the next operation needs, a PNG shrunk row by row to the size the next
 // operation needs.
 
+#include "imaging/effect_image.h"
 #include "imaging/exif_orientation.h"
 #include "imaging/picture_buffer_state.h"
 #include "imaging/picture_decode.h"
@@ -32,7 +33,7 @@ QImage decodeJpegShrunk(PictureBuffer& self, PictureBuffer::State& d, int width,
     auto source = d.jpegSource;
     const JpegInfo info = d.jpegInfo;
     const QSize stored = OrientedSize(QSize(width, height), info.orientation);
-    QImage target(stored, QImage::Format_RGB32);
+    QImage target = ScreenImage(stored.width(), stored.height());
     if (target.isNull()) Fail(picture_error::OutOfMemory, "no memory for the picture");
     return RunDecode<QImage>(self, d, [source, info, eighths, target = std::move(target)]() mutable {
         DecodeJpegShrunkInto(*source, info, eighths, target);

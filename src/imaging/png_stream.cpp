@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/effect_image.h"
 #include "imaging/picture_buffer.h"
 #include "imaging/picture_shrink.h"
 
@@ -104,7 +105,7 @@ PngStreamInfo ReadPngStreamInfo(const RegularFile& file) {
 }
 
 QImage PreparePngShrink(const PngStreamInfo& info, int width, int height) {
-    QImage target(width, height, info.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QImage target = info.alpha ? QImage(width, height, QImage::Format_ARGB32) : ScreenImage(width, height);
     if (target.isNull()) throw PictureBufferError(picture_error::OutOfMemory, "no memory for the picture");
     return target;
 }
