@@ -16,6 +16,7 @@
 #include "imaging/effect_image.h"
 #include "imaging/picture_buffer.h"
 #include "imaging/picture_shrink.h"
+#include "imaging/png_rows.h"
 
 namespace moravin {
 namespace {
@@ -112,6 +113,13 @@ QImage PreparePngShrink(const PngStreamInfo& info, int width, int height) {
 
 void DecodePngShrunkInto(const RegularFile& file, const PngStreamInfo& info, QImage& target) {
     if (target.width() > info.width || target.height() > info.height) fail("a reduced decode cannot enlarge");
+    {
+        AreaShrinker shrinker(info.width, info.height, target);
+        if (ReadPngRows(file, info.width, info.height, [&shrinker](const QRgb* row) { shrinker.addRow(row); })) {
+            shrinker.finish();
+            return;
+        }
+    }
     auto reader = std::make_unique<PngReader>(file);
     PngReader& r = *reader;
     if (!r.png || !r.info) throw PictureBufferError(picture_error::OutOfMemory, "no PNG reader");

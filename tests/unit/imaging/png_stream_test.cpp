@@ -9,11 +9,15 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <vector>
+#include <zlib.h>
 #include <cstdlib>
 #include <random>
 
 #include "imaging/picture_loading.h"
 #include "imaging/picture_pixels.h"
+#include "imaging/png_rows.h"
+#include "platform/regular_file.h"
 #include "test_pictures.h"
 
 namespace moravin {
@@ -134,6 +138,91 @@ TEST_F(PngStreamTest, EveryKindShrinksLikeTheWholePictureResampled) {
             EXPECT_EQ(got.hasAlphaChannel(), expected.hasAlphaChannel()) << c.name;
             EXPECT_GE(Psnr4(got.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32)), 40.0)
                 << c.name << " at " << size.width() << "x" << size.height();
+        }
+    }
+}
+
+// A PNG of the picture whose rows all use one filter (0 to 4), or each the next one (5), with
+// an optional transparent colour: the encoder here is ours, so every filter surely occurs.
+QByteArray FilteredPng(const QImage& image, bool alpha, int filter, const QRgb* transparent = nullptr) {
+    const int w = image.width(), h = image.height(), bpp = alpha ? 4 : 3;
+    const std::size_t bytes = std::size_t(w) * std::size_t(bpp);
+    std::vector<unsigned char> raw, previous(bytes, 0), row(bytes);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = image.pixel(x, y);
+            unsigned char* o = row.data() + std::size_t(x) * std::size_t(bpp);
+            o[0] = uchar(qRed(p)), o[1] = uchar(qGreen(p)), o[2] = uchar(qBlue(p));
+            if (alpha) o[3] = uchar(qAlpha(p));
+        }
+        const int f = filter == 5 ? y % 5 : filter;
+        raw.push_back(uchar(f));
+        for (std::size_t i = 0; i < bytes; ++i) {
+            const int a = i >= std::size_t(bpp) ? row[i - std::size_t(bpp)] : 0, b = previous[i];
+            const int c = i >= std::size_t(bpp) ? previous[i - std::size_t(bpp)] : 0;
+            const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+            const int predictor = f == 1 ? a : f == 2 ? b : f == 3 ? (a + b) / 2
+                                  : f == 4 ? (pa <= pb && pa <= pc ? a : pb <= pc ? b : c) : 0;
+            raw.push_back(uchar(row[i] - predictor));
+        }
+        previous = row;
+    }
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    const auto chunk = [&png](const char* type, const QByteArray& data) {
+        const auto be32 = [&png](quint32 v) {
+            for (int s = 24; s >= 0; s -= 8) png += char((v >> s) & 0xFF);
+        };
+        be32(quint32(data.size()));
+        const QByteArray body = QByteArray(type, 4) + data;
+        png += body;
+        be32(quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
+    };
+    QByteArray ihdr;
+    for (const quint32 v : {quint32(w), quint32(h)})
+        for (int s = 24; s >= 0; s -= 8) ihdr += char((v >> s) & 0xFF);
+    ihdr += QByteArray::fromHex(alpha ? "0806000000" : "0802000000");
+    chunk("IHDR", ihdr);
+    if (transparent) {
+        QByteArray colour;
+        for (const int c : {qRed(*transparent), qGreen(*transparent), qBlue(*transparent)}) colour += QByteArray(1, '\0') + char(c);
+        chunk("tRNS", colour);
+    }
+    uLongf size = compressBound(uLong(raw.size()));
+    QByteArray packed(qsizetype(size), Qt::Uninitialized);
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &size, raw.data(), uLong(raw.size()), 6);
+    packed.truncate(qsizetype(size));
+    // Split over several picture-data chunks, as writers do.
+    for (qsizetype at = 0; at < packed.size(); at += 1000) chunk("IDAT", packed.mid(at, 1000));
+    chunk("IEND", QByteArray());
+    return png;
+}
+
+// The rows read and unfiltered by our own reader are the plugin's pixels exactly, under each
+// of the five row filters alone and chosen row by row, for 3 and 4 bytes a pixel and with a
+// transparent colour.
+TEST_F(PngStreamTest, OwnRowsAreThePluginsPixelsUnderEveryFilter) {
+    const QImage opaque = Photo(203, 57, false), transparent = Photo(203, 57, true);
+    const QRgb key = opaque.pixel(10, 10);
+    for (const int filter : {0, 1, 2, 3, 4, 5}) {
+        for (const int kind : {0, 1, 2}) {  // RGB, RGBA, RGB with a transparent colour
+            const std::string name = "filter" + std::to_string(filter) + "_" + std::to_string(kind) + ".png";
+            const std::string path = WriteTestFile(QDir(dir.path()), name,
+                                                   FilteredPng(kind == 1 ? transparent : opaque, kind == 1, filter,
+                                                               kind == 2 ? &key : nullptr));
+            const QImage expected = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_ARGB32);
+            ASSERT_EQ(expected.size(), QSize(203, 57)) << name;
+            if (kind == 2) {
+                ASSERT_EQ(qAlpha(expected.pixel(10, 10)), 0) << name;
+            }
+            RegularFile file = RegularFile::open(path);
+            int y = 0, wrong = 0;
+            const bool read = ReadPngRows(file, 203, 57, [&](const QRgb* row) {
+                for (int x = 0; x < 203; ++x) wrong += row[x] != expected.pixel(x, y);
+                ++y;
+            });
+            EXPECT_TRUE(read) << name;
+            EXPECT_EQ(y, 57) << name;
+            EXPECT_EQ(wrong, 0) << name;
         }
     }
 }
