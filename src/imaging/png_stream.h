@@ -1,9 +1,10 @@
 #pragma once
-// PNG pictures decoded a row at a time with libpng, straight into the size they are shown at:
-// each row goes into an area-averaging shrinker as it is inflated, so a photograph that is
-// fitted to the screen never exists at its full size. Only true-colour pictures (with or
-// without alpha, 8 or 16 bits) stored without interlacing and without an orientation are read
-// here; every other kind is decoded whole by the image plugin, which knows them all.
+// PNG pictures decoded a row at a time, straight into the size they are shown at: each row
+// goes into an area-averaging shrinker as it is inflated, so a photograph that is fitted to the
+// screen never exists at its full size. Only true-colour pictures (with or without alpha, 8 or
+// 16 bits) stored without interlacing and without an orientation are read here, the 8-bit RGB
+// and RGBA ones by our own row reader (png_rows.h), the others with libpng; every other kind is
+// decoded whole by the image plugin, which knows them all.
 
 #include <QImage>
 
