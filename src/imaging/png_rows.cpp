@@ -12,6 +12,8 @@
 #include <emmintrin.h>
 #endif
 
+#include <QtEndian>
+
 #include "imaging/picture_buffer.h"
 
 namespace moravin {
@@ -77,55 +79,92 @@ void checkCrc(Bytes& in, const Chunk& c) {
 
 bool isType(const Chunk& c, const char* type) { return std::memcmp(c.type, type, 4) == 0; }
 
-// Unfiltering of one row in place, against the row above (zero above the first). bpp: 3 or 4.
+#if defined(__SSE2__)
+// A pixel's bytes in 16-bit lanes, and back; a pixel is read and written as 4 bytes.
 template <int Bpp>
-void unfilter(int filter, unsigned char* row, const unsigned char* above, std::size_t bytes) {
+__m128i loadPixel(const unsigned char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    if (Bpp == 3) v &= 0xFFFFFFu;
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), _mm_setzero_si128());
+}
+inline void storePixel(unsigned char* p, __m128i x) {
+    const std::uint32_t v = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_and_si128(x, _mm_set1_epi16(0xFF)),
+                                                                           _mm_setzero_si128())));
+    std::memcpy(p, &v, 4);  // for 3 bytes a pixel, the next pixel's write covers the 4th
+}
+#endif
+
+// Unfiltering of one row from `in` into `out`, against the row above (zero above the first).
+// bpp: 3 or 4. The rows are apart and padded by 4 bytes, so that a pixel is read and written
+// as 4 bytes (a read never waits on a write just made).
+template <int Bpp>
+void unfilter(int filter, const unsigned char* in, unsigned char* out, const unsigned char* above, std::size_t bytes) {
     switch (filter) {
-    case 0: return;
-    case 1:
-        for (std::size_t i = Bpp; i < bytes; ++i) row[i] = static_cast<unsigned char>(row[i] + row[i - Bpp]);
+    case 0:
+        std::memcpy(out, in, bytes);
         return;
-    case 2:
-        for (std::size_t i = 0; i < bytes; ++i) row[i] = static_cast<unsigned char>(row[i] + above[i]);
+#if defined(__SSE2__)
+    case 1: {
+        __m128i a = _mm_setzero_si128();
+        for (std::size_t i = 0; i < bytes; i += Bpp) {
+            a = _mm_add_epi16(loadPixel<Bpp>(in + i), a);
+            storePixel(out + i, a);
+            a = _mm_and_si128(a, _mm_set1_epi16(0xFF));
+        }
+        return;
+    }
+    case 3: {
+        __m128i a = _mm_setzero_si128();
+        for (std::size_t i = 0; i < bytes; i += Bpp) {
+            const __m128i b = loadPixel<Bpp>(above + i);
+            a = _mm_and_si128(_mm_add_epi16(loadPixel<Bpp>(in + i), _mm_srli_epi16(_mm_add_epi16(a, b), 1)),
+                              _mm_set1_epi16(0xFF));
+            storePixel(out + i, a);
+        }
+        return;
+    }
+#else
+    case 1:
+        for (std::size_t i = 0; i < Bpp; ++i) out[i] = in[i];
+        for (std::size_t i = Bpp; i < bytes; ++i) out[i] = static_cast<unsigned char>(in[i] + out[i - Bpp]);
         return;
     case 3:
-        for (std::size_t i = 0; i < Bpp; ++i) row[i] = static_cast<unsigned char>(row[i] + (above[i] >> 1));
+        for (std::size_t i = 0; i < Bpp; ++i) out[i] = static_cast<unsigned char>(in[i] + (above[i] >> 1));
         for (std::size_t i = Bpp; i < bytes; ++i)
-            row[i] = static_cast<unsigned char>(row[i] + ((unsigned(row[i - Bpp]) + above[i]) >> 1));
+            out[i] = static_cast<unsigned char>(in[i] + ((unsigned(out[i - Bpp]) + above[i]) >> 1));
+        return;
+#endif
+    case 2:
+        for (std::size_t i = 0; i < bytes; ++i) out[i] = static_cast<unsigned char>(in[i] + above[i]);
         return;
     case 4: {
 #if defined(__SSE2__)
         // One pixel at a time, its channels side by side in 16-bit lanes.
         const __m128i zero = _mm_setzero_si128();
-        const auto load = [&](const unsigned char* p) {
-            std::uint32_t v = 0;
-            std::memcpy(&v, p, Bpp);
-            return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), zero);
-        };
+        const __m128i ones = _mm_set1_epi16(-1);
         const auto absolute = [](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); };
         __m128i a = zero, c = zero;
         for (std::size_t i = 0; i < bytes; i += Bpp) {
-            const __m128i b = load(above + i);
-            const __m128i pa = absolute(_mm_sub_epi16(b, c));                    // |p - a|
-            const __m128i pb = absolute(_mm_sub_epi16(a, c));                    // |p - b|
+            const __m128i b = loadPixel<Bpp>(above + i);
+            const __m128i pa = absolute(_mm_sub_epi16(b, c));                                      // |p - a|
+            const __m128i pb = absolute(_mm_sub_epi16(a, c));                                      // |p - b|
             const __m128i pc = absolute(_mm_sub_epi16(_mm_add_epi16(a, b), _mm_add_epi16(c, c)));  // |p - c|
             // a where pa <= pb and pa <= pc, else b where pb <= pc, else c.
-            const __m128i useA = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc)),
-                                                  _mm_set1_epi16(-1));
-            const __m128i useB = _mm_andnot_si128(_mm_cmpgt_epi16(pb, pc), _mm_set1_epi16(-1));
+            const __m128i useA = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc)), ones);
+            const __m128i useB = _mm_andnot_si128(_mm_cmpgt_epi16(pb, pc), ones);
             const __m128i bOrC = _mm_or_si128(_mm_and_si128(useB, b), _mm_andnot_si128(useB, c));
             const __m128i predictor = _mm_or_si128(_mm_and_si128(useA, a), _mm_andnot_si128(useA, bOrC));
-            const __m128i x = _mm_and_si128(_mm_add_epi16(load(row + i), predictor), _mm_set1_epi16(0xFF));
-            const std::uint32_t v = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(x, zero)));
-            std::memcpy(row + i, &v, Bpp);
+            const __m128i x = _mm_and_si128(_mm_add_epi16(loadPixel<Bpp>(in + i), predictor), _mm_set1_epi16(0xFF));
+            storePixel(out + i, x);
             a = x;
             c = b;
         }
 #else
         for (std::size_t i = 0; i < bytes; ++i) {
-            const int a = i >= Bpp ? row[i - Bpp] : 0, b = above[i], c = i >= Bpp ? above[i - Bpp] : 0;
-            const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-            row[i] = static_cast<unsigned char>(row[i] + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c));
+            const int a = i >= Bpp ? out[i - Bpp] : 0, b = above[i], c = i >= Bpp ? above[i - Bpp] : 0;
+            const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+            out[i] = static_cast<unsigned char>(in[i] + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c));
         }
 #endif
         return;
@@ -172,9 +211,12 @@ bool ReadPngRows(const RegularFile& file, int width, int height, const std::func
 
     const int bpp = type == 6 ? 4 : 3;
     const std::size_t bytes = std::size_t(width) * std::size_t(bpp);
-    std::vector<unsigned char> rows(2 * (bytes + 1));
-    unsigned char* current = rows.data();
-    unsigned char* above = rows.data() + bytes + 1;
+    constexpr std::size_t kPad = 4;
+    // The inflated row (its filter byte first), then this row and the one above, unfiltered.
+    std::vector<unsigned char> rows(3 * (bytes + 1 + kPad), 0);
+    unsigned char* const filtered = rows.data();
+    unsigned char* current = filtered + bytes + 1 + kPad;
+    unsigned char* above = current + bytes + kPad;
     std::vector<QRgb> pixels(static_cast<std::size_t>(width));
     std::vector<unsigned char> input(kPiece);
     z_stream z{};
@@ -200,9 +242,8 @@ bool ReadPngRows(const RegularFile& file, int width, int height, const std::func
         z.next_in = input.data();
         z.avail_in = uInt(take);
     };
-    std::memset(above, 0, bytes + 1);
     for (int y = 0; y < height; ++y) {
-        z.next_out = current;
+        z.next_out = filtered;
         z.avail_out = uInt(bytes + 1);
         while (z.avail_out > 0) {
             if (z.avail_in == 0) feed();
@@ -210,17 +251,29 @@ bool ReadPngRows(const RegularFile& file, int width, int height, const std::func
             if (status == Z_STREAM_END && z.avail_out > 0) fail("the PNG picture data ends early");
             if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) fail("damaged PNG picture data");
         }
-        unsigned char* data = current + 1;
         if (bpp == 4)
-            unfilter<4>(current[0], data, above + 1, bytes);
+            unfilter<4>(filtered[0], filtered + 1, current, above, bytes);
         else
-            unfilter<3>(current[0], data, above + 1, bytes);
-        for (int x = 0; x < width; ++x) {
-            const unsigned char* p = data + std::size_t(x) * std::size_t(bpp);
-            const QRgb alpha = bpp == 4 ? QRgb(p[3]) << 24
-                               : keyed && p[0] == key[0] && p[1] == key[1] && p[2] == key[2] ? 0u
-                                                                                          : 0xFF000000u;
-            pixels[std::size_t(x)] = alpha | QRgb(p[0]) << 16 | QRgb(p[1]) << 8 | QRgb(p[2]);
+            unfilter<3>(filtered[0], filtered + 1, current, above, bytes);
+        const unsigned char* data = current;
+        QRgb* const to = pixels.data();
+        if (bpp == 4) {
+            for (int x = 0; x < width; ++x) {
+                std::uint32_t v;  // r, g, b, a in memory order
+                std::memcpy(&v, data + 4 * std::size_t(x), 4);
+                v = qFromLittleEndian(v);
+                to[x] = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
+            }
+        } else {
+            for (int x = 0; x < width; ++x) {
+                const unsigned char* p = data + 3 * std::size_t(x);
+                to[x] = 0xFF000000u | QRgb(p[0]) << 16 | QRgb(p[1]) << 8 | QRgb(p[2]);
+            }
+            if (keyed) {
+                const QRgb transparentColour = 0xFF000000u | QRgb(key[0]) << 16 | QRgb(key[1]) << 8 | QRgb(key[2]);
+                for (int x = 0; x < width; ++x)
+                    if (to[x] == transparentColour) to[x] &= 0x00FFFFFFu;
+            }
         }
         deliver(pixels.data());
         std::swap(current, above);
