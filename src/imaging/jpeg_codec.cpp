@@ -1,20 +1,26 @@
 #include "imaging/jpeg_codec.h"
 
+#include "imaging/effect_image.h"
 #include "imaging/exif_orientation.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <turbojpeg.h>
 
 #include "imaging/picture_buffer.h"
+#include "imaging/picture_shrink.h"
 
 namespace moravin {
 namespace {
@@ -94,6 +100,95 @@ void checkScans(j_common_ptr cinfo) {
     }
 }
 
+// A progressive picture keeps every DCT coefficient of the whole picture until its output pass
+// reads them (for a 5120 x 2880 photograph without chroma subsampling, 88 MB). The decoder's
+// coefficient arrays are ours: each is one mapping whose rows are given back to the system as
+// the output pass leaves them behind (it reads them top to bottom once, after the last scan),
+// so that the coefficients and the decoded picture are never both held whole.
+struct CoefficientArray {
+    JDIMENSION blocksPerRow;
+    JDIMENSION rows;
+    JBLOCKROW* rowPointers;
+    unsigned char* base;
+    std::size_t bytes;
+    std::size_t released;  // bytes from the start given back
+    CoefficientArray* next;
+};
+
+struct CoefficientArrays {
+    jpeg_memory_mgr original;  // the memory manager's own members, for everything else
+    CoefficientArray* first = nullptr;
+};
+
+[[noreturn]] void exitWith(j_common_ptr cinfo, int code) {
+    cinfo->err->msg_code = code;
+    (*cinfo->err->error_exit)(cinfo);
+    std::abort();  // error_exit never returns
+}
+
+CoefficientArrays& arraysOf(j_common_ptr cinfo) { return *static_cast<CoefficientArrays*>(cinfo->client_data); }
+
+jvirt_barray_ptr requestCoefficients(j_common_ptr cinfo, int, boolean, JDIMENSION blocksPerRow, JDIMENSION rows,
+                                     JDIMENSION) {
+    CoefficientArrays& arrays = arraysOf(cinfo);
+    auto* a = static_cast<CoefficientArray*>(arrays.original.alloc_small(cinfo, JPOOL_IMAGE, sizeof(CoefficientArray)));
+    *a = CoefficientArray{blocksPerRow, rows, nullptr, nullptr, 0, 0, arrays.first};
+    arrays.first = a;
+    return reinterpret_cast<jvirt_barray_ptr>(a);
+}
+
+void realizeArrays(j_common_ptr cinfo) {
+    CoefficientArrays& arrays = arraysOf(cinfo);
+    arrays.original.realize_virt_arrays(cinfo);
+    for (CoefficientArray* a = arrays.first; a; a = a->next) {
+        if (a->base) continue;
+        const std::size_t rowBytes = std::size_t(a->blocksPerRow) * sizeof(JBLOCK);
+        a->bytes = rowBytes * a->rows;
+        // Fresh anonymous memory is zero, as the decoder needs it.
+        void* base = a->bytes ? ::mmap(nullptr, a->bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                              : nullptr;
+        if (base == MAP_FAILED || (a->bytes && !base)) exitWith(cinfo, JERR_OUT_OF_MEMORY);
+        a->base = static_cast<unsigned char*>(base);
+        a->rowPointers = static_cast<JBLOCKROW*>(
+            arrays.original.alloc_large(cinfo, JPOOL_IMAGE, std::size_t(a->rows) * sizeof(JBLOCKROW) + 1));
+        for (JDIMENSION r = 0; r < a->rows; ++r)
+            a->rowPointers[r] = reinterpret_cast<JBLOCKROW>(a->base + rowBytes * r);
+    }
+}
+
+JBLOCKARRAY accessCoefficients(j_common_ptr cinfo, jvirt_barray_ptr ptr, JDIMENSION start, JDIMENSION count,
+                               boolean writable) {
+    auto* a = reinterpret_cast<CoefficientArray*>(ptr);
+    if (!a->rowPointers || start + count > a->rows) exitWith(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+    if (!writable) {
+        // The output pass: the rows above are never read again.
+        static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+        const std::size_t done = std::size_t(a->blocksPerRow) * sizeof(JBLOCK) * start / page * page;
+        if (done > a->released) {
+            ::madvise(a->base + a->released, done - a->released, MADV_DONTNEED);
+            a->released = done;
+        }
+    }
+    return a->rowPointers + start;
+}
+
+void unmapArrays(j_common_ptr cinfo) {
+    CoefficientArrays& arrays = arraysOf(cinfo);
+    for (CoefficientArray* a = arrays.first; a; a = a->next)
+        if (a->base) ::munmap(a->base, a->bytes);
+    arrays.first = nullptr;
+}
+
+void freePool(j_common_ptr cinfo, int pool) {
+    if (pool == JPOOL_IMAGE) unmapArrays(cinfo);
+    arraysOf(cinfo).original.free_pool(cinfo, pool);
+}
+
+void selfDestruct(j_common_ptr cinfo) {
+    unmapArrays(cinfo);
+    arraysOf(cinfo).original.self_destruct(cinfo);
+}
+
 // One decompressor reading one source; every libjpeg call on it goes through runGuarded.
 struct Decompressor {
     explicit Decompressor(const JpegSource& from) {
@@ -125,6 +220,13 @@ struct Decompressor {
     void start(bool keepExif = false) {
         jpeg_create_decompress(&cinfo);
         created = true;
+        cinfo.client_data = &arrays;
+        arrays.original = *cinfo.mem;
+        cinfo.mem->request_virt_barray = requestCoefficients;
+        cinfo.mem->realize_virt_arrays = realizeArrays;
+        cinfo.mem->access_virt_barray = accessCoefficients;
+        cinfo.mem->free_pool = freePool;
+        cinfo.mem->self_destruct = selfDestruct;
         cinfo.src = &src.pub;
         cinfo.progress = &limit.pub;
         if (keepExif) jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
@@ -132,6 +234,7 @@ struct Decompressor {
     }
 
     jpeg_decompress_struct cinfo{};
+    CoefficientArrays arrays{};
     ErrorManager error{};
     SourceManager src{};
     ScanLimit limit{};
@@ -240,8 +343,8 @@ QSize JpegDecodeSize(const JpegInfo& info, int minWidth, int minHeight) {
 JpegDecodeTarget PrepareJpegDecode(const JpegInfo& info, int minWidth, int minHeight) {
     JpegDecodeTarget target;
     target.scaleEighths = chooseEighths(info, minWidth, minHeight);
-    target.image = QImage(scaledExtent(info.width, target.scaleEighths), scaledExtent(info.height, target.scaleEighths),
-                          info.grey ? QImage::Format_Indexed8 : QImage::Format_RGB32);
+    const int w = scaledExtent(info.width, target.scaleEighths), h = scaledExtent(info.height, target.scaleEighths);
+    target.image = info.grey ? QImage(w, h, QImage::Format_Indexed8) : ScreenImage(w, h);
     if (target.image.isNull()) fail(picture_error::OutOfMemory, "no memory for the picture");
     return target;
 }
@@ -288,6 +391,52 @@ void DecodeJpegInto(const JpegSource& source, const JpegInfo& info, JpegDecodeTa
             }
         }
     }
+}
+
+int JpegShrinkEighths(const JpegInfo& info, int width, int height) {
+    if (info.grey || info.cmyk || width <= 0 || height <= 0 || width > info.width || height > info.height ||
+        (width == info.width && height == info.height))
+        return 0;
+    for (int n = 1; n <= 8; ++n)
+        if (scaledExtent(info.width, n) == width && scaledExtent(info.height, n) == height) return 0;
+    for (int n : {1, 2, 4})
+        if (scaledExtent(info.width, n) >= width && scaledExtent(info.height, n) >= height) return n;
+    return 8;
+}
+
+void DecodeJpegShrunkInto(const JpegSource& source, const JpegInfo& info, int eighths, QImage& target) {
+    const int w = scaledExtent(info.width, eighths), h = scaledExtent(info.height, eighths);
+    if (target.format() != QImage::Format_RGB32 || target.width() > w || target.height() > h)
+        fail(picture_error::BadArgument, "a reduced decode cannot enlarge");
+    constexpr int kRows = 16;
+    std::vector<QRgb> rows(std::size_t(w) * kRows);
+    AreaShrinker shrinker(w, h, target);
+    Decompressor d(source);
+    bool sizeMatches = true;
+    const bool ok = runGuarded(d, [&] {
+        d.start();
+        jpeg_decompress_struct& c = d.cinfo;
+        c.out_color_space = JCS_EXT_BGRA;
+        c.scale_num = unsigned(eighths);
+        c.scale_denom = 8;
+        jpeg_calc_output_dimensions(&c);
+        if (int(c.output_width) != w || int(c.output_height) != h) {
+            sizeMatches = false;
+            return;
+        }
+        jpeg_start_decompress(&c);
+        JSAMPROW pointers[kRows];
+        for (int i = 0; i < kRows; ++i) pointers[i] = reinterpret_cast<JSAMPROW>(rows.data() + std::size_t(w) * i);
+        while (c.output_scanline < c.output_height) {
+            const unsigned count = std::min<unsigned>(kRows, c.output_height - c.output_scanline);
+            const unsigned got = jpeg_read_scanlines(&c, pointers, count);
+            if (got == 0) break;
+            for (unsigned i = 0; i < got; ++i) shrinker.addRow(rows.data() + std::size_t(w) * i);
+        }
+    });
+    if (!ok) fail(classify(d.error.message), d.error.message);
+    if (!sizeMatches) fail(picture_error::CorruptData, "the JPEG changed since its header was read");
+    shrinker.finish();
 }
 
 QImage DecodeJpeg(const QByteArray& data, const JpegInfo& info, int minWidth, int minHeight) {

@@ -66,6 +66,16 @@ struct JpegDecodeTarget {
 JpegDecodeTarget PrepareJpegDecode(const JpegInfo& info, int minWidth = 0, int minHeight = 0);
 void DecodeJpegInto(const JpegSource& source, const JpegInfo& info, JpegDecodeTarget& target);
 
+// Where no decoder scale gives exactly minWidth x minHeight, a colour picture is better decoded
+// at the next scale of 1, 2, 4 or 8 eighths (the decoder's fast ones) and area-averaged to the
+// size row by row: the scale to use for that, or 0 when the picture is grey or CMYK, when
+// a decoder scale fits exactly, or when the size is not smaller than the picture.
+int JpegShrinkEighths(const JpegInfo& info, int width, int height);
+// Decodes at `eighths` and area-averages every row as it comes into target (RGB32, its size at
+// most the scaled picture's), so that the scaled picture is never held. Throws like
+// DecodeJpegInto.
+void DecodeJpegShrunkInto(const JpegSource& source, const JpegInfo& info, int eighths, QImage& target);
+
 // Encodes a picture (any storage format) as a baseline JFIF file at quality 1..100.
 QByteArray EncodeJpeg(const QImage& image, int quality);
 

@@ -198,6 +198,8 @@ void PictureBuffer::CopyImageFrom(bool, PictureBuffer& source, bool, int) {
             d.imageCount = s.imageCount;
             d.jpegSource = s.jpegSource;
             d.jpegInfo = s.jpegInfo;
+            d.pngFile = s.pngFile;
+            d.pngInfo = s.pngInfo;
             d.reduced = s.reduced;
             return;
         }
@@ -216,6 +218,7 @@ void PictureBuffer::CopyImageFrom(bool, PictureBuffer& source, bool, int) {
         d.pending = State::Pending::None;
         d.image = std::move(result);
         d.jpegSource.reset();
+        d.pngFile.reset();
         d.reduced = QImage();
     });
 }

@@ -16,7 +16,9 @@
 // keeps the file's bytes; the pixels are decoded at the smallest DCT scale that still covers
 // what the next operation needs (CopyImageFrom with AssignMode 3 into a smaller picture), or
 // in full for any other operation. Pixels decoded once serve every later operation that needs
-// no more of them. Xresolution and Yresolution are always the full picture's.
+// no more of them. A true-colour PNG is pending the same way: a reduced picture is shrunk row
+// by row as the file is read, so its full size is never held. Xresolution and Yresolution are
+// always the full picture's.
 
 #include <QImage>
 #include <QList>

@@ -100,6 +100,10 @@ void PictureBuffer::LoadImage() {
                 d.pending = State::Pending::Jpeg;
                 d.jpegSource = std::move(picture.jpegSource);
                 d.jpegInfo = picture.jpegInfo;
+            } else if (picture.pngFile) {
+                d.pending = State::Pending::Png;
+                d.pngFile = std::move(picture.pngFile);
+                d.pngInfo = picture.pngInfo;
             } else {
                 d.image = std::move(picture.image);
             }

@@ -16,6 +16,8 @@
 #include "imaging/picture_buffer.h"
 #include "imaging/picture_decode_pump.h"
 #include "imaging/picture_formats.h"
+#include "imaging/png_stream.h"
+#include "platform/regular_file.h"
 
 namespace moravin {
 
@@ -44,8 +46,8 @@ struct PictureBuffer::State {
     bool suppressPaint = false;
 
     // The picture. While `pending` is not None, `image` is null and the pixels are made on
-    // demand: a blank picture from its size, a JPEG from its source.
-    enum class Pending { None, Blank, Jpeg };
+    // demand: a blank picture from its size, a JPEG or a PNG from its file.
+    enum class Pending { None, Blank, Jpeg, Png };
     bool held = false;
     Pending pending = Pending::None;
     QImage image;
@@ -55,7 +57,9 @@ struct PictureBuffer::State {
     int imageCount = 0;
     std::shared_ptr<const JpegSource> jpegSource;
     JpegInfo jpegInfo;
-    QImage reduced;  // the last reduced-scale decode of the JPEG
+    std::shared_ptr<const RegularFile> pngFile;
+    PngStreamInfo pngInfo;
+    QImage reduced;  // the last reduced-scale decode of the JPEG or PNG
 
     FileProbe probe;
     bool working = false;         // a decode is under way (callbacks may re-enter)
@@ -67,6 +71,7 @@ struct PictureBuffer::State {
         image = QImage();
         width = height = depth = imageCount = 0;
         jpegSource.reset();
+        pngFile.reset();
         reduced = QImage();
     }
 };

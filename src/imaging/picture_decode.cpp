@@ -140,7 +140,23 @@ const char* pluginFormat(const PictureSignature& signature) {
     return pluginName(signature.code);
 }
 
+std::function<std::unique_ptr<QIODevice>()> opener(const std::string& path) {
+    return [path]() -> std::unique_ptr<QIODevice> {
+        FileOpenError error = FileOpenError::None;
+        std::unique_ptr<QFile> opened = openRegularQFile(path, &error);
+        if (!opened) fail(picture_error::CannotOpen, path + " " + describeFileOpenError(error));
+        return opened;
+    };
+}
+
 }  // namespace
+
+DecodedPicture DecodeHeldPng(const RegularFile& file, int headerDepth) {
+    // A name of the open file itself, with an offset of its own.
+    const auto open = opener("/proc/self/fd/" + std::to_string(file.fd()));
+    const std::unique_ptr<QIODevice> device = open();
+    return decodeWithPlugin(*device, "png", headerDepth, 0, open);
+}
 
 DecodedPicture DecodePictureFile(RegularFile file, const std::string& path, const PictureSignature& signature,
                                  int imageNumber) {
@@ -151,13 +167,24 @@ DecodedPicture DecodePictureFile(RegularFile file, const std::string& path, cons
         settle(out, std::move(heif.image), 0);
         return out;
     }
+    if (signature.code == FormatPng && imageNumber <= 1) {
+        // A header libpng refuses is left to the plugin, which then reports the fault.
+        try {
+            const PngStreamInfo info = ReadPngStreamInfo(file);
+            if (info.streamable) {
+                DecodedPicture out;
+                out.pngInfo = info;
+                out.width = info.width;
+                out.height = info.height;
+                out.depth = signature.depth > 8 ? signature.depth : info.alpha ? 32 : 24;
+                out.pngFile = std::make_shared<const RegularFile>(std::move(file));
+                return out;
+            }
+        } catch (const PictureBufferError&) {
+        }
+    }
     if (const char* format = pluginFormat(signature)) {
-        const auto open = [&path]() -> std::unique_ptr<QIODevice> {
-            FileOpenError error = FileOpenError::None;
-            std::unique_ptr<QFile> opened = openRegularQFile(path, &error);
-            if (!opened) fail(picture_error::CannotOpen, path + " " + describeFileOpenError(error));
-            return opened;
-        };
+        const auto open = opener(path);
         const std::unique_ptr<QIODevice> device = open();
         return decodeWithPlugin(*device, format, signature.code == FormatOther ? 0 : signature.depth, imageNumber, open);
     }

@@ -64,6 +64,13 @@ int TileCount(int extent, int tile) {
 
 void ComposeFrame(QImage& frame, const QImage& picture, int width, int height, const QColor& background, bool tiled,
                   int x0, int y0) {
+    // A picture that covers the frame exactly, opaque, is the frame as it is: the effects only
+    // read the frame, and the picture's buffer lets it go right after.
+    if (!tiled && x0 == 0 && y0 == 0 && picture.width() == width && picture.height() == height &&
+        picture.format() == QImage::Format_RGB32) {
+        frame = picture;
+        return;
+    }
     // A frame still shared with the surface (which shows the previous picture) gets memory of
     // its own without copying the old picture first: it is filled anew anyway.
     if (frame.width() != width || frame.height() != height || frame.format() != QImage::Format_RGB32 ||

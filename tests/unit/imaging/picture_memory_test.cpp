@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <turbojpeg.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "imaging/jpeg_codec.h"
@@ -190,6 +193,46 @@ TEST_F(PictureMemoryTest, AHugePngIsHeldInOneCopy) {
         ASSERT_GE(peak, 0) << c.name << " loads";
         EXPECT_LT(peak, 1.2 * pixels + 30.0) << c.name << ": pixels " << pixels << " MiB";
     }
+}
+
+// A true-colour PNG shown reduced is shrunk row by row as it is read: its full size never
+// exists, so the peak is the fitted picture's, not the file's 100 megapixels.
+TEST_F(PictureMemoryTest, AFittedPngNeverExistsAtItsFullSize) {
+    for (const auto& [name, colourType, bitDepth] : {std::tuple{"rgb", 2, 8}, {"rgba", 6, 8}, {"rgb16", 2, 16}}) {
+        const std::string path = write(std::string("fit_") + name + ".png", bandedPng(9990, 10000, colourType, bitDepth));
+        const double peak = childPeakMiB([&] { return showFitted(path); });
+        ASSERT_GE(peak, 0) << name << " loads";
+        EXPECT_LT(peak, 30.0) << name;  // the whole picture would be 381 MiB at 4 bytes a pixel
+    }
+}
+
+// A progressive JPEG keeps all its coefficients until the output pass: they are given back as
+// that pass leaves them behind, so the peak of a whole decode stays well under the coefficients
+// and the decoded picture together.
+TEST_F(PictureMemoryTest, AProgressiveJpegsCoefficientsGoAsItsPictureComes) {
+    const int w = 4000, h = 3000;
+    QImage scene(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(scene.scanLine(y));
+        for (int x = 0; x < w; ++x) line[x] = qRgb(x % 256, y % 256, (x + y) % 256);
+    }
+    tjhandle encoder = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(encoder, scene.constBits(), w, int(scene.bytesPerLine()), h, TJPF_BGRX, &jpeg, &size,
+                          TJSAMP_444, 90, TJFLAG_PROGRESSIVE), 0);
+    const std::string path = write("progressive.jpg", std::string(reinterpret_cast<const char*>(jpeg), size));
+    tjFree(jpeg);
+    tjDestroy(encoder);
+    scene = QImage();
+    const double coefficients = double(w) * h * 3 * 2 / kMiB, pixels = double(w) * h * 4 / kMiB;
+    const double peak = childPeakMiB([&] {
+        PictureBuffer buffer;
+        buffer.SetFileName(path);
+        return RunFormatDetection(buffer) && buffer.Image().width() == w;
+    });
+    ASSERT_GE(peak, 0) << "the picture decodes";
+    EXPECT_LT(peak, coefficients + pixels / 2) << "coefficients " << coefficients << " MiB, pixels " << pixels << " MiB";
 }
 
 // The logical screen of a GIF is the size of every frame the reader makes: a screen above the

@@ -101,6 +101,24 @@ TEST_F(PresentationTest, CentredPicturesLandAtTheirOffsets) {
     }
 }
 
+// A picture of exactly the screen's size is shown from its own memory, without a copy; a
+// transparent one of that size is still laid on the background.
+TEST_F(PresentationTest, APictureThatFillsTheScreenIsTheFrameItself) {
+    const QImage picture = Pattern(1024, 768, 4);
+    source.SetFromBitmap(picture);
+    const uchar* pixels = source.Image().constBits();
+    allow(TopToBottom);
+    present();
+    EXPECT_EQ(state.Frame.constBits(), pixels);
+    EXPECT_TRUE(window.shown.image() == picture);
+
+    QImage transparent(1024, 768, QImage::Format_ARGB32);
+    transparent.fill(qRgba(255, 0, 0, 0));
+    source.SetFromBitmap(transparent);
+    present();
+    EXPECT_EQ(window.shown.image().pixel(500, 400), background());
+}
+
 TEST_F(PresentationTest, TiledPictureStartsAtTheCornerAndIsCutAtTheEdges) {
     EXPECT_EQ(TileCount(768, 200), 4);
     EXPECT_EQ(TileCount(1024, 300), 4);

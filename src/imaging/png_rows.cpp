@@ -1,0 +1,284 @@
+#include "imaging/png_rows.h"
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <QtEndian>
+
+#include "imaging/picture_buffer.h"
+
+namespace moravin {
+namespace {
+
+constexpr std::size_t kPiece = 64 * 1024;
+
+[[noreturn]] void fail(const char* what) { throw PictureBufferError(picture_error::CorruptData, what); }
+
+std::uint32_t be32(const unsigned char* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+// The file read in pieces with pread; the descriptor's offset is never moved.
+class Bytes {
+public:
+    explicit Bytes(int fd) : fd_(fd) {}
+    void read(unsigned char* out, std::size_t n) {
+        while (n > 0) {
+            if (at_ == have_) {
+                const ssize_t got = ::pread(fd_, buffer_.data(), buffer_.size(), off_t(offset_));
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) fail("the PNG file ends early");
+                offset_ += got;
+                have_ = std::size_t(got);
+                at_ = 0;
+            }
+            const std::size_t take = std::min(n, have_ - at_);
+            std::memcpy(out, buffer_.data() + at_, take);
+            at_ += take;
+            out += take;
+            n -= take;
+        }
+    }
+
+private:
+    int fd_;
+    long long offset_ = 0;
+    std::size_t have_ = 0, at_ = 0;
+    std::array<unsigned char, kPiece> buffer_;
+};
+
+struct Chunk {
+    std::uint32_t length;
+    unsigned char type[4];
+    std::uint32_t crc;  // of the type and the data read so far
+};
+
+Chunk readChunkHead(Bytes& in) {
+    unsigned char head[8];
+    in.read(head, 8);
+    Chunk c{be32(head), {head[4], head[5], head[6], head[7]}, 0};
+    if (c.length > 0x7FFFFFFFu) fail("PNG chunk too long");
+    c.crc = std::uint32_t(crc32(0, c.type, 4));
+    return c;
+}
+
+void checkCrc(Bytes& in, const Chunk& c) {
+    unsigned char stored[4];
+    in.read(stored, 4);
+    if (be32(stored) != c.crc) fail("PNG chunk with a wrong CRC");
+}
+
+bool isType(const Chunk& c, const char* type) { return std::memcmp(c.type, type, 4) == 0; }
+
+#if defined(__SSE2__)
+// A pixel's bytes in 16-bit lanes, and back; a pixel is read and written as 4 bytes.
+template <int Bpp>
+__m128i loadPixel(const unsigned char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    if (Bpp == 3) v &= 0xFFFFFFu;
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), _mm_setzero_si128());
+}
+inline void storePixel(unsigned char* p, __m128i x) {
+    const std::uint32_t v = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_and_si128(x, _mm_set1_epi16(0xFF)),
+                                                                           _mm_setzero_si128())));
+    std::memcpy(p, &v, 4);  // for 3 bytes a pixel, the next pixel's write covers the 4th
+}
+#endif
+
+// Unfiltering of one row from `in` into `out`, against the row above (zero above the first).
+// bpp: 3 or 4. The rows are apart and padded by 4 bytes, so that a pixel is read and written
+// as 4 bytes (a read never waits on a write just made).
+template <int Bpp>
+void unfilter(int filter, const unsigned char* in, unsigned char* out, const unsigned char* above, std::size_t bytes) {
+    switch (filter) {
+    case 0:
+        std::memcpy(out, in, bytes);
+        return;
+#if defined(__SSE2__)
+    case 1: {
+        __m128i a = _mm_setzero_si128();
+        for (std::size_t i = 0; i < bytes; i += Bpp) {
+            a = _mm_add_epi16(loadPixel<Bpp>(in + i), a);
+            storePixel(out + i, a);
+            a = _mm_and_si128(a, _mm_set1_epi16(0xFF));
+        }
+        return;
+    }
+    case 3: {
+        __m128i a = _mm_setzero_si128();
+        for (std::size_t i = 0; i < bytes; i += Bpp) {
+            const __m128i b = loadPixel<Bpp>(above + i);
+            a = _mm_and_si128(_mm_add_epi16(loadPixel<Bpp>(in + i), _mm_srli_epi16(_mm_add_epi16(a, b), 1)),
+                              _mm_set1_epi16(0xFF));
+            storePixel(out + i, a);
+        }
+        return;
+    }
+#else
+    case 1:
+        for (std::size_t i = 0; i < Bpp; ++i) out[i] = in[i];
+        for (std::size_t i = Bpp; i < bytes; ++i) out[i] = static_cast<unsigned char>(in[i] + out[i - Bpp]);
+        return;
+    case 3:
+        for (std::size_t i = 0; i < Bpp; ++i) out[i] = static_cast<unsigned char>(in[i] + (above[i] >> 1));
+        for (std::size_t i = Bpp; i < bytes; ++i)
+            out[i] = static_cast<unsigned char>(in[i] + ((unsigned(out[i - Bpp]) + above[i]) >> 1));
+        return;
+#endif
+    case 2:
+        for (std::size_t i = 0; i < bytes; ++i) out[i] = static_cast<unsigned char>(in[i] + above[i]);
+        return;
+    case 4: {
+#if defined(__SSE2__)
+        // One pixel at a time, its channels side by side in 16-bit lanes.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i ones = _mm_set1_epi16(-1);
+        const auto absolute = [](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); };
+        __m128i a = zero, c = zero;
+        for (std::size_t i = 0; i < bytes; i += Bpp) {
+            const __m128i b = loadPixel<Bpp>(above + i);
+            const __m128i pa = absolute(_mm_sub_epi16(b, c));                                      // |p - a|
+            const __m128i pb = absolute(_mm_sub_epi16(a, c));                                      // |p - b|
+            const __m128i pc = absolute(_mm_sub_epi16(_mm_add_epi16(a, b), _mm_add_epi16(c, c)));  // |p - c|
+            // a where pa <= pb and pa <= pc, else b where pb <= pc, else c.
+            const __m128i useA = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc)), ones);
+            const __m128i useB = _mm_andnot_si128(_mm_cmpgt_epi16(pb, pc), ones);
+            const __m128i bOrC = _mm_or_si128(_mm_and_si128(useB, b), _mm_andnot_si128(useB, c));
+            const __m128i predictor = _mm_or_si128(_mm_and_si128(useA, a), _mm_andnot_si128(useA, bOrC));
+            const __m128i x = _mm_and_si128(_mm_add_epi16(loadPixel<Bpp>(in + i), predictor), _mm_set1_epi16(0xFF));
+            storePixel(out + i, x);
+            a = x;
+            c = b;
+        }
+#else
+        for (std::size_t i = 0; i < bytes; ++i) {
+            const int a = i >= Bpp ? out[i - Bpp] : 0, b = above[i], c = i >= Bpp ? above[i - Bpp] : 0;
+            const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+            out[i] = static_cast<unsigned char>(in[i] + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c));
+        }
+#endif
+        return;
+    }
+    default: fail("PNG row with an unknown filter");
+    }
+}
+
+}  // namespace
+
+bool ReadPngRows(const RegularFile& file, int width, int height, const std::function<void(const QRgb*)>& deliver) {
+    Bytes in(file.fd());
+    unsigned char signature[8];
+    in.read(signature, 8);
+    if (std::memcmp(signature, "\x89PNG\r\n\x1a\n", 8) != 0) return false;
+    Chunk c = readChunkHead(in);
+    if (!isType(c, "IHDR") || c.length != 13) return false;
+    unsigned char ihdr[13];
+    in.read(ihdr, 13);
+    c.crc = std::uint32_t(crc32(c.crc, ihdr, 13));
+    checkCrc(in, c);
+    const int depth = ihdr[8], type = ihdr[9];
+    if (int(be32(ihdr)) != width || int(be32(ihdr + 4)) != height || depth != 8 || (type != 2 && type != 6) ||
+        ihdr[10] != 0 || ihdr[11] != 0 || ihdr[12] != 0)
+        return false;
+    // The chunks before the picture data: a transparent colour is kept, the rest stepped over.
+    bool keyed = false;
+    unsigned char key[3] = {};
+    for (;;) {
+        c = readChunkHead(in);
+        if (isType(c, "IDAT")) break;
+        if (isType(c, "IEND")) fail("PNG without picture data");
+        if ((c.type[0] & 0x20) == 0 && !isType(c, "PLTE")) return false;  // a critical chunk we do not know
+        std::vector<unsigned char> data(c.length);
+        in.read(data.data(), data.size());
+        c.crc = std::uint32_t(crc32(c.crc, data.data(), uInt(data.size())));
+        checkCrc(in, c);
+        if (isType(c, "eXIf")) return false;  // an orientation is the plugin's to apply
+        if (isType(c, "tRNS") && type == 2 && c.length == 6) {
+            keyed = true;
+            for (int i = 0; i < 3; ++i) key[i] = data[std::size_t(2 * i + 1)];  // 8-bit samples: the low bytes
+        }
+    }
+
+    const int bpp = type == 6 ? 4 : 3;
+    const std::size_t bytes = std::size_t(width) * std::size_t(bpp);
+    constexpr std::size_t kPad = 4;
+    // The inflated row (its filter byte first), then this row and the one above, unfiltered.
+    std::vector<unsigned char> rows(3 * (bytes + 1 + kPad), 0);
+    unsigned char* const filtered = rows.data();
+    unsigned char* current = filtered + bytes + 1 + kPad;
+    unsigned char* above = current + bytes + kPad;
+    std::vector<QRgb> pixels(static_cast<std::size_t>(width));
+    std::vector<unsigned char> input(kPiece);
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) throw PictureBufferError(picture_error::OutOfMemory, "no inflater");
+    struct End {
+        z_stream& z;
+        ~End() { inflateEnd(&z); }
+    } end{z};
+    // Every chunk's CRC already guards the compressed data; zlib's own sum adds only a pass.
+    inflateValidate(&z, 0);
+    std::uint32_t left = c.length;  // of the present picture-data chunk
+    const auto feed = [&] {
+        while (left == 0) {
+            checkCrc(in, c);
+            c = readChunkHead(in);
+            if (!isType(c, "IDAT")) fail("the PNG picture data ends early");
+            left = c.length;
+        }
+        const std::size_t take = std::min<std::size_t>(left, input.size());
+        in.read(input.data(), take);
+        c.crc = std::uint32_t(crc32(c.crc, input.data(), uInt(take)));
+        left -= std::uint32_t(take);
+        z.next_in = input.data();
+        z.avail_in = uInt(take);
+    };
+    for (int y = 0; y < height; ++y) {
+        z.next_out = filtered;
+        z.avail_out = uInt(bytes + 1);
+        while (z.avail_out > 0) {
+            if (z.avail_in == 0) feed();
+            const int status = inflate(&z, Z_NO_FLUSH);
+            if (status == Z_STREAM_END && z.avail_out > 0) fail("the PNG picture data ends early");
+            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) fail("damaged PNG picture data");
+        }
+        if (bpp == 4)
+            unfilter<4>(filtered[0], filtered + 1, current, above, bytes);
+        else
+            unfilter<3>(filtered[0], filtered + 1, current, above, bytes);
+        const unsigned char* data = current;
+        QRgb* const to = pixels.data();
+        if (bpp == 4) {
+            for (int x = 0; x < width; ++x) {
+                std::uint32_t v;  // r, g, b, a in memory order
+                std::memcpy(&v, data + 4 * std::size_t(x), 4);
+                v = qFromLittleEndian(v);
+                to[x] = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
+            }
+        } else {
+            for (int x = 0; x < width; ++x) {
+                const unsigned char* p = data + 3 * std::size_t(x);
+                to[x] = 0xFF000000u | QRgb(p[0]) << 16 | QRgb(p[1]) << 8 | QRgb(p[2]);
+            }
+            if (keyed) {
+                const QRgb transparentColour = 0xFF000000u | QRgb(key[0]) << 16 | QRgb(key[1]) << 8 | QRgb(key[2]);
+                for (int x = 0; x < width; ++x)
+                    if (to[x] == transparentColour) to[x] &= 0x00FFFFFFu;
+            }
+        }
+        deliver(pixels.data());
+        std::swap(current, above);
+    }
+    return true;
+}
+
+}  // namespace moravin
