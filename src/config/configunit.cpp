@@ -204,7 +204,8 @@ void TConfig::FormCreate() {
     ctx_.flags.LoadingControls = false;
 
     presentation_.Frame = QImage();
-    QImage screen(kConfigPreviewWidth, kConfigPreviewHeight, QImage::Format_RGB32);
+    const QSize preview = ui_->picture1->deviceSize();
+    QImage screen(preview, QImage::Format_RGB32);
     screen.fill(BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
     ui_->picture1->image() = screen;
     ui_->picture1->setBackground(BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
@@ -265,12 +266,12 @@ void TConfig::ShowDesktopThumbnail() {
     const QImage desktop = ctx_.platform.desktopSession().grabDesktop();
     try {
         picknife1_.SetFromBitmap(desktop);
-        FitPicture(picknife1_, picknife0_, kConfigPreviewWidth, kConfigPreviewHeight, 0);
+        const QSize preview = ui_->picture1->deviceSize();
+        FitPicture(picknife1_, picknife0_, preview.width(), preview.height(), 0);
         if (picknife1_.Contents() == 1) {
             const QImage thumbnail = picknife1_.GetBitmapHandle();
             QPainter painter(&ui_->picture1->image());
-            painter.drawImage(QPoint(0, 0), thumbnail,
-                              QRect(0, 0, kConfigPreviewWidth, kConfigPreviewHeight));
+            painter.drawImage(QPoint(0, 0), thumbnail, QRect(QPoint(0, 0), preview));
         }
     } catch (const PictureBufferError&) {
         // No desktop image: the preview screen keeps the background colour.
@@ -369,11 +370,13 @@ void TConfig::PreviewStep() {
         !(ctx_.settings.FixedImage && FixedImageShown_)) {
         FixedImageShown_ = true;
         ShowContext show{ctx_, queue_, loading_};
-        ShowHost host{list_, picknife1_, picknife0_, kConfigPreviewWidth, kConfigPreviewHeight};
+        // Fitted and composed in device pixels, as the screen shows them.
+        const QSize preview = ui_->picture1->deviceSize();
+        ShowHost host{list_, picknife1_, picknife0_, preview.width(), preview.height()};
         ChooseNextPicture(show, host);
         if (ctx_.flags.Closing) return;
-        PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife0_,
-                       kConfigPreviewWidth, kConfigPreviewHeight);
+        PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife0_, preview.width(),
+                       preview.height());
         if (ctx_.flags.Closing) return;
     }
     QueueCaption(ctx_, queue_, this, SplitPath(ctx_.startup.QueueFileName).BaseName);

@@ -51,8 +51,6 @@ inline constexpr int kConfigHeight = 488;
 inline constexpr int kPreviewFirstInterval = 500;
 inline constexpr int kPreviewStepInterval = 5000;
 inline constexpr int kPreviewBusyInterval = 60000;
-inline constexpr int kConfigPreviewWidth = 152;
-inline constexpr int kConfigPreviewHeight = 114;
 inline constexpr int kImageColumnWidth = 500;
 
 class TConfig : public QMainWindow, public PresentingWindow, private QueueHooks, private EntryHost {

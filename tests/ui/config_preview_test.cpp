@@ -94,6 +94,24 @@ private slots:
         QCOMPARE(w.centre(), QRgb(0x112233));
     }
 
+    // Run as it is and, by the test command, at QT_SCALE_FACTOR=2: the preview screen is drawn
+    // in device pixels, the desktop and the picture across the whole of it.
+    void thePreviewFillsItsScreenInDevicePixels() {
+        Process p;
+        p.platform.fakeDesktop.desktop = QImage(1024, 768, QImage::Format_RGB32);
+        p.platform.fakeDesktop.desktop.fill(QColor(0x11, 0x22, 0x33));
+        p.addPicture(Qt::red);
+        Window w(p);
+        auto* screen = w.window->findChild<PictureSurface*>("picture1");
+        const QSize device = screen->deviceSize();
+        QCOMPARE(screen->image().size(), device);
+        const QPoint corner(device.width() - 2, device.height() - 2);
+        QCOMPARE(screen->image().pixel(corner) & 0xFFFFFF, QRgb(0x112233));
+        w.window->Timer1Timer();
+        QCOMPARE(screen->image().size(), device);
+        QCOMPARE(seen(screen->image().pixel(corner)), Red);
+    }
+
     void eachTickShowsTheNextPictureThenWaitsFiveSeconds() {
         Process p;
         p.addPicture(Qt::red);
