@@ -6,7 +6,9 @@
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QItemSelection>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -140,6 +142,11 @@ void TConfig::SetUpPropertiesPanel() {
     connect(ui_->Button2, &QPushButton::clicked, this, &TConfig::Button2Click);
     connect(ui_->Button3, &QPushButton::clicked, this, &TConfig::Button3Click);
     ui_->lstqueue->installEventFilter(this);  // keys; the viewport already has the filter
+    // The header highlights no section: with a selection model of its own it is not repainted
+    // (nor laid out again) at every change of the lines' selection.
+    QHeaderView* header = ui_->lstqueue->header();
+    if (!header->highlightSections())
+        header->setSelectionModel(new QItemSelectionModel(header->model(), header));
 }
 
 // --- the list's selection events ---
