@@ -19,7 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "bench_pictures.h"
@@ -84,8 +86,22 @@ QByteArray StoredThumbnail(Fixture& f) {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
-// shown: the window on the screen, so that the rounds include painting what changed; hidden,
-// the panel's and the list's own work alone.
+// Counts the paint events of the widgets a selection must repaint: a round ends only once
+// they have been painted on the window.
+struct PaintCounter : QObject {
+    explicit PaintCounter(std::initializer_list<QWidget*> widgets) {
+        for (QWidget* w : widgets) w->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted.insert(watched);
+        return false;
+    }
+    std::set<QObject*> painted;
+};
+
+// shown: the window on the screen, so that the rounds include painting what changed (the
+// list's lines, the size line and the thumbnail); hidden, the panel's and the list's own work
+// alone.
 void SelectEntry(benchmark::State& state, bool shown) {
     Fixture& f = fixture();
     f.flags = RunFlags{};
@@ -98,6 +114,8 @@ void SelectEntry(benchmark::State& state, bool shown) {
     QWidget* viewport = list->viewport();
     QCoreApplication::processEvents();
     if (!shown) window->hide();
+    auto* thumbnail = window->findChild<QLabel*>("picture3");
+    PaintCounter paints{size, thumbnail, viewport};
     int row = 0;
     for (auto _ : state) {
         // Selecting the other line each time, so that every round changes the selection.
@@ -111,8 +129,16 @@ void SelectEntry(benchmark::State& state, bool shown) {
                             Qt::LeftButton, {}, {});
         QApplication::sendEvent(viewport, &release);
         size->clear();
+        paints.painted.clear();
         while (size->text().isEmpty()) QCoreApplication::processEvents();
-        QCoreApplication::processEvents();  // the repaint the new texts asked for
+        // The repaint the new texts and thumbnail asked for, until it is on the window.
+        if (shown) {
+            int pass = 0;
+            while (paints.painted.size() < 3 && ++pass < 1000) QCoreApplication::processEvents();
+            if (paints.painted.size() < 3) state.SkipWithError("the panel was not painted");
+        } else {
+            QCoreApplication::processEvents();
+        }
         benchmark::DoNotOptimize(size->text().size());
     }
     if (f.platform.fakeDialogs.messages.size() != 0) state.SkipWithError("a message was shown");

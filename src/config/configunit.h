@@ -202,6 +202,11 @@ private:
     bool ReadSelectedLine(int line);
     void ShowListIcon(int line);
     void ShowPreviewScreen(bool thumbnail);
+    // Once the window's layout has placed the panel's lines, their sizes stay as placed, so
+    // that a new text repaints its line alone instead of laying out the window again.
+    void FixPanelLineSizes();
+    bool panelLinesFixed_ = false;
+    int shownStatusIcon_ = -2;  // the status icon shown, -1 none, -2 not yet set
     QButtonGroup* tilingGroup_ = nullptr;
     std::vector<QIcon> statusIcons_;  // ImageList1, for the status icon
     bool showingPicture_ = false;     // ShowSelectedPicture is loading; a refresh waits

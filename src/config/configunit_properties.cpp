@@ -6,7 +6,9 @@
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QItemSelection>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -14,12 +16,15 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <initializer_list>
+
 #include "config/configunit.h"
 #include "config/list_commands.h"
 #include "config/path_display.h"
 #include "config/properties_text.h"
 #include "config/queue_list_model.h"
 #include "imaging/file_age.h"
+#include "imaging/thumbnail_decode.h"
 #include "queue/queue_file.h"
 #include "ui_configunit.h"
 
@@ -39,6 +44,17 @@ void designMinimum(QWidget* widget, int width, int height) {
     widget->setMinimumSize(QSize(width, height).expandedTo(widget->minimumSizeHint()));
 }
 
+// The design's size as a minimum for a line, wide enough for each of its texts.
+void lineMinimum(QLabel* label, int width, int height, std::initializer_list<const char*> texts) {
+    QSize need(width, height);
+    for (const char* text : texts) {
+        label->setText(QString::fromUtf8(text));
+        need = need.expandedTo(label->sizeHint());
+    }
+    label->clear();
+    designMinimum(label, need.width(), need.height());
+}
+
 // Puts a flag back as it was on every way out.
 class FlagScope {
 public:
@@ -56,6 +72,31 @@ QString shown(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// The selected record's thumbnail as the preview screen shows it, or a null image when it does
+// not decode. On true-colour displays it is decoded from the record's bytes; a palette display
+// matches it to its colours in the load buffer, after the carrier load.
+QImage ThumbnailToShow(ProcessContext& ctx, QueueState& queue, PictureBuffer& load) {
+    if (ctx.startup.DisplayColorBits > 8) {
+        try {
+            return DecodeThumbnail(queue.Record.Thumbnail()).image;
+        } catch (const PictureBufferError&) {
+            return {};
+        }
+    }
+    QImage thumbnail;
+    try {
+        LoadThumbnail(ctx, queue, load);
+        if (load.Contents() == 1) {
+            MatchDisplayDepth(load, ctx.startup.DisplayColorBits);
+            thumbnail = load.GetBitmapHandle();
+        }
+    } catch (const ThumbnailFileError&) {
+    } catch (const PictureBufferError&) {
+    }
+    load.ClearImage();
+    return thumbnail;
+}
+
 }  // namespace
 
 std::vector<int> TConfig::SelectedSlots() const {
@@ -71,18 +112,26 @@ std::vector<int> TConfig::SelectedSlots() const {
 
 void TConfig::SetUpPropertiesPanel() {
     statusIcons_ = QueueListIcons();
-    designMinimum(ui_->label16, 289, 20);
-    designMinimum(ui_->lblImageSize, 289, 20);
+    // The lines are laid out wide enough for the longest texts they show at the desktop's fonts
+    // (a path is shortened to its line), then keep their sizes (FixPanelLineSizes).
+    const std::string widest = ImageSizeText(99999, 99999, 32);
+    const std::string resizes = ResizeStateLines(2, 0, ResizeCheck::Resizes, 99999, 99999).line2;
+    lineMinimum(ui_->label16, 289, 20, {kSeveralSelectedLine, kDefaultsLine1});
+    lineMinimum(ui_->lblImageSize, 289, 20, {kDefaultsLine2, widest.c_str()});
     designMinimum(ui_->Button2, 81, 25);
     designMinimum(ui_->Button3, 75, 25);
-    designMinimum(ui_->label18, 145, 20);
-    designMinimum(ui_->label19, 121, 20);
+    lineMinimum(ui_->label18, 145, 20,
+                {"Default (Will Resize)", "Default (Not Resized)", "Tiled and Resized",
+                 "Tiled, not resized", kCouldNotBeDetermined, "Small img: no resize"});
+    lineMinimum(ui_->label19, 121, 20, {resizes.c_str(), "Large img: no resize"});
     designMinimum(ui_->label22, 289, 20);
     designMinimum(ui_->Label4, 289, 20);
     // A sound's name can be long: it is cut to the line rather than widening the window.
     ui_->label22->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ui_->Image3->setFixedSize(16, 16);
     ui_->picture3->setScaledContents(true);
+    // The thumbnail covers its whole place: what lies under it is not painted.
+    ui_->picture3->setAttribute(Qt::WA_OpaquePaintEvent);
 
     tilingGroup_ = new QButtonGroup(this);
     tilingGroup_->addButton(ui_->option10, 0);
@@ -93,6 +142,11 @@ void TConfig::SetUpPropertiesPanel() {
     connect(ui_->Button2, &QPushButton::clicked, this, &TConfig::Button2Click);
     connect(ui_->Button3, &QPushButton::clicked, this, &TConfig::Button3Click);
     ui_->lstqueue->installEventFilter(this);  // keys; the viewport already has the filter
+    // The header highlights no section: with a selection model of its own it is not repainted
+    // (nor laid out again) at every change of the lines' selection.
+    QHeaderView* header = ui_->lstqueue->header();
+    if (!header->highlightSections())
+        header->setSelectionModel(new QItemSelectionModel(header->model(), header));
 }
 
 // --- the list's selection events ---
@@ -254,7 +308,10 @@ void TConfig::ShowTiling(int tiled, bool withMenu) {
 }
 
 void TConfig::ShowStatusIcon(int icon) {
-    if (icon >= 0 && std::size_t(icon) < statusIcons_.size())
+    if (icon < 0 || std::size_t(icon) >= statusIcons_.size()) icon = -1;
+    if (icon == shownStatusIcon_) return;
+    shownStatusIcon_ = icon;
+    if (icon >= 0)
         ui_->Image3->setPixmap(statusIcons_[std::size_t(icon)].pixmap(ui_->Image3->size()));
     else {
         // Empty, the icon keeps its place and size: a transparent picture, not no picture.
@@ -264,12 +321,20 @@ void TConfig::ShowStatusIcon(int icon) {
     }
 }
 
+void TConfig::FixPanelLineSizes() {
+    if (panelLinesFixed_ || !ui_->Frame1->isVisible()) return;
+    panelLinesFixed_ = true;
+    for (QLabel* l : {ui_->label16, ui_->lblImageSize, ui_->label18, ui_->label19, ui_->label22})
+        l->setFixedSize(l->size());
+}
+
 void TConfig::ShowPreviewScreen(bool thumbnail) {
     ui_->picture3->setVisible(thumbnail);
     ui_->picture1->setVisible(!thumbnail);
 }
 
 void TConfig::RefreshProperties() {
+    FixPanelLineSizes();
     if (SelectionMode_ == 1) {
         // A dialog or command before this may have left another record in the buffer.
         const std::vector<bool> selected = SelectedLines();
@@ -311,6 +376,7 @@ void TConfig::ShowListIcon(int line) {
 
 void TConfig::ShowSelectedPicture() {
     if (queue_.QueueFileBusy || showingPicture_) return;
+    FixPanelLineSizes();
     // Whatever fails below, the cursor and LoadingControls come back and the panel stays as
     // far as it was filled.
     FlagScope showing(showingPicture_, true);
@@ -358,18 +424,7 @@ void TConfig::ShowSelectedPicture() {
     ui_->label16->setToolTip(shown(path));
 
     if (queue_.Record.HasThumbnail() == 1) {
-        QImage thumbnail;
-        try {
-            LoadThumbnail(ctx_, queue_, picknife1_);
-            if (picknife1_.Contents() == 1) {
-                if (ctx_.startup.DisplayColorBits <= 8)
-                    MatchDisplayDepth(picknife1_, ctx_.startup.DisplayColorBits);
-                thumbnail = picknife1_.GetBitmapHandle();
-            }
-        } catch (const ThumbnailFileError&) {
-        } catch (const PictureBufferError&) {
-        }
-        picknife1_.ClearImage();
+        const QImage thumbnail = ThumbnailToShow(ctx_, queue_, picknife1_);
         const ImageRecord& r = queue_.Record;
         ui_->lblImageSize->setText(
             shown(ImageSizeText(r.PictureWidth(), r.PictureHeight(), r.ColorBits())));
@@ -414,7 +469,7 @@ void TConfig::ShowResizeState() {
     const ImageRecord& r = queue_.Record;
     const int icon = ListIconFor(queue_);
     ShowStatusIcon(icon);
-    ui_->label19->clear();
+    // label19 is set below: emptying it first would repaint it twice.
     ui_->Frame1->setTitle(kImagePropertiesCaption);
     // The check is made for the selected picture's own size, not for whatever the load buffer
     // holds by now.

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 
 #include "config/configunit.h"
 #include "config/delform.h"
@@ -579,6 +581,49 @@ private slots:
             fits("several pictures");
         }
         QApplication::setFont(original);
+    }
+
+    // Selecting another picture of the same size repaints its path line, its thumbnail and the
+    // list's lines alone: the lines that keep their texts, the status icon and the list's
+    // header are not painted again, and the window is not laid out again.
+    void anotherPictureRepaintsOnlyWhatChanged() {
+        Process p;
+        for (const char* name : {"a.jpg", "b.jpg"}) {
+            writePicture(p.path(name), 64, 48, Qt::gray);
+            p.add(p.path(name), true);
+        }
+        p.save();
+        Window w(p);
+        w.click(0);
+        QTRY_VERIFY(w.label("picture3")->isVisible());
+        QTest::qWait(50);  // every first paint is done
+
+        struct Watch : QObject {
+            std::set<QString> painted;
+            std::set<QString> laidOut;
+            bool eventFilter(QObject* watched, QEvent* event) override {
+                if (event->type() == QEvent::Paint) painted.insert(watched->objectName());
+                // A widget without a layout of its own has nothing to lay out.
+                auto* widget = qobject_cast<QWidget*>(watched);
+                if (event->type() == QEvent::LayoutRequest && widget && widget->layout())
+                    laidOut.insert(watched->objectName());
+                return false;
+            }
+        } watch;
+        w.list->header()->viewport()->setObjectName("header");
+        for (QWidget* widget : w.window->findChildren<QWidget*>())
+            widget->installEventFilter(&watch);
+        w.window->installEventFilter(&watch);
+        w.click(1);
+        QTRY_VERIFY(watch.painted.count("picture3") == 1);
+        QTest::qWait(50);
+        QVERIFY(w.showsPath(p.path("b.jpg")));
+        for (const char* changed : {"label16", "picture3", "qt_scrollarea_viewport"})
+            QVERIFY2(watch.painted.count(changed) == 1, changed);
+        for (const char* kept : {"lblImageSize", "label18", "label19", "label22", "Image3",
+                                 "header", "Button2", "Button3", "option10", "option11"})
+            QVERIFY2(watch.painted.count(kept) == 0, kept);
+        QCOMPARE(watch.laidOut, std::set<QString>());
     }
 
     // The preview shows no picture step while the thumbnail covers its screen.
