@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +21,13 @@ public:
         for (const auto& run : runs)
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
                 medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
+    // "name 1.23 ms, reference 0.98 ms, ratio 1.26 (target <= 1.50)", when both ran.
+    void printRatio(const char* name, const char* reference, double target, const char* unit = "ms") const {
+        const auto a = medians.find(name), b = medians.find(reference);
+        if (a == medians.end() || b == medians.end() || b->second <= 0) return;
+        std::printf("%s %.2f %s, %s %.2f %s, ratio %.2f (target <= %.2f)\n", name, a->second, unit,
+                    reference, b->second, unit, a->second / b->second, target);
     }
     std::map<std::string, double> medians;
 };

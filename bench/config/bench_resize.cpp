@@ -131,12 +131,6 @@ int main(int argc, char** argv) {
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto a = reporter.medians.find("ApplyResizeToSelectedEntries");
-    const auto b = reporter.medians.find("RewriteRecordsAlone");
-    if (a != reporter.medians.end() && b != reporter.medians.end() && b->second > 0)
-        std::printf(
-            "ApplyResizeToSelectedEntries %.2f ms, RewriteRecordsAlone %.2f ms, ratio %.2f (target "
-            "<= 2.00)\n",
-            a->second, b->second, a->second / b->second);
+    reporter.printRatio("ApplyResizeToSelectedEntries", "RewriteRecordsAlone", 2.0);
     return 0;
 }

@@ -206,15 +206,9 @@ int main(int argc, char** argv) {
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto ratio = [&](const char* name, const char* reference, double target) {
-        const auto a = reporter.medians.find(name), b = reporter.medians.find(reference);
-        if (a == reporter.medians.end() || b == reporter.medians.end() || b->second <= 0) return;
-        std::printf("%s %.1f us, %s %.1f us, ratio %.2f (target <= %.2f)\n", name, a->second,
-                    reference, b->second, a->second / b->second, target);
-    };
-    ratio("SelectEntryUntilPanelShowsIt", "DecodeThumbnailWithQt", 1.5);
-    ratio("SelectEntryUntilPanelShowsIt", "DecodeThumbnailThroughPictureBuffer", 1.5);
-    ratio("SelectEntryWithoutPainting", "DecodeThumbnailWithQt", 1.5);
-    ratio("SelectEntryWithoutPainting", "DecodeThumbnailThroughPictureBuffer", 1.5);
+    reporter.printRatio("SelectEntryUntilPanelShowsIt", "DecodeThumbnailWithQt", 1.5, "us");
+    reporter.printRatio("SelectEntryUntilPanelShowsIt", "DecodeThumbnailThroughPictureBuffer", 1.5, "us");
+    reporter.printRatio("SelectEntryWithoutPainting", "DecodeThumbnailWithQt", 1.5, "us");
+    reporter.printRatio("SelectEntryWithoutPainting", "DecodeThumbnailThroughPictureBuffer", 1.5, "us");
     return 0;
 }

@@ -196,13 +196,7 @@ int main(int argc, char** argv) {
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto ratio = [&](const char* name, const char* reference, double target) {
-        const auto a = reporter.medians.find(name), b = reporter.medians.find(reference);
-        if (a == reporter.medians.end() || b == reporter.medians.end() || b->second <= 0) return;
-        std::printf("%s %.2f ms, %s %.2f ms, ratio %.2f (target <= %.2f)\n", name, a->second,
-                    reference, b->second, a->second / b->second, target);
-    };
-    ratio("OpenWindowUntilListShown", "FillPlainModel", 2.0);
+    reporter.printRatio("OpenWindowUntilListShown", "FillPlainModel", 2.0);
     {
         const double open = reporter.medians["OpenWindowUntilListShown"];
         const double empty = reporter.medians["OpenWindowOnEmptyQueue"];
@@ -214,7 +208,7 @@ int main(int argc, char** argv) {
                 "ratio %.2f (target <= 2.00)\n",
                 open - empty, fill, (open - empty) / fill);
     }
-    ratio("SortWindowListByName", "CollationSortOfCaptions", 1.5);
+    reporter.printRatio("SortWindowListByName", "CollationSortOfCaptions", 1.5);
 
     // The preview animation at idle: the window open on a queue of five photographs of
     // 1600 x 1200, its animation on, 20 seconds of ticks (the first after half a second, then

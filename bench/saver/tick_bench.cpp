@@ -26,7 +26,7 @@
 namespace {
 
 using namespace moravin;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 double medianOf(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -65,9 +65,9 @@ struct Window : PresentingWindow {
     struct Surface : ImageSurface {
         using ImageSurface::ImageSurface;
         void changed(const QRegion&) override {
-            if (firstStep == Clock::time_point{}) firstStep = Clock::now();
+            if (firstStep == SteadyClock::time_point{}) firstStep = SteadyClock::now();
         }
-        Clock::time_point firstStep{};
+        SteadyClock::time_point firstStep{};
     } surface_;
 };
 
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < kRounds; ++round) {
         // The fit alone, as the loading benchmark measures it.
         {
-            const auto start = Clock::now();
+            const auto start = SteadyClock::now();
             if (!LoadPictureForShow(saver.ctx, saver.main, picture)) {
                 std::fprintf(stderr, "%s could not be loaded (error %d)\n", picture.c_str(),
                              int(saver.main.ErrorNumber()));
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
             ComputeTargetSize(saver.settings, saver.queue, saver.loading, saver.main);
             FitPicture(saver.main, saver.scratch, saver.loading.TargetWidth, saver.loading.TargetHeight,
                        saver.loading.StretchToTarget);
-            fit.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            fit.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
             saver.main.ClearImage();
             saver.scratch.ClearImage();
         }
@@ -139,13 +139,13 @@ int main(int argc, char** argv) {
             ShowContext show{saver.ctx, saver.queue, saver.loading};
             ShowHost host{saver.list, saver.main, saver.scratch, 1920, 1080};
             saver.queue.CurrentPosition = 0;
-            const auto start = Clock::now();
+            const auto start = SteadyClock::now();
             if (!ChooseNextPicture(show, host)) {
                 std::fprintf(stderr, "the picture could not be prepared\n");
                 return 1;
             }
             PresentPicture(saver.ctx, saver.queue, state, window, saver.main, saver.scratch, 1920, 1080);
-            if (window.surface_.firstStep == Clock::time_point{}) {
+            if (window.surface_.firstStep == SteadyClock::time_point{}) {
                 std::fprintf(stderr, "the picture was not presented\n");
                 return 1;
             }
