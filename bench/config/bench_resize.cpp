@@ -91,7 +91,8 @@ void ApplyResizeToSelectedEntries(benchmark::State& state) {
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     auto* list = window->findChild<QTreeView*>("lstqueue");
     while (list->model()->rowCount() < kMaxEntries) QCoreApplication::processEvents();
-    list->selectAll();
+    // "Select All", which the window takes as a selection of several pictures.
+    window->findChild<QAction*>("mnuSelectAll")->trigger();
     QAction* resize = window->findChild<QAction*>("mnuResiz");
     bool stretch = true;
     for (auto _ : state) {
