@@ -10,7 +10,7 @@ import time
 
 import harness
 from harness import (
-    E2ETest, keys, make_pictures, queue_bytes, text, wait_until_drawn, wait_window, xdotool)
+    E2ETest, keys, make_pictures, queue_bytes, text, wait_for, wait_until_drawn, wait_window, xdotool)
 
 TITLE = "Moravin Image Screen Saver"
 DEFAULT_SOUND_OFF = 271
@@ -83,10 +83,10 @@ class SoundDialogTest(E2ETest):
         xdotool("type", "--delay", "20", bell)
         xdotool("key", "Return")
         # The header holds the new default at once, before the dialog is closed.
-        self.assertTrue(self.wait_for(lambda: text(queue_bytes(queue), DEFAULT_SOUND_FILE) == os.fsencode(bell)))
+        self.assertTrue(wait_for(lambda: text(queue_bytes(queue), DEFAULT_SOUND_FILE) == os.fsencode(bell)))
         self.assertIn('"SoundPath"=%s' % harness.reg_text(sounds + "/"), s.user_hive())
         keys(dialog, "Return", pause=0.15)  # OK, the default button
-        self.assertTrue(self.wait_for(lambda: not harness.windows_named("Sound Options", config.pid)))
+        self.assertTrue(wait_for(lambda: not harness.windows_named("Sound Options", config.pid)))
         b = queue_bytes(queue)
         self.assertEqual(b[DEFAULT_SOUND_OFF], 0)
         self.assertEqual(text(b, DEFAULT_SOUND_FILE), os.fsencode(bell))
@@ -105,14 +105,6 @@ class SoundDialogTest(E2ETest):
         self.assertGreater(count, RATE, "the recording of the monitor is too short")
         # A sine at 0.8 of full scale; silence from the null sink is exactly 0.
         self.assertGreater(loudest, 8000, "the default sound was not heard while the picture showed")
-
-    def wait_for(self, test, timeout=5.0):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if test():
-                return True
-            time.sleep(0.05)
-        return test()
 
 
 if __name__ == "__main__":

@@ -4,12 +4,15 @@
 // and waited for, and readers of the queue file's bytes at the format's literal offsets.
 
 #include <QAction>
+#include <QApplication>
+#include <QMimeData>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 
 #include <cstdint>
 #include <cstdlib>
@@ -36,6 +39,18 @@ inline int i16(const Bytes& b, std::size_t at) {
 }
 inline std::string text(const Bytes& b, std::size_t at) {
     return std::string(reinterpret_cast<const char*>(&b[at + 1]), b[at]);
+}
+// The 5120 bytes of slot's record.
+inline Bytes recordBytes(const std::string& queue, int slot) {
+    const Bytes b = readBytes(queue);
+    const auto at = std::size_t(25600 + slot * 5120);
+    return Bytes(b.begin() + long(at), b.begin() + long(at + 5120));
+}
+
+// A file URL as a file manager sends it: the path's bytes percent-encoded.
+inline QUrl localUrl(const std::string& path) {
+    return QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"),
+                             QUrl::StrictMode);
 }
 
 struct ConfigProcess : FakeProcess {
@@ -70,6 +85,16 @@ struct ConfigWindow {
     QTimer* timer() { return window->findChild<QTimer*>("Timer1"); }
     QAction* action(const char* name) { return window->findChild<QAction*>(name); }
     QTreeView* list() { return window->findChild<QTreeView*>("lstqueue"); }
+    // URLs dropped on the window, as a file manager drops them.
+    void drop(const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(window, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(window, &dropped);
+    }
     // A click on a line, with the modifiers held: the window takes the selection on release.
     void click(int row, Qt::KeyboardModifiers modifiers = {}) {
         const QRect line = list()->visualRect(list()->model()->index(row, 0));

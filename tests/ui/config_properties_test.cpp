@@ -26,6 +26,7 @@
 #include <iterator>
 #include <set>
 
+#include "config_fixture.h"
 #include "config/configunit.h"
 #include "config/delform.h"
 #include "config/queue_list_model.h"
@@ -38,20 +39,7 @@ using namespace moravin;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-Bytes readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-int i16(const Bytes& b, std::size_t at) {
-    return std::int16_t(std::uint16_t(b[at] | (b[at + 1] << 8)));
-}
-Bytes recordBytes(const std::string& queue, int slot) {
-    const Bytes b = readBytes(queue);
-    const auto at = std::size_t(25600 + slot * 5120);
-    return Bytes(b.begin() + long(at), b.begin() + long(at + 5120));
-}
+using namespace moravin::uitest;
 
 void writePicture(const std::string& path, int width, int height, QColor colour) {
     QImage image(width, height, QImage::Format_RGB32);
@@ -70,19 +58,11 @@ time_t modified(const std::string& path) {
     return st.st_mtime;
 }
 
-struct Process : FakeProcess {
-    QueueState queue;
-    LoadingState loading;
-    QTemporaryDir folder;
-    std::string dir;
+struct Process : ConfigProcess {
     QueueState making;
     std::vector<int> entrySlots;
 
-    Process() : dir(folder.path().toStdString()) {
-        startup.RunMode = ModeConfigure;
-        startup.InstallFolder = dir;
-        startup.TempFolder = dir;
-        startup.QueueFileName = dir + "/panel.qu3";
+    Process() : ConfigProcess("panel.qu3") {
         platform.fakeTempFolder.folder = dir;
         store.WriteSetting(setting::ShowPreview, "False");
         LoadQueueFile(ctx, making);

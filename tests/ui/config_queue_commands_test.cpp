@@ -57,22 +57,7 @@ struct Process : ConfigProcess {
 struct Window : ConfigWindow {
     using ConfigWindow::ConfigWindow;
     QString caption() { return window->findChild<QLabel*>("label11")->text(); }
-    void drop(const QList<QUrl>& urls) {
-        QMimeData data;
-        data.setUrls(urls);
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(window, &enter);
-        QVERIFY(enter.isAccepted());
-        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(window, &dropped);
-    }
 };
-
-// A file URL as a file manager sends it: the path's bytes percent-encoded.
-QUrl localUrl(const std::string& path) {
-    return QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"),
-                             QUrl::StrictMode);
-}
 
 // Answers the next modal dialog of type T once it shows.
 template <typename T>

@@ -71,23 +71,13 @@ struct Process : ConfigProcess {
     Bytes header() { return readBytes(startup.QueueFileName); }
 };
 
-QUrl localUrl(const std::string& path) {
-    return QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"),
-                             QUrl::StrictMode);
-}
-
 struct Window : ConfigWindow {
     using ConfigWindow::ConfigWindow;
     // Pictures dropped on the window, as a file manager drops them.
     void add(Process& p, const std::vector<std::string>& names) {
-        QMimeData data;
         QList<QUrl> urls;
         for (const std::string& name : names) urls << localUrl(p.file(name, "picture"));
-        data.setUrls(urls);
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(window, &enter);
-        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(window, &dropped);
+        drop(urls);
     }
     void select(std::initializer_list<int> rows) {
         list()->clearSelection();
