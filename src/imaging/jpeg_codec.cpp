@@ -2,8 +2,8 @@
 
 #include "imaging/effect_image.h"
 #include "imaging/exif_orientation.h"
+#include "imaging/jpeg_coefficient_store.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -100,98 +100,10 @@ void checkScans(j_common_ptr cinfo) {
     }
 }
 
-// A progressive picture keeps every DCT coefficient of the whole picture until its output pass
-// reads them (for a 5120 x 2880 photograph without chroma subsampling, 88 MB). The decoder's
-// coefficient arrays are ours: each is one mapping whose rows are given back to the system as
-// the output pass leaves them behind (it reads them top to bottom once, after the last scan),
-// so that the coefficients and the decoded picture are never both held whole.
-struct CoefficientArray {
-    JDIMENSION blocksPerRow;
-    JDIMENSION rows;
-    JBLOCKROW* rowPointers;
-    unsigned char* base;
-    std::size_t bytes;
-    std::size_t released;  // bytes from the start given back
-    CoefficientArray* next;
-};
-
-struct CoefficientArrays {
-    jpeg_memory_mgr original;  // the memory manager's own members, for everything else
-    CoefficientArray* first = nullptr;
-};
-
-[[noreturn]] void exitWith(j_common_ptr cinfo, int code) {
-    cinfo->err->msg_code = code;
-    (*cinfo->err->error_exit)(cinfo);
-    std::abort();  // error_exit never returns
-}
-
-CoefficientArrays& arraysOf(j_common_ptr cinfo) { return *static_cast<CoefficientArrays*>(cinfo->client_data); }
-
-jvirt_barray_ptr requestCoefficients(j_common_ptr cinfo, int, boolean, JDIMENSION blocksPerRow, JDIMENSION rows,
-                                     JDIMENSION) {
-    CoefficientArrays& arrays = arraysOf(cinfo);
-    auto* a = static_cast<CoefficientArray*>(arrays.original.alloc_small(cinfo, JPOOL_IMAGE, sizeof(CoefficientArray)));
-    *a = CoefficientArray{blocksPerRow, rows, nullptr, nullptr, 0, 0, arrays.first};
-    arrays.first = a;
-    return reinterpret_cast<jvirt_barray_ptr>(a);
-}
-
-void realizeArrays(j_common_ptr cinfo) {
-    CoefficientArrays& arrays = arraysOf(cinfo);
-    arrays.original.realize_virt_arrays(cinfo);
-    for (CoefficientArray* a = arrays.first; a; a = a->next) {
-        if (a->base) continue;
-        const std::size_t rowBytes = std::size_t(a->blocksPerRow) * sizeof(JBLOCK);
-        a->bytes = rowBytes * a->rows;
-        // Fresh anonymous memory is zero, as the decoder needs it.
-        void* base = a->bytes ? ::mmap(nullptr, a->bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                              : nullptr;
-        if (base == MAP_FAILED || (a->bytes && !base)) exitWith(cinfo, JERR_OUT_OF_MEMORY);
-        a->base = static_cast<unsigned char*>(base);
-        a->rowPointers = static_cast<JBLOCKROW*>(
-            arrays.original.alloc_large(cinfo, JPOOL_IMAGE, std::size_t(a->rows) * sizeof(JBLOCKROW) + 1));
-        for (JDIMENSION r = 0; r < a->rows; ++r)
-            a->rowPointers[r] = reinterpret_cast<JBLOCKROW>(a->base + rowBytes * r);
-    }
-}
-
-JBLOCKARRAY accessCoefficients(j_common_ptr cinfo, jvirt_barray_ptr ptr, JDIMENSION start, JDIMENSION count,
-                               boolean writable) {
-    auto* a = reinterpret_cast<CoefficientArray*>(ptr);
-    if (!a->rowPointers || start + count > a->rows) exitWith(cinfo, JERR_BAD_VIRTUAL_ACCESS);
-    if (!writable) {
-        // The output pass: the rows above are never read again.
-        static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
-        const std::size_t done = std::size_t(a->blocksPerRow) * sizeof(JBLOCK) * start / page * page;
-        if (done > a->released) {
-            ::madvise(a->base + a->released, done - a->released, MADV_DONTNEED);
-            a->released = done;
-        }
-    }
-    return a->rowPointers + start;
-}
-
-void unmapArrays(j_common_ptr cinfo) {
-    CoefficientArrays& arrays = arraysOf(cinfo);
-    for (CoefficientArray* a = arrays.first; a; a = a->next)
-        if (a->base) ::munmap(a->base, a->bytes);
-    arrays.first = nullptr;
-}
-
-void freePool(j_common_ptr cinfo, int pool) {
-    if (pool == JPOOL_IMAGE) unmapArrays(cinfo);
-    arraysOf(cinfo).original.free_pool(cinfo, pool);
-}
-
-void selfDestruct(j_common_ptr cinfo) {
-    unmapArrays(cinfo);
-    arraysOf(cinfo).original.self_destruct(cinfo);
-}
-
 // One decompressor reading one source; every libjpeg call on it goes through runGuarded.
 struct Decompressor {
-    explicit Decompressor(const JpegSource& from) {
+    explicit Decompressor(const JpegSource& from, JpegCoefficientLayout layout = JpegCoefficientLayout::Automatic)
+        : layout(layout) {
         cinfo.err = jpeg_std_error(&error.pub);
         error.pub.error_exit = onError;
         error.pub.emit_message = onMessage;
@@ -220,13 +132,7 @@ struct Decompressor {
     void start(bool keepExif = false) {
         jpeg_create_decompress(&cinfo);
         created = true;
-        cinfo.client_data = &arrays;
-        arrays.original = *cinfo.mem;
-        cinfo.mem->request_virt_barray = requestCoefficients;
-        cinfo.mem->realize_virt_arrays = realizeArrays;
-        cinfo.mem->access_virt_barray = accessCoefficients;
-        cinfo.mem->free_pool = freePool;
-        cinfo.mem->self_destruct = selfDestruct;
+        arrays.install(cinfo, layout);
         cinfo.src = &src.pub;
         cinfo.progress = &limit.pub;
         if (keepExif) jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
@@ -234,7 +140,8 @@ struct Decompressor {
     }
 
     jpeg_decompress_struct cinfo{};
-    CoefficientArrays arrays{};
+    JpegCoefficientLayout layout;
+    JpegCoefficientArrays arrays{};
     ErrorManager error{};
     SourceManager src{};
     ScanLimit limit{};
@@ -354,7 +261,7 @@ void DecodeJpegInto(const JpegSource& source, const JpegInfo& info, JpegDecodeTa
     const int w = out.width(), h = out.height();
     uchar* const bits = out.bits();
     const std::size_t stride = std::size_t(out.bytesPerLine());
-    Decompressor d(source);
+    Decompressor d(source, target.coefficients);
     bool sizeMatches = true;
     const bool ok = runGuarded(d, [&] {
         d.start();
@@ -376,6 +283,7 @@ void DecodeJpegInto(const JpegSource& source, const JpegInfo& info, JpegDecodeTa
             if (jpeg_read_scanlines(&c, rows, count) == 0) break;
         }
     });
+    target.coefficientBytes = d.arrays.heldBytes;
     if (!ok) fail(classify(d.error.message), d.error.message);
     if (!sizeMatches) fail(picture_error::CorruptData, "the JPEG changed since its header was read");
     if (info.grey) {

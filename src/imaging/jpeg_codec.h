@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <cstddef>
 #include <memory>
 
 #include "platform/regular_file.h"
@@ -56,12 +57,20 @@ QSize JpegDecodeSize(const JpegInfo& info, int minWidth, int minHeight);
 // rest is grey); a stream the decoder cannot read throws PictureBufferError.
 QImage DecodeJpeg(const QByteArray& data, const JpegInfo& info, int minWidth = 0, int minHeight = 0);
 
+// How a multi-scan (progressive) picture keeps its DCT coefficients until its output pass:
+// Automatic keeps them compact where the picture is large and decoded at a reduced scale (the
+// coefficients its reduced inverse DCT never reads are not kept), Whole keeps every coefficient,
+// Compact keeps them compact at any size. Every layout gives the same pixels.
+enum class JpegCoefficientLayout { Automatic, Whole, Compact };
+
 // The same in two steps, so that the pixel memory can be taken on one thread (where it is
 // freed and taken again from picture to picture) and filled on another: PrepareJpegDecode
 // allocates the picture for the scale, DecodeJpegInto fills it (the image must not be shared).
 struct JpegDecodeTarget {
     QImage image;
     int scaleEighths = 8;  // the decoder's scale, in eighths
+    JpegCoefficientLayout coefficients = JpegCoefficientLayout::Automatic;
+    std::size_t coefficientBytes = 0;  // after the decode: the memory its coefficient arrays took
 };
 JpegDecodeTarget PrepareJpegDecode(const JpegInfo& info, int minWidth = 0, int minHeight = 0);
 void DecodeJpegInto(const JpegSource& source, const JpegInfo& info, JpegDecodeTarget& target);
