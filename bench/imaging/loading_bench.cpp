@@ -251,6 +251,39 @@ void BM_FirstShowing(benchmark::State& state) {
                    {"showing.first.separate", [&] { benchmark::DoNotOptimize(TheShow().showing(path, true, true)); }}});
 }
 
+// A large progressive photograph: the real wallpaper where it is installed (5120x2880, no chroma
+// subsampling), else the generated one; MORAVIN_BENCH_PROGRESSIVE names another.
+std::string LargeProgressive() {
+    if (const char* path = std::getenv("MORAVIN_BENCH_PROGRESSIVE")) return path;
+    const std::string flow = "/usr/share/wallpapers/Flow/contents/images/5120x2880.jpg";
+    return QFile::exists(QString::fromStdString(flow)) ? flow : ProgressivePicture();
+}
+
+// The decode of a JPEG at the scale that fits it to a screen, its coefficients kept as `layout`.
+void DecodeFitted(const QByteArray& jpeg, QSize screen, JpegCoefficientLayout layout) {
+    const JpegInfo info = ReadJpegInfo(jpeg);
+    const double r = double(info.width) / info.height, s = double(screen.width()) / screen.height();
+    const int w = r >= s ? screen.width() : int(std::lrint(screen.height() * r));
+    const int h = r >= s ? int(std::lrint(screen.width() / r)) : screen.height();
+    JpegDecodeTarget target = PrepareJpegDecode(info, w, h);
+    target.coefficients = layout;
+    DecodeJpegInto(*JpegSource::FromBytes(jpeg), info, target);
+    benchmark::DoNotOptimize(target.image.constBits());
+}
+
+constexpr QSize kScreens[] = {{1920, 1080}, {3840, 2160}};
+
+void BM_ProgressiveCoefficients(benchmark::State& state) {
+    const QByteArray jpeg = ReadAll(LargeProgressive());
+    std::vector<Step> steps;
+    for (const QSize screen : kScreens) {
+        const std::string size = std::to_string(screen.width()) + "x" + std::to_string(screen.height());
+        steps.push_back({"coefficients.whole." + size, [&jpeg, screen] { DecodeFitted(jpeg, screen, JpegCoefficientLayout::Whole); }});
+        steps.push_back({"coefficients.auto." + size, [&jpeg, screen] { DecodeFitted(jpeg, screen, JpegCoefficientLayout::Automatic); }});
+    }
+    Paired(state, steps);
+}
+
 #define MORAVIN_BENCH(fn, reps) BENCHMARK(fn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(reps)
 MORAVIN_BENCH(BM_JpegChange, 21);
 MORAVIN_BENCH(BM_JpegChangeAgainstGm, 7);
@@ -259,6 +292,7 @@ MORAVIN_BENCH(BM_TiffChange, 11);
 MORAVIN_BENCH(BM_TiffLzwChange, 9);
 MORAVIN_BENCH(BM_Thumbnail, 21);
 MORAVIN_BENCH(BM_FirstShowing, 9);
+MORAVIN_BENCH(BM_ProgressiveCoefficients, 9);
 
 long StatusKb(const char* field) {
     std::ifstream status("/proc/self/status");
@@ -279,6 +313,15 @@ double ChangePeakMegabytes() {
     return (peak - idle) / 1024.0;
 }
 
+// Peak resident memory of one fitted decode of the large progressive JPEG above the size before it.
+double DecodePeakMegabytes(const QByteArray& jpeg, QSize screen, JpegCoefficientLayout layout) {
+    DecodeFitted(jpeg, screen, layout);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long idle = StatusKb("VmRSS:");
+    DecodeFitted(jpeg, screen, layout);
+    return (StatusKb("VmHWM:") - idle) / 1024.0;
+}
+
 void Ratio(const char* what, const char* ours, const char* reference, const char* goal) {
     const double a = Median(Samples()[ours]), b = Median(Samples()[reference]);
     std::printf("%-58s %8.1f ms vs %8.1f ms  ratio %.2f  (goal %s)\n", what, a, b, b > 0 ? a / b : 0.0, goal);
@@ -289,6 +332,12 @@ void Ratio(const char* what, const char* ours, const char* reference, const char
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const double peak = ChangePeakMegabytes();
+    const QByteArray progressive = ReadAll(LargeProgressive());
+    double decodePeaks[2][2];
+    for (int i = 0; i < 2; ++i)
+        for (const int layout : {0, 1})
+            decodePeaks[i][layout] = DecodePeakMegabytes(
+                progressive, kScreens[i], layout ? JpegCoefficientLayout::Automatic : JpegCoefficientLayout::Whole);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("\nMedians in this run:\n");
@@ -302,5 +351,13 @@ int main(int argc, char** argv) {
     Ratio("first showing of a 5640x3172 progressive JPEG / a later one", "showing.first", "showing.later", "<= 1.10");
     Ratio("the same, thumbnail from a decode of its own (former way)", "showing.first.separate", "showing.later", "-");
     std::printf("%-58s %8.1f MB  (goal < 40)\n", "peak memory of one JPEG picture change above idle", peak);
+    std::printf("large progressive JPEG: %s\n", LargeProgressive().c_str());
+    for (int i = 0; i < 2; ++i) {
+        const std::string size = std::to_string(kScreens[i].width()) + "x" + std::to_string(kScreens[i].height());
+        const std::string what = "its decode fitted to " + size + ", compact coefficients / whole";
+        Ratio(what.c_str(), ("coefficients.auto." + size).c_str(), ("coefficients.whole." + size).c_str(), "<= 1.10");
+        std::printf("%-58s %8.1f MB vs %8.1f MB\n", "  peak memory above idle, compact vs whole", decodePeaks[i][1],
+                    decodePeaks[i][0]);
+    }
     return 0;
 }

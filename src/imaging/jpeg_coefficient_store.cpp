@@ -28,6 +28,7 @@ struct CoefficientArray {
     std::size_t bytes;
     std::size_t rowBytes;
     std::size_t released;  // bytes from the start given back
+    JDIMENSION packedRows;  // compact: rows from this one on were never packed, so are zero
     JBLOCKROW* rowPointers;  // whole: every row
     // Compact only (zoneSize 0 for a whole array).
     int zoneSize;  // the reduced inverse DCT's size N, 1 to 7
@@ -110,6 +111,10 @@ std::uint64_t nonzeroMask(const JCOEF* block) {
 #endif
 }
 
+// Zones of the top-left N x N are copied a row of N at a time.
+template <int N>
+constexpr bool kSquareZone = N != 2 && N != 4;
+
 template <int N>
 void packRow(const JBLOCK* blocks, unsigned char* out, JDIMENSION count) {
     constexpr auto lines = kZoneLines<N>;
@@ -118,11 +123,15 @@ void packRow(const JBLOCK* blocks, unsigned char* out, JDIMENSION count) {
         const JCOEF* block = blocks[b];
         const std::uint64_t mask = nonzeroMask(block);
         std::memcpy(out, &mask, 8);
-        JCOEF values[zone];
-        std::size_t k = 0;
-        for (const int r : lines)
-            for (const int c : lines) values[k++] = block[r * 8 + c];
-        std::memcpy(out + 8, values, sizeof values);
+        if constexpr (kSquareZone<N>) {
+            for (int r = 0; r < N; ++r) std::memcpy(out + 8 + 2 * N * r, block + 8 * r, 2 * N);
+        } else {
+            JCOEF values[zone];
+            std::size_t k = 0;
+            for (const int r : lines)
+                for (const int c : lines) values[k++] = block[r * 8 + c];
+            std::memcpy(out + 8, values, sizeof values);
+        }
     }
 }
 
@@ -139,15 +148,20 @@ void unpackRow(const unsigned char* in, JBLOCK* blocks, JDIMENSION count, bool w
         } else {
             std::memset(block, 0, sizeof(JBLOCK));
         }
-        JCOEF values[zone];
-        std::memcpy(values, in + 8, sizeof values);
-        std::size_t k = 0;
-        for (const int r : lines)
-            for (const int c : lines) block[r * 8 + c] = values[k++];
+        if constexpr (kSquareZone<N>) {
+            for (int r = 0; r < N; ++r) std::memcpy(block + 8 * r, in + 8 + 2 * N * r, 2 * N);
+        } else {
+            JCOEF values[zone];
+            std::memcpy(values, in + 8, sizeof values);
+            std::size_t k = 0;
+            for (const int r : lines)
+                for (const int c : lines) block[r * 8 + c] = values[k++];
+        }
     }
 }
 
-void packRowOf(const CoefficientArray& a, JDIMENSION row, const JBLOCK* blocks) {
+void packRowOf(CoefficientArray& a, JDIMENSION row, const JBLOCK* blocks) {
+    a.packedRows = std::max(a.packedRows, row + 1);
     unsigned char* out = a.base + a.rowBytes * row;
     switch (a.zoneSize) {
         case 1: return packRow<1>(blocks, out, a.blocksPerRow);
@@ -161,6 +175,10 @@ void packRowOf(const CoefficientArray& a, JDIMENSION row, const JBLOCK* blocks) 
 }
 
 void unpackRowOf(const CoefficientArray& a, JDIMENSION row, JBLOCK* blocks, bool writable) {
+    if (row >= a.packedRows) {
+        std::memset(blocks, 0, sizeof(JBLOCK) * a.blocksPerRow);
+        return;
+    }
     const unsigned char* in = a.base + a.rowBytes * row;
     switch (a.zoneSize) {
         case 1: return unpackRow<1>(in, blocks, a.blocksPerRow, writable);
