@@ -235,6 +235,30 @@ TEST_F(PictureMemoryTest, AProgressiveJpegsCoefficientsGoAsItsPictureComes) {
     EXPECT_LT(peak, coefficients + pixels / 2) << "coefficients " << coefficients << " MiB, pixels " << pixels << " MiB";
 }
 
+// Fitted to the screen at 3/8 of its size, a progressive photograph keeps only the coefficients
+// that scale's inverse DCT reads: the peak stays well under the 88 MiB all its coefficients take.
+TEST_F(PictureMemoryTest, AProgressiveJpegFittedReducedKeepsOnlyTheCoefficientsItsScaleReads) {
+    const int w = 5120, h = 2880;
+    QImage scene(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(scene.scanLine(y));
+        for (int x = 0; x < w; ++x) line[x] = qRgb((x * 7) % 256, (y * 5) % 256, (x ^ y) % 256);
+    }
+    tjhandle encoder = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(encoder, scene.constBits(), w, int(scene.bytesPerLine()), h, TJPF_BGRX, &jpeg, &size,
+                          TJSAMP_444, 90, TJFLAG_PROGRESSIVE), 0);
+    const std::string path = write("progressive-5k.jpg", std::string(reinterpret_cast<const char*>(jpeg), size));
+    tjFree(jpeg);
+    tjDestroy(encoder);
+    scene = QImage();
+    const double allCoefficients = double(w / 8) * (h / 8) * 3 * 128 / kMiB, shown = 1920.0 * 1080 * 4 / kMiB;
+    const double peak = childPeakMiB([&] { return showFitted(path); });
+    ASSERT_GE(peak, 0) << "the picture decodes";
+    EXPECT_LT(peak, allCoefficients / 4 + shown + 10) << "all coefficients " << allCoefficients << " MiB";
+}
+
 // The logical screen of a GIF is the size of every frame the reader makes: a screen above the
 // pixel limit is refused before any memory is taken, like any picture above it.
 TEST_F(PictureMemoryTest, AGifsScreenCountsAsItsSize) {
