@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include <jpeglib.h>
 
 #include "imaging/jpeg_codec.h"
+#include "imaging/picture_buffer.h"
 
 namespace moravin {
 namespace {
@@ -184,6 +186,34 @@ TEST(JpegCoefficientLayout, AutomaticIsCompactOnlyForLargePicturesDecodedReduced
     // 3/8: 26 bytes a block instead of 128, and a window of a few rows.
     EXPECT_LT(automatic.coefficientBytes, whole.coefficientBytes / 4);
     EXPECT_EQ(Decode(large, 8, JpegCoefficientLayout::Automatic).coefficientBytes, whole.coefficientBytes);
+}
+
+long vmSizeKb() {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    long kb = -1;
+    while (status && std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, "VmSize:", 7) == 0) kb = std::atol(line + 7);
+    if (status) std::fclose(status);
+    return kb;
+}
+
+// A scan the decoder refuses half way through the picture (its successive approximation beyond
+// what the format allows) stops the decode through the error exit after the arrays are made:
+// the decode is refused and every array is given back, in either layout.
+TEST(JpegCoefficientLayout, ARefusedScanGivesEveryArrayBack) {
+    QByteArray jpeg = Encode(Scene(2400, 1800, 9), {"444", 3, 1, 1, Coding::Simple, false, 0});
+    const qsizetype lastScan = jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2));
+    ASSERT_GT(lastScan, jpeg.size() / 2);
+    const int components = uchar(jpeg[lastScan + 4]);
+    jpeg[lastScan + 4 + 1 + 2 * components + 2] = char(0xEE);  // Ah = Al = 14
+    for (const auto layout : {JpegCoefficientLayout::Whole, JpegCoefficientLayout::Compact}) {
+        EXPECT_THROW(Decode(jpeg, 3, layout), PictureBufferError);
+        const long before = vmSizeKb();
+        for (int i = 0; i < 4; ++i) EXPECT_THROW(Decode(jpeg, 3, layout), PictureBufferError);
+        // The compact arrays take 5 MiB a decode, the whole ones 25 MiB.
+        EXPECT_LT(vmSizeKb() - before, 2048) << (layout == JpegCoefficientLayout::Whole ? "whole" : "compact");
+    }
 }
 
 }  // namespace
