@@ -188,6 +188,12 @@ TEST(JpegCoefficientLayout, AutomaticIsCompactOnlyForLargePicturesDecodedReduced
     EXPECT_EQ(Decode(large, 8, JpegCoefficientLayout::Automatic).coefficientBytes, whole.coefficientBytes);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceIsMeasurable = false;
+#else
+constexpr bool kAddressSpaceIsMeasurable = true;
+#endif
+
 long vmSizeKb() {
     FILE* status = std::fopen("/proc/self/status", "r");
     char line[256];
@@ -211,7 +217,9 @@ TEST(JpegCoefficientLayout, ARefusedScanGivesEveryArrayBack) {
         EXPECT_THROW(Decode(jpeg, 3, layout), PictureBufferError);
         const long before = vmSizeKb();
         for (int i = 0; i < 4; ++i) EXPECT_THROW(Decode(jpeg, 3, layout), PictureBufferError);
-        // The compact arrays take 5 MiB a decode, the whole ones 25 MiB.
+        // The compact arrays take 5 MiB a decode, the whole ones 25 MiB. (The address sanitizer
+        // holds freed memory back for a while, which hides what the arrays give back.)
+        if (!kAddressSpaceIsMeasurable) continue;
         EXPECT_LT(vmSizeKb() - before, 2048) << (layout == JpegCoefficientLayout::Whole ? "whole" : "compact");
     }
 }
