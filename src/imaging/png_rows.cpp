@@ -16,6 +16,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 
 #include <QtEndian>
 
@@ -198,6 +201,48 @@ void unfilter(int filter, const unsigned char* in, unsigned char* out, const uns
     }
 }
 
+// Unfiltered bytes (r, g, b[, a] a pixel) to pixels. The rows are padded by 4 bytes, so
+// that 16 bytes can be read from any pixel but the last six.
+void toPixelsPlain(const unsigned char* data, int bpp, int width, QRgb* to, int from) {
+    if (bpp == 4) {
+        for (int x = from; x < width; ++x) {
+            std::uint32_t v;  // r, g, b, a in memory order
+            std::memcpy(&v, data + 4 * std::size_t(x), 4);
+            v = qFromLittleEndian(v);
+            to[x] = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
+        }
+        return;
+    }
+    for (int x = from; x < width; ++x) {
+        const unsigned char* p = data + 3 * std::size_t(x);
+        to[x] = 0xFF000000u | QRgb(p[0]) << 16 | QRgb(p[1]) << 8 | QRgb(p[2]);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels a step with one byte shuffle (processors since 2006 have it; the others take
+// the plain loop).
+__attribute__((target("ssse3"))) void toPixelsShuffled(const unsigned char* data, int bpp, int width, QRgb* to) {
+    const __m128i order = bpp == 4 ? _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15)
+                                   : _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i opaque = bpp == 4 ? _mm_setzero_si128() : _mm_set1_epi32(int(0xFF000000u));
+    int x = 0;
+    for (; x + 6 <= width; x += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + std::size_t(bpp) * std::size_t(x)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm_or_si128(_mm_shuffle_epi8(bytes, order), opaque));
+    }
+    toPixelsPlain(data, bpp, width, to, x);
+}
+#endif
+
+void toPixels(const unsigned char* data, int bpp, int width, QRgb* to) {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    if (shuffles) return toPixelsShuffled(data, bpp, width, to);
+#endif
+    toPixelsPlain(data, bpp, width, to, 0);
+}
+
 }  // namespace
 
 bool ReadPngRows(const RegularFile& file, int width, int height, const std::function<void(const QRgb*)>& deliver) {
@@ -354,25 +399,12 @@ bool ReadPngRows(const RegularFile& file, int width, int height, const std::func
             unfilter<4>(filtered[0], filtered + 1, current, above, bytes);
         else
             unfilter<3>(filtered[0], filtered + 1, current, above, bytes);
-        const unsigned char* data = current;
         QRgb* const to = pixels.data();
-        if (bpp == 4) {
-            for (int x = 0; x < width; ++x) {
-                std::uint32_t v;  // r, g, b, a in memory order
-                std::memcpy(&v, data + 4 * std::size_t(x), 4);
-                v = qFromLittleEndian(v);
-                to[x] = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
-            }
-        } else {
-            for (int x = 0; x < width; ++x) {
-                const unsigned char* p = data + 3 * std::size_t(x);
-                to[x] = 0xFF000000u | QRgb(p[0]) << 16 | QRgb(p[1]) << 8 | QRgb(p[2]);
-            }
-            if (keyed) {
-                const QRgb transparentColour = 0xFF000000u | QRgb(key[0]) << 16 | QRgb(key[1]) << 8 | QRgb(key[2]);
-                for (int x = 0; x < width; ++x)
-                    if (to[x] == transparentColour) to[x] &= 0x00FFFFFFu;
-            }
+        toPixels(current, bpp, width, to);
+        if (keyed) {
+            const QRgb transparentColour = 0xFF000000u | QRgb(key[0]) << 16 | QRgb(key[1]) << 8 | QRgb(key[2]);
+            for (int x = 0; x < width; ++x)
+                if (to[x] == transparentColour) to[x] &= 0x00FFFFFFu;
         }
         deliver(pixels.data());
         std::swap(current, above);
