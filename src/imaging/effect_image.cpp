@@ -57,7 +57,7 @@ QImage ScreenImage(int width, int height, QImage::Format format) {
     return image;
 }
 
-ScreenMemoryReuse::ScreenMemoryReuse(std::size_t kept) : kept_(kept) {
+ScreenMemoryReuse::ScreenMemoryReuse(std::size_t kept, std::size_t keptBytes) : kept_(kept), keptBytes_(keptBytes) {
     ScreenMemoryReuse* none = nullptr;
     installed.compare_exchange_strong(none, this);  // the first one alone serves
 }
@@ -97,11 +97,14 @@ void* ScreenMemoryReuse::take(std::size_t bytes, std::size_t& blockBytes) {
 
 void ScreenMemoryReuse::give(void* memory, std::size_t bytes) {
     const std::lock_guard lock(mutex_);
-    if (kept_ == 0) {
+    if (kept_ == 0 || bytes > keptBytes_) {
         std::free(memory);
         return;
     }
-    if (blocks_.size() >= kept_) {
+    std::size_t total = bytes;
+    for (const Block& block : blocks_) total += block.bytes;
+    while (!blocks_.empty() && (blocks_.size() >= kept_ || total > keptBytes_)) {
+        total -= blocks_.front().bytes;
         std::free(blocks_.front().memory);
         blocks_.erase(blocks_.begin());
     }

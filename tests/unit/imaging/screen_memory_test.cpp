@@ -33,7 +33,7 @@ TEST(ScreenMemoryReuse, NextImageOfTheSameOrASomewhatSmallerSizeTakesTheMemoryLe
 }
 
 TEST(ScreenMemoryReuse, KeepsAtMostItsCountAndDropsBlocksOfAnEarlierSmallerScreen) {
-    ScreenMemoryReuse reuse(2);
+    ScreenMemoryReuse reuse(2, std::size_t(64) << 20);
     const std::size_t block = std::size_t(32) << 20;  // 3840 x 2160 on 2 MB pages
     {
         QImage a = ScreenImage(3840, 2160), b = ScreenImage(3840, 2160), c = ScreenImage(3840, 2160);
@@ -48,6 +48,16 @@ TEST(ScreenMemoryReuse, KeepsAtMostItsCountAndDropsBlocksOfAnEarlierSmallerScree
     const QImage large = ScreenImage(5120, 2880);
     EXPECT_FALSE(large.isNull());
     EXPECT_EQ(reuse.keptBytes(), 0u);
+}
+
+TEST(ScreenMemoryReuse, KeepsNoMoreThanItsBytes) {
+    ScreenMemoryReuse reuse;  // 24 MB: two 1920 x 1080 images, no 3840 x 2160 one
+    {
+        QImage a = ScreenImage(1920, 1080), b = ScreenImage(1920, 1080), c = ScreenImage(1920, 1080);
+    }
+    EXPECT_EQ(reuse.keptBytes(), std::size_t(16) << 20);
+    { const QImage large = ScreenImage(3840, 2160); }
+    EXPECT_EQ(reuse.keptBytes(), 0u) << "the large image found no block, and was not kept";
 }
 
 TEST(ScreenMemoryReuse, ImagesBelowTheLargeSizeAndImagesOutlivingTheReuseAreLeftAlone) {
