@@ -37,6 +37,7 @@
 #include <unistd.h>
 
 #include "imaging/picture_loading.h"
+#include "imaging/effect_image.h"
 #include "imaging/jpeg_codec.h"
 #include "bench_pictures.h"
 #include "platform/fake/fake_process.h"
@@ -282,6 +283,49 @@ void BM_ProgressiveCoefficients(benchmark::State& state) {
         steps.push_back({"coefficients.auto." + size, [&jpeg, screen] { DecodeFitted(jpeg, screen, JpegCoefficientLayout::Automatic); }});
     }
     Paired(state, steps);
+// Debian's wallpapers (plasma-workspace-wallpapers, mate-backgrounds) as the saver shows them
+// at 1920x1080, each changed to seven times: the least time of each, and their sum as the
+// benchmark's time. Skipped when none is installed.
+std::vector<std::string> RealWallpapers() {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/usr/share/wallpapers", error)) {
+        const std::filesystem::path images = entry.path() / "contents" / "images";
+        std::string best;
+        std::uintmax_t bestSize = 0;
+        for (const char* name : {"5120x2880.jpg", "5120x2880.png"})
+            if (std::filesystem::exists(images / name, error)) best = (images / name).string();
+        if (best.empty())
+            for (const auto& picture : std::filesystem::directory_iterator(images, error)) {
+                const std::uintmax_t size = picture.file_size(error);
+                if (!error && size > bestSize) bestSize = size, best = picture.path().string();
+            }
+        if (!best.empty()) found.push_back(best);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+void BM_RealWallpaperChanges(benchmark::State& state) {
+    const std::vector<std::string> files = RealWallpapers();
+    if (files.empty()) {
+        state.SkipWithError("no wallpapers installed");
+        return;
+    }
+    ScreenMemoryReuse reuse;  // as the saver's main keeps it
+    for (auto _ : state) {
+        double total = 0;
+        for (const std::string& path : files) {
+            double least = 1e9;
+            for (int i = 0; i < 7; ++i) {
+                const auto start = Clock::now();
+                benchmark::DoNotOptimize(TheShow().change(path));
+                least = std::min(least, std::chrono::duration<double>(Clock::now() - start).count());
+            }
+            std::printf("  %-70s %7.1f ms\n", path.c_str(), least * 1000);
+            total += least;
+        }
+        state.SetIterationTime(total);
+    }
 }
 
 #define MORAVIN_BENCH(fn, reps) BENCHMARK(fn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(reps)
@@ -293,6 +337,7 @@ MORAVIN_BENCH(BM_TiffLzwChange, 9);
 MORAVIN_BENCH(BM_Thumbnail, 21);
 MORAVIN_BENCH(BM_FirstShowing, 9);
 MORAVIN_BENCH(BM_ProgressiveCoefficients, 9);
+MORAVIN_BENCH(BM_RealWallpaperChanges, 1);
 
 long StatusKb(const char* field) {
     std::ifstream status("/proc/self/status");

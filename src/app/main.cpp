@@ -25,6 +25,7 @@
 #include "app/main_window.h"
 #include "app/signal_bridge.h"
 #include "app/startup_checks.h"
+#include "imaging/effect_image.h"
 #include "platform/linux/linux_platform.h"
 #include "saver/hack_options.h"
 
@@ -54,6 +55,9 @@ int main(int argc, char** argv) {
     // that the heap does not keep growing over hours of picture changes (a fixed threshold
     // also stops the allocator from raising it after the first large free).
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // ...except the memory of the screen-sized pictures and Frames, which the next picture
+    // change takes again at once; declared first, so that it outlives every image.
+    ScreenMemoryReuse screenMemory;
     if (PrintInformationSwitch(std::vector<std::string>(argv + 1, argv + argc), std::cout)) return 0;
     const std::vector<std::string> commandLine(argv + 1, argv + argc);
     const HackParse hack = ParseHackCommandLine(commandLine, std::getenv("XSCREENSAVER_WINDOW"));

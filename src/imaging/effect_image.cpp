@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
@@ -14,25 +15,100 @@ constexpr std::size_t kLargePage = std::size_t(2) << 20;
 // Below this a picture fits the page lookups anyway (a preview, a thumbnail).
 constexpr std::size_t kLargePagesFrom = std::size_t(4) << 20;
 
-void FreeMemory(void* memory) {
-    std::free(memory);
+// The reuse main installed, if any. Only ScreenMemoryReuse's constructor and destructor
+// change it.
+std::atomic<ScreenMemoryReuse*> installed{nullptr};
+
+struct Allocation {
+    void* memory;
+    std::size_t bytes;
+};
+
+void Release(void* info) {
+    auto* allocation = static_cast<Allocation*>(info);
+    if (ScreenMemoryReuse* reuse = installed.load())
+        reuse->give(allocation->memory, allocation->bytes);
+    else
+        std::free(allocation->memory);
+    delete allocation;
 }
 
 }  // namespace
 
-QImage ScreenImage(int width, int height) {
+QImage ScreenImage(int width, int height, QImage::Format format) {
     if (width <= 0 || height <= 0) return {};
     const std::size_t stride = std::size_t(width) * 4;
     const std::size_t bytes = stride * std::size_t(height);
-    if (bytes < kLargePagesFrom || stride > std::size_t(INT32_MAX))
-        return QImage(width, height, QImage::Format_RGB32);
+    if (bytes < kLargePagesFrom || stride > std::size_t(INT32_MAX)) return QImage(width, height, format);
     const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
-    void* memory = std::aligned_alloc(kLargePage, rounded);
-    if (!memory) return {};
-    // Only advice: where large pages are off, the memory is ordinary memory.
-    ::madvise(memory, rounded, MADV_HUGEPAGE);
-    return QImage(static_cast<uchar*>(memory), width, height, qsizetype(stride),
-                  QImage::Format_RGB32, FreeMemory, memory);
+    std::size_t blockBytes = rounded;
+    ScreenMemoryReuse* reuse = installed.load();
+    void* memory = reuse ? reuse->take(rounded, blockBytes) : nullptr;
+    if (!memory) {
+        blockBytes = rounded;
+        memory = std::aligned_alloc(kLargePage, rounded);
+        if (!memory) return {};
+        // Only advice: where large pages are off, the memory is ordinary memory.
+        ::madvise(memory, rounded, MADV_HUGEPAGE);
+    }
+    auto* allocation = new Allocation{memory, blockBytes};
+    QImage image(static_cast<uchar*>(memory), width, height, qsizetype(stride), format, Release, allocation);
+    if (image.isNull()) Release(allocation);
+    return image;
+}
+
+ScreenMemoryReuse::ScreenMemoryReuse(std::size_t kept, std::size_t keptBytes) : kept_(kept), keptBytes_(keptBytes) {
+    ScreenMemoryReuse* none = nullptr;
+    installed.compare_exchange_strong(none, this);  // the first one alone serves
+}
+
+ScreenMemoryReuse::~ScreenMemoryReuse() {
+    ScreenMemoryReuse* self = this;
+    installed.compare_exchange_strong(self, nullptr);
+    const std::lock_guard lock(mutex_);
+    for (const Block& block : blocks_) std::free(block.memory);
+}
+
+std::size_t ScreenMemoryReuse::keptBytes() const {
+    const std::lock_guard lock(mutex_);
+    std::size_t total = 0;
+    for (const Block& block : blocks_) total += block.bytes;
+    return total;
+}
+
+void* ScreenMemoryReuse::take(std::size_t bytes, std::size_t& blockBytes) {
+    const std::lock_guard lock(mutex_);
+    // The newest block that fits without wasting more than half of itself.
+    for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
+        if (it->bytes < bytes || it->bytes / 2 > bytes) continue;
+        void* memory = it->memory;
+        blockBytes = it->bytes;
+        blocks_.erase(std::next(it).base());
+        return memory;
+    }
+    // Nothing fits: blocks too small for this are of an earlier screen size and go now.
+    std::erase_if(blocks_, [&](const Block& block) {
+        if (block.bytes >= bytes) return false;
+        std::free(block.memory);
+        return true;
+    });
+    return nullptr;
+}
+
+void ScreenMemoryReuse::give(void* memory, std::size_t bytes) {
+    const std::lock_guard lock(mutex_);
+    if (kept_ == 0 || bytes > keptBytes_) {
+        std::free(memory);
+        return;
+    }
+    std::size_t total = bytes;
+    for (const Block& block : blocks_) total += block.bytes;
+    while (!blocks_.empty() && (blocks_.size() >= kept_ || total > keptBytes_)) {
+        total -= blocks_.front().bytes;
+        std::free(blocks_.front().memory);
+        blocks_.erase(blocks_.begin());
+    }
+    blocks_.push_back(Block{memory, bytes});
 }
 
 }  // namespace moravin

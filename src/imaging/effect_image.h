@@ -7,10 +7,46 @@
 
 #include <QImage>
 
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
 namespace moravin {
 
 // A width x height image of 32 bits a pixel (uninitialised); null when either side is 0 or
-// the memory is not there.
-QImage ScreenImage(int width, int height);
+// the memory is not there. format: Format_RGB32 or Format_ARGB32.
+QImage ScreenImage(int width, int height, QImage::Format format = QImage::Format_RGB32);
+
+// Every picture change lets go of a screen-sized picture and a Frame and makes new ones of
+// the same size: fresh memory costs the system a page fault and the zeroing of every page,
+// a fifth of the CPU of a change. While one of these lives (main owns it), the memory of the
+// last `kept` screen images let go, up to `keptBytes` in all, is kept and handed to the next
+// ones of at most its size (and at least half of it) instead of going back to the system.
+// By default two 1920x1080 images: the memory of larger screens' images would outweigh what
+// their faults cost.
+class ScreenMemoryReuse {
+public:
+    explicit ScreenMemoryReuse(std::size_t kept = 2, std::size_t keptBytes = std::size_t(24) << 20);
+    ~ScreenMemoryReuse();
+    ScreenMemoryReuse(const ScreenMemoryReuse&) = delete;
+    ScreenMemoryReuse& operator=(const ScreenMemoryReuse&) = delete;
+
+    // Bytes of memory kept for reuse now.
+    std::size_t keptBytes() const;
+
+    // For ScreenImage: a kept block of at least `bytes` (and at most twice), or null.
+    void* take(std::size_t bytes, std::size_t& blockBytes);
+    // For the images' release: keeps the block, or frees it (or the oldest kept one).
+    void give(void* memory, std::size_t bytes);
+
+private:
+    struct Block {
+        void* memory;
+        std::size_t bytes;
+    };
+    mutable std::mutex mutex_;  // images are let go on the decoding thread too
+    std::size_t kept_, keptBytes_;
+    std::vector<Block> blocks_;  // oldest first
+};
 
 }  // namespace moravin

@@ -1,15 +1,23 @@
 #include "imaging/png_rows.h"
 
+#include <libdeflate.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
 #endif
 
 #include <QtEndian>
@@ -20,6 +28,26 @@ namespace moravin {
 namespace {
 
 constexpr std::size_t kPiece = 64 * 1024;
+
+// Picture data that inflates to at most this is inflated at once, which is two to three
+// times as fast as inflating it row by row; larger pictures are inflated a row at a time, so
+// that a huge one never exists whole.
+constexpr std::size_t kWholeInflateLimit = std::size_t(32) << 20;
+
+struct FreeMemory {
+    void operator()(unsigned char* memory) const { std::free(memory); }
+};
+using WholeRows = std::unique_ptr<unsigned char[], FreeMemory>;
+
+// Memory for all rows at once, on 2 MB pages where the system offers them: every fresh 4 KB
+// page costs a fault, which for tens of megabytes costs more than the zeroing itself.
+WholeRows AllocateRows(std::size_t bytes) {
+    constexpr std::size_t kLargePage = std::size_t(2) << 20;
+    const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    WholeRows rows(static_cast<unsigned char*>(std::aligned_alloc(kLargePage, rounded)));
+    if (rows) ::madvise(rows.get(), rounded, MADV_HUGEPAGE);  // only advice
+    return rows;
+}
 
 [[noreturn]] void fail(const char* what) { throw PictureBufferError(picture_error::CorruptData, what); }
 
@@ -173,6 +201,48 @@ void unfilter(int filter, const unsigned char* in, unsigned char* out, const uns
     }
 }
 
+// Unfiltered bytes (r, g, b[, a] a pixel) to pixels. The rows are padded by 4 bytes, so
+// that 16 bytes can be read from any pixel but the last six.
+void toPixelsPlain(const unsigned char* data, int bpp, int width, QRgb* to, int from) {
+    if (bpp == 4) {
+        for (int x = from; x < width; ++x) {
+            std::uint32_t v;  // r, g, b, a in memory order
+            std::memcpy(&v, data + 4 * std::size_t(x), 4);
+            v = qFromLittleEndian(v);
+            to[x] = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
+        }
+        return;
+    }
+    for (int x = from; x < width; ++x) {
+        const unsigned char* p = data + 3 * std::size_t(x);
+        to[x] = 0xFF000000u | QRgb(p[0]) << 16 | QRgb(p[1]) << 8 | QRgb(p[2]);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels a step with one byte shuffle (processors since 2006 have it; the others take
+// the plain loop).
+__attribute__((target("ssse3"))) void toPixelsShuffled(const unsigned char* data, int bpp, int width, QRgb* to) {
+    const __m128i order = bpp == 4 ? _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15)
+                                   : _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i opaque = bpp == 4 ? _mm_setzero_si128() : _mm_set1_epi32(int(0xFF000000u));
+    int x = 0;
+    for (; x + 6 <= width; x += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + std::size_t(bpp) * std::size_t(x)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm_or_si128(_mm_shuffle_epi8(bytes, order), opaque));
+    }
+    toPixelsPlain(data, bpp, width, to, x);
+}
+#endif
+
+void toPixels(const unsigned char* data, int bpp, int width, QRgb* to) {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    if (shuffles) return toPixelsShuffled(data, bpp, width, to);
+#endif
+    toPixelsPlain(data, bpp, width, to, 0);
+}
+
 }  // namespace
 
 bool ReadPngRows(const RegularFile& file, int width, int height, const std::function<void(const QRgb*)>& deliver) {
@@ -212,68 +282,129 @@ bool ReadPngRows(const RegularFile& file, int width, int height, const std::func
     const int bpp = type == 6 ? 4 : 3;
     const std::size_t bytes = std::size_t(width) * std::size_t(bpp);
     constexpr std::size_t kPad = 4;
-    // The inflated row (its filter byte first), then this row and the one above, unfiltered.
-    std::vector<unsigned char> rows(3 * (bytes + 1 + kPad), 0);
-    unsigned char* const filtered = rows.data();
-    unsigned char* current = filtered + bytes + 1 + kPad;
+    // This row and the one above, unfiltered.
+    std::vector<unsigned char> rows(2 * (bytes + kPad), 0);
+    unsigned char* current = rows.data();
     unsigned char* above = current + bytes + kPad;
     std::vector<QRgb> pixels(static_cast<std::size_t>(width));
-    std::vector<unsigned char> input(kPiece);
+
+    // The picture data, chunk after chunk: fewer bytes than asked only at its end (the first
+    // chunk that is not picture data); each chunk's CRC is checked as it ends.
+    std::uint32_t left = c.length;  // of the present picture-data chunk
+    bool dataEnded = false;
+    const auto readData = [&](unsigned char* out, std::size_t n) {
+        std::size_t got = 0;
+        while (got < n) {
+            if (left == 0) {
+                if (dataEnded) break;
+                checkCrc(in, c);
+                c = readChunkHead(in);
+                if (!isType(c, "IDAT")) {
+                    dataEnded = true;
+                    break;
+                }
+                left = c.length;
+                continue;
+            }
+            const std::size_t take = std::min<std::size_t>(left, n - got);
+            in.read(out + got, take);
+            c.crc = std::uint32_t(crc32(c.crc, out + got, uInt(take)));
+            left -= std::uint32_t(take);
+            got += take;
+        }
+        return got;
+    };
+
+    // Small enough: all of the picture data, and inflated at once where it is sound. No
+    // sound stream needs much more room than the rows it inflates to.
+    const std::size_t inflated = std::size_t(height) * (bytes + 1);
+    std::vector<unsigned char> collected;
+    WholeRows whole;
+    if (inflated <= kWholeInflateLimit) {
+        const std::size_t bound = inflated + inflated / 8 + (std::size_t(1) << 20);
+        while (collected.size() < bound) {
+            const std::size_t had = collected.size();
+            collected.resize(had + kPiece);
+            const std::size_t got = readData(collected.data() + had, kPiece);
+            collected.resize(had + got);
+            if (got < kPiece) break;
+        }
+        if (dataEnded) {
+            whole = AllocateRows(inflated + kPad);
+            libdeflate_decompressor* inflater = whole ? libdeflate_alloc_decompressor() : nullptr;
+            std::size_t out = 0;
+            const bool sound = inflater &&
+                               libdeflate_zlib_decompress(inflater, collected.data(), collected.size(), whole.get(),
+                                                          inflated, &out) == LIBDEFLATE_SUCCESS &&
+                               out == inflated;
+            if (inflater) libdeflate_free_decompressor(inflater);
+            if (sound)
+                std::vector<unsigned char>().swap(collected);
+            else
+                whole.reset();  // a damaged or odd stream: the row-by-row inflater says what is wrong
+        }
+    }
+
+    // Otherwise some rows at a time (the inflater runs fastest on outputs of many kilobytes),
+    // from what was read already and then from the file.
+    const std::size_t rowsAtOnce = std::clamp<std::size_t>((256 << 10) / (bytes + 1), 1, std::size_t(height));
+    std::vector<unsigned char> filteredRows(whole ? 0 : rowsAtOnce * (bytes + 1) + kPad, 0);  // filter byte first
+    std::size_t rowsHeld = 0, rowsUsed = 0;
+    std::vector<unsigned char> input(whole ? 0 : kPiece);
+    std::size_t collectedTaken = 0;
     z_stream z{};
-    if (inflateInit(&z) != Z_OK) throw PictureBufferError(picture_error::OutOfMemory, "no inflater");
+    if (!whole && inflateInit(&z) != Z_OK) throw PictureBufferError(picture_error::OutOfMemory, "no inflater");
     struct End {
         z_stream& z;
-        ~End() { inflateEnd(&z); }
-    } end{z};
-    // Every chunk's CRC already guards the compressed data; zlib's own sum adds only a pass.
-    inflateValidate(&z, 0);
-    std::uint32_t left = c.length;  // of the present picture-data chunk
-    const auto feed = [&] {
-        while (left == 0) {
-            checkCrc(in, c);
-            c = readChunkHead(in);
-            if (!isType(c, "IDAT")) fail("the PNG picture data ends early");
-            left = c.length;
+        bool started;
+        ~End() {
+            if (started) inflateEnd(&z);
         }
-        const std::size_t take = std::min<std::size_t>(left, input.size());
-        in.read(input.data(), take);
-        c.crc = std::uint32_t(crc32(c.crc, input.data(), uInt(take)));
-        left -= std::uint32_t(take);
+    } end{z, !whole};
+    // Every chunk's CRC already guards the compressed data; zlib's own sum adds only a pass.
+    if (!whole) inflateValidate(&z, 0);
+    const auto feed = [&] {
+        if (collectedTaken < collected.size()) {
+            z.next_in = collected.data() + collectedTaken;
+            z.avail_in = uInt(collected.size() - collectedTaken);
+            collectedTaken = collected.size();
+            return;
+        }
+        const std::size_t got = readData(input.data(), input.size());
+        if (got == 0) fail("the PNG picture data ends early");
         z.next_in = input.data();
-        z.avail_in = uInt(take);
+        z.avail_in = uInt(got);
     };
     for (int y = 0; y < height; ++y) {
-        z.next_out = filtered;
-        z.avail_out = uInt(bytes + 1);
-        while (z.avail_out > 0) {
-            if (z.avail_in == 0) feed();
-            const int status = inflate(&z, Z_NO_FLUSH);
-            if (status == Z_STREAM_END && z.avail_out > 0) fail("the PNG picture data ends early");
-            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) fail("damaged PNG picture data");
+        const unsigned char* filtered = nullptr;
+        if (whole) {
+            filtered = whole.get() + std::size_t(y) * (bytes + 1);
+        } else {
+            if (rowsUsed == rowsHeld) {
+                rowsHeld = std::min(rowsAtOnce, std::size_t(height - y));
+                rowsUsed = 0;
+                z.next_out = filteredRows.data();
+                z.avail_out = uInt(rowsHeld * (bytes + 1));
+                while (z.avail_out > 0) {
+                    if (z.avail_in == 0) feed();
+                    const int status = inflate(&z, Z_NO_FLUSH);
+                    if (status == Z_STREAM_END && z.avail_out > 0) fail("the PNG picture data ends early");
+                    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
+                        fail("damaged PNG picture data");
+                }
+            }
+            filtered = filteredRows.data() + rowsUsed++ * (bytes + 1);
         }
         if (bpp == 4)
             unfilter<4>(filtered[0], filtered + 1, current, above, bytes);
         else
             unfilter<3>(filtered[0], filtered + 1, current, above, bytes);
-        const unsigned char* data = current;
         QRgb* const to = pixels.data();
-        if (bpp == 4) {
-            for (int x = 0; x < width; ++x) {
-                std::uint32_t v;  // r, g, b, a in memory order
-                std::memcpy(&v, data + 4 * std::size_t(x), 4);
-                v = qFromLittleEndian(v);
-                to[x] = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
-            }
-        } else {
-            for (int x = 0; x < width; ++x) {
-                const unsigned char* p = data + 3 * std::size_t(x);
-                to[x] = 0xFF000000u | QRgb(p[0]) << 16 | QRgb(p[1]) << 8 | QRgb(p[2]);
-            }
-            if (keyed) {
-                const QRgb transparentColour = 0xFF000000u | QRgb(key[0]) << 16 | QRgb(key[1]) << 8 | QRgb(key[2]);
-                for (int x = 0; x < width; ++x)
-                    if (to[x] == transparentColour) to[x] &= 0x00FFFFFFu;
-            }
+        toPixels(current, bpp, width, to);
+        if (keyed) {
+            const QRgb transparentColour = 0xFF000000u | QRgb(key[0]) << 16 | QRgb(key[1]) << 8 | QRgb(key[2]);
+            for (int x = 0; x < width; ++x)
+                if (to[x] == transparentColour) to[x] &= 0x00FFFFFFu;
         }
         deliver(pixels.data());
         std::swap(current, above);

@@ -106,7 +106,7 @@ PngStreamInfo ReadPngStreamInfo(const RegularFile& file) {
 }
 
 QImage PreparePngShrink(const PngStreamInfo& info, int width, int height) {
-    QImage target = info.alpha ? QImage(width, height, QImage::Format_ARGB32) : ScreenImage(width, height);
+    QImage target = ScreenImage(width, height, info.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (target.isNull()) throw PictureBufferError(picture_error::OutOfMemory, "no memory for the picture");
     return target;
 }

@@ -144,7 +144,18 @@ TEST_F(PngStreamTest, EveryKindShrinksLikeTheWholePictureResampled) {
 
 // A PNG of the picture whose rows all use one filter (0 to 4), or each the next one (5), with
 // an optional transparent colour: the encoder here is ours, so every filter surely occurs.
-QByteArray FilteredPng(const QImage& image, bool alpha, int filter, const QRgb* transparent = nullptr) {
+// Odd but possible picture data: rows beyond the picture, a stream cut short, bytes after the
+// stream, a wrong checksum (which readers need not check), chunks of any size.
+struct StreamShape {
+    std::size_t extraBytes = 0;
+    bool cut = false;
+    int trailing = 0;
+    bool wrongSum = false;
+    int chunk = 1000;
+};
+
+QByteArray FilteredPng(const QImage& image, bool alpha, int filter, const QRgb* transparent = nullptr,
+                       const StreamShape& shape = {}) {
     const int w = image.width(), h = image.height(), bpp = alpha ? 4 : 3;
     const std::size_t bytes = std::size_t(w) * std::size_t(bpp);
     std::vector<unsigned char> raw, previous(bytes, 0), row(bytes);
@@ -187,12 +198,15 @@ QByteArray FilteredPng(const QImage& image, bool alpha, int filter, const QRgb* 
         for (const int c : {qRed(*transparent), qGreen(*transparent), qBlue(*transparent)}) colour += QByteArray(1, '\0') + char(c);
         chunk("tRNS", colour);
     }
+    raw.resize(shape.cut ? raw.size() / 2 : raw.size() + shape.extraBytes, 7);
     uLongf size = compressBound(uLong(raw.size()));
     QByteArray packed(qsizetype(size), Qt::Uninitialized);
     compress2(reinterpret_cast<Bytef*>(packed.data()), &size, raw.data(), uLong(raw.size()), 6);
     packed.truncate(qsizetype(size));
+    if (shape.wrongSum) packed[packed.size() - 1] = char(packed[packed.size() - 1] ^ 0x5A);
+    packed += QByteArray(shape.trailing, '\x33');
     // Split over several picture-data chunks, as writers do.
-    for (qsizetype at = 0; at < packed.size(); at += 1000) chunk("IDAT", packed.mid(at, 1000));
+    for (qsizetype at = 0; at < packed.size(); at += shape.chunk) chunk("IDAT", packed.mid(at, shape.chunk));
     chunk("IEND", QByteArray());
     return png;
 }
@@ -225,6 +239,62 @@ TEST_F(PngStreamTest, OwnRowsAreThePluginsPixelsUnderEveryFilter) {
             EXPECT_EQ(wrong, 0) << name;
         }
     }
+}
+
+// Pictures of moderate size are inflated at once, larger ones row by row; odd streams that the
+// row-by-row inflater reads give the same rows either way, and a stream cut short fails.
+TEST_F(PngStreamTest, EveryStreamShapeReadsAsTheRowByRowInflaterReadsIt) {
+    const QImage picture = Photo(301, 41, false);
+    struct Case {
+        const char* name;
+        StreamShape shape;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"plain", {}, true},
+        {"rows beyond the picture", {.extraBytes = 5000}, true},
+        {"bytes after the stream", {.trailing = 300}, true},
+        {"wrong checksum", {.wrongSum = true}, true},
+        {"one-byte chunks", {.chunk = 1}, true},
+        {"one chunk", {.chunk = 1 << 20}, true},
+        {"stream cut short", {.cut = true}, false},
+    };
+    for (const Case& c : cases) {
+        const std::string path =
+            WriteTestFile(QDir(dir.path()), std::string(c.name) + ".png", FilteredPng(picture, false, 5, nullptr, c.shape));
+        RegularFile file = RegularFile::open(path);
+        int y = 0, wrong = 0;
+        const auto read = [&] {
+            return ReadPngRows(file, 301, 41, [&](const QRgb* row) {
+                for (int x = 0; x < 301; ++x) wrong += row[x] != picture.pixel(x, y);
+                ++y;
+            });
+        };
+        if (!c.readable) {
+            EXPECT_THROW(read(), PictureBufferError) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(read()) << c.name;
+        EXPECT_EQ(y, 41) << c.name;
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
+
+    // Above 32 MB of rows: inflated a row at a time, the same pixels.
+    QImage large(4100, 4100, QImage::Format_RGB32);
+    for (int row = 0; row < large.height(); ++row) {
+        auto* line = reinterpret_cast<QRgb*>(large.scanLine(row));
+        for (int x = 0; x < large.width(); ++x) line[x] = qRgb((x * 7 + row) & 0xFF, (x ^ row) & 0xFF, (row * 3 + x / 5) & 0xFF);
+    }
+    const std::string path = WriteTestFile(QDir(dir.path()), "large.png", FilteredPng(large, false, 5));
+    RegularFile file = RegularFile::open(path);
+    int y = 0, wrong = 0;
+    EXPECT_TRUE(ReadPngRows(file, 4100, 4100, [&](const QRgb* row) {
+        const auto* expected = reinterpret_cast<const QRgb*>(large.constScanLine(y));
+        for (int x = 0; x < 4100; ++x) wrong += row[x] != (expected[x] | 0xFF000000u);
+        ++y;
+    }));
+    EXPECT_EQ(y, 4100);
+    EXPECT_EQ(wrong, 0);
 }
 
 // The thumbnail and the fitted picture come from one reduced decode; the sizes reported stay
