@@ -283,6 +283,8 @@ void BM_ProgressiveCoefficients(benchmark::State& state) {
         steps.push_back({"coefficients.auto." + size, [&jpeg, screen] { DecodeFitted(jpeg, screen, JpegCoefficientLayout::Automatic); }});
     }
     Paired(state, steps);
+}
+
 // Debian's wallpapers (plasma-workspace-wallpapers, mate-backgrounds) as the saver shows them
 // at 1920x1080, each changed to seven times: the least time of each, and their sum as the
 // benchmark's time. Skipped when none is installed.
