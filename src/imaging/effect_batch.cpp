@@ -68,6 +68,17 @@ bool Covers(const QRegion& region, const QRect& rect) {
 // instead of once a column.
 constexpr std::size_t kNarrowRowBytes = 256;
 
+// Copies a short run of bytes: the lines of a Ven Blind are a few pixels wide, and a call to
+// memcpy for each would cost more than the copy.
+inline void CopyShort(uchar* to, const uchar* from, std::size_t bytes) {
+    for (; bytes >= 8; bytes -= 8, to += 8, from += 8) std::memcpy(to, from, 8);
+    if (bytes >= 4) {
+        std::memcpy(to, from, 4);
+        bytes -= 4, to += 4, from += 4;
+    }
+    for (; bytes > 0; --bytes) *to++ = *from++;
+}
+
 // Copies pieces whose destinations do not overlap, so in any order.
 void CopyPieces(const QImage& frame, QImage& target, const std::vector<ClippedCopy>& pieces) {
     const auto bytesPerPixel = std::size_t(target.depth() / 8);
@@ -75,34 +86,38 @@ void CopyPieces(const QImage& frame, QImage& target, const std::vector<ClippedCo
     const uchar* const frameBits = frame.constBits();
     const auto targetStride = std::size_t(target.bytesPerLine());
     const auto frameStride = std::size_t(frame.bytesPerLine());
-    auto row = [&](const ClippedCopy& c, int y) {
-        const std::size_t bytes = std::size_t(c.to.right - c.to.left) * bytesPerPixel;
-        uchar* to = targetBits + std::size_t(c.to.top + y) * targetStride +
-                    std::size_t(c.to.left) * bytesPerPixel;
-        const uchar* from = frameBits + std::size_t(c.from.top + y) * frameStride +
-                            std::size_t(c.from.left) * bytesPerPixel;
-        if (bytes == 4)
-            std::memcpy(to, from, 4);  // the one-pixel lines of the Ven Blinds
-        else
-            std::memcpy(to, from, bytes);  // the frame is another image: never overlapping
+    auto rowOf = [&](const ClippedCopy& c, int y, uchar*& to, const uchar*& from) {
+        to = targetBits + std::size_t(c.to.top + y) * targetStride + std::size_t(c.to.left) * bytesPerPixel;
+        from = frameBits + std::size_t(c.from.top + y) * frameStride + std::size_t(c.from.left) * bytesPerPixel;
     };
     std::vector<const ClippedCopy*> narrow;
     for (const ClippedCopy& c : pieces) {
-        if (c.inPlace() && std::size_t(c.to.right - c.to.left) * bytesPerPixel < kNarrowRowBytes) {
+        const std::size_t bytes = std::size_t(c.to.right - c.to.left) * bytesPerPixel;
+        if (c.inPlace() && bytes < kNarrowRowBytes) {
             narrow.push_back(&c);
             continue;
         }
-        for (int y = 0; y < c.to.bottom - c.to.top; ++y) row(c, y);
+        for (int y = 0; y < c.to.bottom - c.to.top; ++y) {
+            uchar* to;
+            const uchar* from;
+            rowOf(c, y, to, from);
+            std::memcpy(to, from, bytes);  // the frame is another image: never overlapping
+        }
     }
-    if (narrow.empty()) return;
-    int top = narrow.front()->to.top, bottom = narrow.front()->to.bottom;
-    for (const ClippedCopy* c : narrow) {
-        top = std::min(top, c->to.top);
-        bottom = std::max(bottom, c->to.bottom);
+    // Narrow pieces side by side (a band of the same rows) go row by row across the band.
+    for (std::size_t first = 0; first < narrow.size();) {
+        const Box& band = narrow[first]->to;
+        std::size_t end = first + 1;
+        while (end < narrow.size() && narrow[end]->to.top == band.top && narrow[end]->to.bottom == band.bottom) ++end;
+        for (int y = 0; y < band.bottom - band.top; ++y)
+            for (std::size_t k = first; k < end; ++k) {
+                uchar* to;
+                const uchar* from;
+                rowOf(*narrow[k], y, to, from);
+                CopyShort(to, from, std::size_t(narrow[k]->to.right - narrow[k]->to.left) * bytesPerPixel);
+            }
+        first = end;
     }
-    for (int y = top; y < bottom; ++y)
-        for (const ClippedCopy* c : narrow)
-            if (y >= c->to.top && y < c->to.bottom) row(*c, y - c->to.top);
 }
 
 }  // namespace
