@@ -97,13 +97,15 @@ bool DrawEffect(int effect, const QImage& frame, DrawingSurface& surface, int wi
         }
         // The last step is shown when it falls due, not up to a refresh late: the effect ends
         // on time.
-        lastShown = pump.nowMicroseconds();
+        const std::int64_t shownAt = pump.nowMicroseconds();
         const std::span<const EffectStepRects> batch(steps.data() + first, i + 1 - first);
         first = i + 1;
         QImage& target = surface.image();  // a message handler may have replaced the picture
         if (target.format() != source.format() || target.isNull()) continue;
         const QRegion written = DrawStepBatch(source, target, batch);
-        if (!written.isEmpty()) surface.changed(written);
+        if (written.isEmpty()) continue;  // steps that draw nothing (a Blind's odd ones)
+        surface.changed(written);
+        lastShown = shownAt;
     }
     environment.flags.TransitionRunning = false;
     return true;
