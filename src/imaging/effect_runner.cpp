@@ -81,6 +81,7 @@ bool DrawEffect(int effect, const QImage& frame, DrawingSurface& surface, int wi
     const std::int64_t start = pump.nowMicroseconds();
     auto dueAt = [&](std::size_t i) { return start + std::int64_t(i + 1) * pause; };
     std::optional<std::int64_t> lastShown;
+    std::int64_t lastCost = 0;  // how long drawing and showing the previous batch took
     std::size_t first = 0;  // the first step not yet drawn
     for (std::size_t i = 0; i < steps.size(); ++i) {
         pump.processMessages();
@@ -88,12 +89,17 @@ bool DrawEffect(int effect, const QImage& frame, DrawingSurface& surface, int wi
             if (effect == DropPaint) environment.flags.TransitionRunning = false;
             return false;
         }
-        pump.sleepUntil(dueAt(i));
+        // (A sleep is a system call even when its time has passed: not one a step for nothing.)
+        if (pause > 0 && dueAt(i) > pump.nowMicroseconds()) pump.sleepUntil(dueAt(i));
         if (i + 1 < steps.size()) {
             const std::int64_t now = pump.nowMicroseconds();
             const std::int64_t repaintAt = lastShown ? *lastShown + refresh : now;
-            if (dueAt(i + 1) <= std::max(now, repaintAt)) continue;  // the next step joins
-            pump.sleepUntil(repaintAt);
+            const std::int64_t showAt = std::max(now, repaintAt);
+            if (dueAt(i + 1) <= showAt) continue;  // the next step joins
+            // A repaint (as long as the previous one) still running when the last step falls
+            // due would make the effect end late: the steps wait for the last one instead.
+            if (showAt + lastCost > dueAt(steps.size() - 1)) continue;
+            if (repaintAt > now) pump.sleepUntil(repaintAt);
         }
         // The last step is shown when it falls due, not up to a refresh late: the effect ends
         // on time.
@@ -106,6 +112,7 @@ bool DrawEffect(int effect, const QImage& frame, DrawingSurface& surface, int wi
         if (written.isEmpty()) continue;  // steps that draw nothing (a Blind's odd ones)
         surface.changed(written);
         lastShown = shownAt;
+        lastCost = pump.nowMicroseconds() - shownAt;
     }
     environment.flags.TransitionRunning = false;
     return true;

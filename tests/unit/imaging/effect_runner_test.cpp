@@ -214,13 +214,13 @@ struct SlowSurface : ImageSurface {
 TEST(EffectPacing, StepsFasterThanTheRefreshOrTheRepaintAreShownTogetherOnSchedule) {
     // Top-To-Bottom on 1024x768 in the saver: 96 steps of 1 ms. Repaints are at least a refresh
     // apart (the last one excepted: it comes when its step is due), each pixel is drawn and shown
-    // once, and the effect takes its designed 96 ms plus its last repaint; with repaints slower
-    // than the pace, the loop is behind by less than a repaint at the end.
+    // once, and the effect takes its designed 96 ms plus its last repaint: with repaints slower
+    // than the pace, the steps before the last wait for it rather than delay it.
     struct Case {
         std::int64_t repaintCost;
         std::size_t fewest, most;
     };
-    for (const Case c : {Case{2000, 6, 7}, Case{40000, 3, 4}}) {
+    for (const Case c : {Case{2000, 6, 7}, Case{40000, 3, 3}}) {
         SCOPED_TRACE(c.repaintCost);
         Rig rig;
         const QImage frame = Pattern(1024, 768, 1);
@@ -231,11 +231,8 @@ TEST(EffectPacing, StepsFasterThanTheRefreshOrTheRepaintAreShownTogetherOnSchedu
         EXPECT_LE(surface.changes.size(), c.most);
         for (std::size_t k = 1; k + 1 < surface.shownAt.size(); ++k)
             EXPECT_GE(surface.shownAt[k] - surface.shownAt[k - 1], std::max<std::int64_t>(16667, c.repaintCost));
-        EXPECT_GE(surface.shownAt.back(), 96000);
-        EXPECT_LE(surface.shownAt.back(), 96000 + c.repaintCost);
-        if (c.repaintCost < 16667) {
-            EXPECT_EQ(surface.shownAt.back(), 96000);
-        }
+        EXPECT_EQ(surface.shownAt.back(), 96000);
+        EXPECT_EQ(rig.platform.fakeEventPump.clockMicroseconds, 96000 + c.repaintCost);
         QRegion shown;
         qint64 area = 0;
         for (const QRegion& change : surface.changes) {
