@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QRegion>
 
+#include <cstdint>
 #include <vector>
 
 namespace moravin {
@@ -18,6 +19,8 @@ public:
     virtual QImage& image() = 0;
     // This part of image() changed: show it now.
     virtual void changed(const QRegion& region) = 0;
+    // The display's refresh interval: repainting more often shows nothing more. 0: no limit.
+    virtual std::int64_t refreshMicroseconds() const { return 0; }
 };
 
 // A surface with no window: the image alone, and every change it was told of, in order.
@@ -28,8 +31,10 @@ public:
     explicit ImageSurface(QImage initial) : image_(std::move(initial)) {}
     QImage& image() override { return image_; }
     void changed(const QRegion& region) override { changes.push_back(region); }
+    std::int64_t refreshMicroseconds() const override { return refreshInterval; }
 
     std::vector<QRegion> changes;
+    std::int64_t refreshInterval = 0;
 
 private:
     QImage image_;

@@ -4,108 +4,17 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <optional>
-#include <vector>
+#include <span>
 
 #include "imaging/dissolve.h"
+#include "imaging/effect_batch.h"
 #include "imaging/effect_choice.h"
 #include "imaging/effect_geometry.h"
 
 namespace moravin {
 
 namespace {
-
-Box Intersect(const Box& a, const Box& b) {
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-            std::min(a.bottom, b.bottom)};
-}
-
-Box Shift(const Box& box, int dx, int dy) {
-    return {box.left + dx, box.top + dy, box.right + dx, box.bottom + dy};
-}
-
-// A copy clipped to the frame and the surface, in pixels of both.
-struct ClippedCopy {
-    Box from, to;
-};
-
-std::optional<ClippedCopy> Clip(const QImage& frame, const QImage& target, const BoxCopy& copy) {
-    const int dx = copy.to.left - copy.from.left;
-    const int dy = copy.to.top - copy.from.top;
-    const Box from = Intersect(copy.from, Box{0, 0, frame.width(), frame.height()});
-    const Box to = Intersect(Shift(from, dx, dy), Box{0, 0, target.width(), target.height()});
-    if (to.empty()) return std::nullopt;
-    return ClippedCopy{Shift(to, -dx, -dy), to};
-}
-
-// Copies of at least this many bytes a row go rectangle by rectangle; narrower ones in place
-// go row by row across all of them, so that a step of hundreds of thin columns passes over
-// the memory once instead of once a column.
-constexpr std::size_t kNarrowRowBytes = 256;
-
-// Copies a step's rectangles from the frame onto the surface image (both of the same whole-byte
-// format) and returns the rectangles written, clipped.
-std::vector<QRect> CopyStep(const QImage& frame, QImage& target,
-                            const std::vector<BoxCopy>& copies) {
-    std::vector<QRect> written;
-    std::vector<ClippedCopy> narrow;
-    const auto bytesPerPixel = std::size_t(target.depth() / 8);
-    uchar* const targetBits = target.bits();  // detaches once, not once a row
-    const uchar* const frameBits = frame.constBits();
-    const auto targetStride = std::size_t(target.bytesPerLine());
-    const auto frameStride = std::size_t(frame.bytesPerLine());
-    auto row = [&](const ClippedCopy& c, int y) {
-        const std::size_t bytes = std::size_t(c.to.right - c.to.left) * bytesPerPixel;
-        uchar* to = targetBits + std::size_t(c.to.top + y) * targetStride +
-                    std::size_t(c.to.left) * bytesPerPixel;
-        const uchar* from = frameBits + std::size_t(c.from.top + y) * frameStride +
-                            std::size_t(c.from.left) * bytesPerPixel;
-        if (bytes == 4)
-            std::memcpy(to, from, 4);  // the one-pixel lines of the Ven Blinds
-        else
-            std::memmove(to, from, bytes);
-    };
-    for (const BoxCopy& copy : copies) {
-        const auto clipped = Clip(frame, target, copy);
-        if (!clipped) continue;
-        const ClippedCopy& c = *clipped;
-        written.emplace_back(c.to.left, c.to.top, c.to.right - c.to.left, c.to.bottom - c.to.top);
-        // Copies in place may go in any order: a pixel written twice gets the same value.
-        if (copy.from == copy.to &&
-            std::size_t(c.to.right - c.to.left) * bytesPerPixel < kNarrowRowBytes) {
-            narrow.push_back(c);
-            continue;
-        }
-        for (int y = 0; y < c.to.bottom - c.to.top; ++y) row(c, y);
-    }
-    if (!narrow.empty()) {
-        int top = narrow.front().to.top, bottom = narrow.front().to.bottom;
-        for (const auto& c : narrow) {
-            top = std::min(top, c.to.top);
-            bottom = std::max(bottom, c.to.bottom);
-        }
-        for (int y = top; y < bottom; ++y)
-            for (const auto& c : narrow)
-                if (y >= c.to.top && y < c.to.bottom) row(c, y - c.to.top);
-    }
-    return written;
-}
-
-// The union of many rectangles, merged pairwise (adding them one by one costs the square of
-// their number).
-QRegion UnionOf(const std::vector<QRect>& rects) {
-    std::vector<QRegion> regions(rects.begin(), rects.end());
-    while (regions.size() > 1) {
-        std::vector<QRegion> merged;
-        merged.reserve(regions.size() / 2 + 1);
-        for (std::size_t i = 0; i + 1 < regions.size(); i += 2)
-            merged.push_back(regions[i] | regions[i + 1]);
-        if (regions.size() % 2) merged.push_back(regions.back());
-        regions.swap(merged);
-    }
-    return regions.empty() ? QRegion() : regions.front();
-}
 
 // The surface image in a whole-byte format the frame can be copied into byte for byte.
 QImage::Format WorkingFormat(const QImage& shown) {
@@ -160,25 +69,50 @@ bool DrawEffect(int effect, const QImage& frame, DrawingSurface& surface, int wi
     const QImage::Format format = surface.image().format();
     const QImage source = frame.format() == format ? frame : frame.convertToFormat(format);
     const std::int64_t pause = std::int64_t(EffectPause(effect, environment, width)) * 1000;
+    const std::int64_t refresh = surface.refreshMicroseconds();
     EventPump& pump = environment.pump;
-    // Each pause counts from the end of the previous one, so that the work of a step is part
-    // of the pause and the effect keeps its designed pace; a step whose work took longer than
-    // its pause starts the count again, rather than rushing the following steps.
-    std::int64_t due = pause > 0 ? pump.nowMicroseconds() : 0;
-    for (const auto& rects : steps) {
+    // Step i falls due at start + (i + 1) pauses, whatever the work of the steps before took,
+    // so the effect takes its steps times its pause. A display shows one state per refresh:
+    // the steps that fall due before the batch in hand can be shown (the previous repaint is
+    // less than a refresh ago, or the loop is behind) join it and go with one repaint.
+    // Without a pause every step falls due at once, and the effect is one batch: drawn step by
+    // step it would show nothing a display can show, at the cost of a repaint a step.
+    // Messages and Closing are still looked at between any two steps.
+    const std::int64_t start = pump.nowMicroseconds();
+    auto dueAt = [&](std::size_t i) { return start + std::int64_t(i + 1) * pause; };
+    std::optional<std::int64_t> lastShown;
+    std::int64_t lastCost = 0;  // how long drawing and showing the previous batch took
+    std::size_t first = 0;  // the first step not yet drawn
+    for (std::size_t i = 0; i < steps.size(); ++i) {
         pump.processMessages();
         if (environment.flags.Closing) {
             if (effect == DropPaint) environment.flags.TransitionRunning = false;
             return false;
         }
-        if (pause > 0) {
-            due = std::max(due + pause, pump.nowMicroseconds());
-            pump.sleepUntil(due);
+        // (A sleep is a system call even when its time has passed: not one a step for nothing.)
+        if (pause > 0 && dueAt(i) > pump.nowMicroseconds()) pump.sleepUntil(dueAt(i));
+        if (i + 1 < steps.size()) {
+            const std::int64_t now = pump.nowMicroseconds();
+            const std::int64_t repaintAt = lastShown ? *lastShown + refresh : now;
+            const std::int64_t showAt = std::max(now, repaintAt);
+            if (dueAt(i + 1) <= showAt) continue;  // the next step joins
+            // A repaint (as long as the previous one) still running when the last step falls
+            // due would make the effect end late: the steps wait for the last one instead.
+            if (showAt + lastCost > dueAt(steps.size() - 1)) continue;
+            if (repaintAt > now) pump.sleepUntil(repaintAt);
         }
+        // The last step is shown when it falls due, not up to a refresh late: the effect ends
+        // on time.
+        const std::int64_t shownAt = pump.nowMicroseconds();
+        const std::span<const EffectStepRects> batch(steps.data() + first, i + 1 - first);
+        first = i + 1;
         QImage& target = surface.image();  // a message handler may have replaced the picture
         if (target.format() != source.format() || target.isNull()) continue;
-        const std::vector<QRect> written = CopyStep(source, target, rects.copies);
-        if (!written.empty()) surface.changed(UnionOf(written));
+        const QRegion written = DrawStepBatch(source, target, batch);
+        if (written.isEmpty()) continue;  // steps that draw nothing (a Blind's odd ones)
+        surface.changed(written);
+        lastShown = shownAt;
+        lastCost = pump.nowMicroseconds() - shownAt;
     }
     environment.flags.TransitionRunning = false;
     return true;

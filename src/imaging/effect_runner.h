@@ -2,8 +2,10 @@
 // Draws one transition effect from the Frame onto a surface: the common step loop of effects
 // 1-7 and 9-15 (let messages run, stop when Closing is set, pause, copy the step's
 // rectangles, show them) and the Dissolve, which cross-fades the whole picture memory.
-// A pause counts from the end of the previous one, so that the work of a step is part of it
-// and an effect takes its steps times its pause wherever a step's work fits in its pause.
+// The steps keep the pace of their pause counted from the start, so that the work of a step is
+// part of its pause; steps falling due faster than the surface can show them (its refresh, or
+// work longer than the pause) are drawn together and shown with one repaint, so an effect takes
+// its steps times its pause and still ends on exactly the new picture.
 // TransitionRunning is set at the start and cleared at a normal end; an effect ended by
 // Closing leaves it set for the presentation to clear (the Drop Paint clears it itself).
 

@@ -2,6 +2,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 
 #include <cmath>
 
@@ -40,6 +41,13 @@ PictureSurface::PictureSurface(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
+}
+
+std::int64_t PictureSurface::refreshMicroseconds() const {
+    const QScreen* shown = screen();
+    qreal hertz = shown ? shown->refreshRate() : 0;
+    if (!(hertz >= 20 && hertz <= 1000)) hertz = 60;  // none, or a made-up figure
+    return std::int64_t(std::lround(1e6 / hertz));
 }
 
 QSize PictureSurface::deviceSize() const {

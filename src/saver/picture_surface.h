@@ -23,6 +23,8 @@ public:
 
     QImage& image() override { return image_; }
     void changed(const QRegion& region) override;
+    // The refresh interval of the screen the widget is on (60 Hz where it reports none).
+    std::int64_t refreshMicroseconds() const override;
 
     // The widget's size in device pixels: the size pictures are fitted and composed to.
     QSize deviceSize() const;

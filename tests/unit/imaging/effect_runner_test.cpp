@@ -6,8 +6,10 @@
 #include <QImage>
 
 #include <random>
+#include <span>
 
 #include "imaging/dissolve.h"
+#include "imaging/effect_batch.h"
 #include "imaging/effect_choice.h"
 #include "imaging/effect_runner.h"
 #include "platform/fake/fake_platform.h"
@@ -51,7 +53,10 @@ TEST(EffectRunner, EveryEffectEndsWithTheFrameWithoutPausesAtDelayZero) {
                 EXPECT_EQ(rig.platform.fakeEventPump.sleeps, std::vector<int>(8, 35));
             else
                 EXPECT_TRUE(rig.platform.fakeEventPump.sleeps.empty());
-            EXPECT_FALSE(surface.changes.empty());
+            // Without a pause every step is due at once: the effect is one repaint.
+            if (effect != Dissolve) {
+                EXPECT_EQ(surface.changes.size(), 1u);
+            }
         }
     }
 }
@@ -85,20 +90,23 @@ TEST(EffectRunner, PausePerStepByModeAndEffect) {
     }
 }
 
-TEST(EffectRunner, TheWorkOfAStepIsPartOfItsPause) {
+TEST(EffectRunner, StepsKeepTheirScheduleFromTheStartAndALateStepJoinsTheNext) {
     // Top-To-Bottom in the 152-pixel preview pauses 12 ms a step. Time spent before a step's
-    // pause (messages, copying) shortens it; a step that took longer than its pause does not
-    // pause, and the next one counts its whole pause from there, without rushing.
+    // pause (messages, copying) shortens it; after 30 ms of work the third step is late and the
+    // fourth is due too: both are shown with one repaint, and the rest keep the schedule.
     Rig rig;
     FakeEventPump& pump = rig.platform.fakeEventPump;
     pump.scriptAt(2, [&] { pump.clockMicroseconds += 5000; });
-    pump.scriptAt(3, [&] { pump.clockMicroseconds += 20000; });
+    pump.scriptAt(3, [&] { pump.clockMicroseconds += 30000; });
     ImageSurface surface(Pattern(152, 114, 2));
     EXPECT_TRUE(DrawEffect(TopToBottom, Pattern(152, 114, 1), surface, 152, 114, 3, rig.environment(ModePreview, 4)));
-    std::vector<int> expected(37, 12);
+    std::vector<int> expected(36, 12);  // no pause for the third and fourth steps
     expected[1] = 7;
+    expected[2] = 6;
     EXPECT_EQ(pump.sleeps, expected);
-    EXPECT_EQ(pump.clockMicroseconds, (12 + 5 + 7 + 20 + 35 * 12) * 1000);
+    EXPECT_EQ(pump.clockMicroseconds, 38 * 12 * 1000);
+    ASSERT_EQ(surface.changes.size(), 37u);
+    EXPECT_EQ(surface.changes[2], QRegion(0, 6, 152, 6));  // the rows of steps 3 and 4
 }
 
 TEST(EffectRunner, EachVenBlindStepCopiesItsOwnLinesOnly) {
@@ -122,7 +130,7 @@ TEST(EffectRunner, EachVenBlindStepCopiesItsOwnLinesOnly) {
             ++checked;
         });
     }
-    EffectEnvironment environment = rig.environment(ModeSaver, 0);
+    EffectEnvironment environment = rig.environment(ModeSaver, 1);
     environment.screenWidth = w;
     EXPECT_TRUE(DrawEffect(VerticalVenBlind, frame, surface, w, h, 8, environment));
     EXPECT_EQ(checked, 9);
@@ -163,7 +171,7 @@ TEST(EffectRunner, DropPaintBuildsUpFromTheBottom) {
             ++checked;
         });
     }
-    EXPECT_TRUE(DrawEffect(DropPaint, frame, surface, 8, 20, 2, rig.environment(ModePreview, 0)));
+    EXPECT_TRUE(DrawEffect(DropPaint, frame, surface, 8, 20, 2, rig.environment(ModePreview, 1)));
     EXPECT_EQ(checked, 9);
     EXPECT_TRUE(surface.image() == frame);
 }
@@ -184,6 +192,151 @@ TEST(EffectRunner, SmallerFrameAndOtherFormatStillLandInPlace) {
     ImageSurface empty;
     EXPECT_TRUE(DrawEffect(TopToBottom, frame, empty, 100, 50, 2, rig.environment(ModeSaver, 0)));
     EXPECT_EQ(empty.image().convertToFormat(QImage::Format_RGB32), frame.convertToFormat(QImage::Format_RGB32));
+}
+
+// A surface on a 60 Hz display whose repaint takes `repaintCost` on the fake clock; it keeps
+// the time of every repaint.
+struct SlowSurface : ImageSurface {
+    SlowSurface(QImage initial, FakeEventPump& pump, std::int64_t repaintCost)
+        : ImageSurface(std::move(initial)), pump(pump), repaintCost(repaintCost) {
+        refreshInterval = 16667;
+    }
+    void changed(const QRegion& region) override {
+        ImageSurface::changed(region);
+        shownAt.push_back(pump.clockMicroseconds);
+        pump.clockMicroseconds += repaintCost;
+    }
+    FakeEventPump& pump;
+    std::int64_t repaintCost;
+    std::vector<std::int64_t> shownAt;
+};
+
+TEST(EffectPacing, StepsFasterThanTheRefreshOrTheRepaintAreShownTogetherOnSchedule) {
+    // Top-To-Bottom on 1024x768 in the saver: 96 steps of 1 ms. Repaints are at least a refresh
+    // apart (the last one excepted: it comes when its step is due), each pixel is drawn and shown
+    // once, and the effect takes its designed 96 ms plus its last repaint: with repaints slower
+    // than the pace, the steps before the last wait for it rather than delay it.
+    struct Case {
+        std::int64_t repaintCost;
+        std::size_t fewest, most;
+    };
+    for (const Case c : {Case{2000, 6, 7}, Case{40000, 3, 3}}) {
+        SCOPED_TRACE(c.repaintCost);
+        Rig rig;
+        const QImage frame = Pattern(1024, 768, 1);
+        SlowSurface surface(Pattern(1024, 768, 2), rig.platform.fakeEventPump, c.repaintCost);
+        EXPECT_TRUE(DrawEffect(TopToBottom, frame, surface, 1024, 768, 8, rig.environment(ModeSaver, 1)));
+        EXPECT_TRUE(surface.image() == frame);
+        EXPECT_GE(surface.changes.size(), c.fewest);
+        EXPECT_LE(surface.changes.size(), c.most);
+        for (std::size_t k = 1; k + 1 < surface.shownAt.size(); ++k)
+            EXPECT_GE(surface.shownAt[k] - surface.shownAt[k - 1], std::max<std::int64_t>(16667, c.repaintCost));
+        EXPECT_EQ(surface.shownAt.back(), 96000);
+        EXPECT_EQ(rig.platform.fakeEventPump.clockMicroseconds, 96000 + c.repaintCost);
+        QRegion shown;
+        qint64 area = 0;
+        for (const QRegion& change : surface.changes) {
+            EXPECT_TRUE((shown & change).isEmpty());
+            shown += change;
+            for (const QRect& r : change) area += qint64(r.width()) * r.height();
+        }
+        EXPECT_EQ(area, 1024 * 768);
+        EXPECT_EQ(rig.platform.fakeEventPump.processCalls, 96);  // messages still run every step
+    }
+}
+
+TEST(EffectPacing, StepsThatFitTheirPauseAreShownOneByOne) {
+    // The Horizontal Ven Blind pauses 20 ms at EffectDelay 2, more than a refresh; a 3 ms repaint
+    // fits: ten repaints, ten pauses of what the repaint left.
+    Rig rig;
+    FakeEventPump& pump = rig.platform.fakeEventPump;
+    SlowSurface surface(Pattern(200, 100, 2), pump, 3000);
+    EXPECT_TRUE(DrawEffect(HorizontalVenBlind, Pattern(200, 100, 1), surface, 200, 100, 5, rig.environment(ModeSaver, 2)));
+    EXPECT_EQ(surface.changes.size(), 10u);
+    std::vector<int> expected(10, 17);
+    expected[0] = 20;
+    EXPECT_EQ(pump.sleeps, expected);
+    EXPECT_EQ(pump.clockMicroseconds, 203000);
+}
+
+TEST(EffectPacing, CloseRequestStopsAMergingEffectBetweenSteps) {
+    Rig rig;
+    FakeEventPump& pump = rig.platform.fakeEventPump;
+    const QImage frame = Pattern(1024, 768, 1), old = Pattern(1024, 768, 2);
+    SlowSurface surface(old.copy(), pump, 5000);
+    pump.scriptAt(40, [&] { rig.flags.Closing = true; });
+    EXPECT_FALSE(DrawEffect(TopToBottom, frame, surface, 1024, 768, 8, rig.environment(ModeSaver, 1)));
+    EXPECT_EQ(pump.processCalls, 40);
+    EXPECT_TRUE(rig.flags.TransitionRunning);
+    EXPECT_GE(surface.changes.size(), 2u);
+    EXPECT_LT(pump.clockMicroseconds, 40000 + 5000);
+    // What was shown is the new picture; steps not shown yet were not drawn either.
+    const int drawnRows = surface.changes.back().boundingRect().bottom() + 1;
+    EXPECT_LT(drawnRows, 39 * 8);
+    EXPECT_EQ(surface.image().pixel(3, drawnRows - 1), frame.pixel(3, drawnRows - 1));
+    EXPECT_EQ(surface.image().pixel(3, drawnRows), old.pixel(3, drawnRows));
+}
+
+TEST(EffectPacing, AMergedBatchLeavesWhatItsStepsLeaveOneByOne) {
+    // Every effect on a small surface, its steps cut into batches of several sizes: each batch
+    // leaves exactly the state of drawing its steps one by one (the Drop Paint moves pixels,
+    // the Spiral In's bands overlap) and reports just the union of what its steps write.
+    const int w = 61, h = 47;
+    const QImage frame = Pattern(w, h, 1), old = Pattern(w, h, 2);
+    for (int effect = 1; effect <= kEffectCount; ++effect) {
+        if (effect == Dissolve) continue;
+        const auto steps = EffectGeometry(effect, EffectLayout{w, h, 3, ModePreview, w, h});
+        for (std::size_t size : {2u, 3u, 7u, 1000u}) {
+            SCOPED_TRACE(testing::Message() << "effect " << effect << " in batches of " << size);
+            QImage oneByOne = old.copy(), merged = old.copy();
+            for (std::size_t first = 0; first < steps.size(); first += size) {
+                const std::size_t end = std::min(steps.size(), first + size);
+                QRegion written;
+                for (std::size_t i = first; i < end; ++i)
+                    written += DrawStepBatch(frame, oneByOne, std::span(steps).subspan(i, 1));
+                EXPECT_EQ(DrawStepBatch(frame, merged, std::span(steps).subspan(first, end - first)), written);
+                ASSERT_TRUE(merged == oneByOne) << "after step " << end;
+            }
+        }
+    }
+}
+
+TEST(EffectPacing, DropPaintShownMergedMatchesAStateOfTheStepByStepRun) {
+    // On a slow display every shown state of the Drop Paint is one its steps pass through, in
+    // order, and the last is the new picture.
+    const QImage frame = Pattern(16, 120, 1), old = Pattern(16, 120, 2);
+    std::vector<QImage> states;
+    {
+        Rig rig;
+        struct Recorder : ImageSurface {
+            using ImageSurface::ImageSurface;
+            void changed(const QRegion& region) override {
+                ImageSurface::changed(region);
+                states->push_back(image().copy());
+            }
+            std::vector<QImage>* states = nullptr;
+        } recorder(old.copy());
+        recorder.states = &states;
+        DrawEffect(DropPaint, frame, recorder, 16, 120, 2, rig.environment(ModeSaver, 1));
+    }
+    ASSERT_EQ(states.size(), 12u);  // bands of 10 rows: 12 steps that draw, and one that does not
+    Rig rig;
+    struct Checker : SlowSurface {
+        using SlowSurface::SlowSurface;
+        void changed(const QRegion& region) override {
+            SlowSurface::changed(region);
+            shown.push_back(image().copy());
+        }
+        std::vector<QImage> shown;
+    } slow(old.copy(), rig.platform.fakeEventPump, 5000);
+    EXPECT_TRUE(DrawEffect(DropPaint, frame, slow, 16, 120, 2, rig.environment(ModeSaver, 1)));
+    EXPECT_LT(slow.shown.size(), 12u);
+    auto at = states.begin();
+    for (const QImage& shown : slow.shown) {
+        at = std::find(at, states.end(), shown);
+        ASSERT_NE(at, states.end());
+    }
+    EXPECT_TRUE(slow.image() == frame);
 }
 
 TEST(Dissolve, StepsByDelayAndWeights) {

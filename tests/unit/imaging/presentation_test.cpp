@@ -260,6 +260,7 @@ TEST_F(PresentationTest, CloseRequestDuringTheEffectEndsThePresentation) {
     const QImage picture = Pattern(1024, 768, 6);
     source.SetFromBitmap(picture);
     allow(TopToBottom);
+    settings.EffectDelay = 1;  // paced, so the first steps show before the close
     platform.fakeEventPump.scriptAt(10, [&] { flags.Closing = true; });
     present();
     const QImage& shown = window.shown.image();
