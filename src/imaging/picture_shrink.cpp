@@ -2,14 +2,318 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace moravin {
+
+class AreaShrinker::Rows {
+public:
+    virtual ~Rows() = default;
+    // Source row y, the rows arriving from top to bottom.
+    virtual void add(const QRgb* row, int y) = 0;
+    // Writes the rows still open, once every source row has been added.
+    virtual void finish() = 0;
+};
+
 namespace {
 
+// ---------------------------------------------------------------------------------------------
+// Whole-number weights. Along an axis of n source cells shrunk to m, measured in units of
+// 1/(m/g) of a source cell (g = gcd(n, m)): every source cell is `unit` = m/g units long and
+// every output cell `total` = n/g, so each overlap is a whole number of units and the weights
+// of one output cell sum to `total`. Sums of such weights are exact, and so is the mean.
+struct WholeAxis {
+    std::int64_t total, unit;
+    WholeAxis(int n, int m) : total(n / std::gcd(n, m)), unit(m / std::gcd(n, m)) {}
+    std::int64_t overlap(std::int64_t j, std::int64_t o) const {
+        return std::max<std::int64_t>(0, std::min((j + 1) * unit, (o + 1) * total) - std::max(j * unit, o * total));
+    }
+    int firstSource(int o) const { return int(o * total / unit); }
+    int lastSource(int o) const { return int(((o + 1) * total - 1) / unit); }
+    int outputOf(int j) const { return int(j * unit / total); }
+};
+
+// Source row y adds into output row rowOf[y] with weight share[y], and into the next output
+// row with spill[y] (0 when it ends inside its own).
+struct DownWeights {
+    std::vector<int> rowOf;
+    std::vector<std::uint16_t> share, spill;
+    DownWeights(const WholeAxis& axis, int n) : rowOf(std::size_t(n)), share(std::size_t(n)), spill(std::size_t(n)) {
+        for (int y = 0; y < n; ++y) {
+            const int o = axis.outputOf(y);
+            rowOf[std::size_t(y)] = o;
+            share[std::size_t(y)] = std::uint16_t(axis.overlap(y, o));
+            spill[std::size_t(y)] = std::uint16_t(axis.overlap(y, o + 1));
+        }
+    }
+};
+
+// floor((x + d / 2) / d) for every x + d / 2 <= limit, as ((x + d / 2) * multiplier) >> shift
+// with a 32-bit multiplier: exact when limit * (multiplier * d - 2^shift) < 2^shift.
+struct ExactDivision {
+    std::uint32_t half = 0, multiplier = 0;
+    int shift = -1;
+    ExactDivision(std::uint64_t d, std::uint64_t limit) : half(std::uint32_t(d / 2)) {
+        for (int k = 0; k < 64; ++k) {
+            const std::uint64_t power = std::uint64_t(1) << k, m = (power + d - 1) / d;
+            if (m > 0xFFFFFFFFu) return;
+            if (limit * (m * d - power) < power) {
+                multiplier = std::uint32_t(m);
+                shift = k;
+                return;
+            }
+        }
+    }
+    bool valid() const { return shift >= 0; }
+};
+
+// Opaque pictures at any ratio whose whole-number weights fit: each source row is first
+// reduced across to the output's width (16-bit sums of b, g, r, a per output pixel), then
+// added down by its row weight into the 32-bit sums of the one or two output rows it falls
+// in. A completed row is divided by the exact total and rounded half up.
+class WholeRows final : public AreaShrinker::Rows {
+public:
+    // Whether the sums fit their integers: across in 16 bits, down in 32.
+    static bool fits(int sourceWidth, int sourceHeight, const QImage& out) {
+        const std::uint64_t total = areaTotal(sourceWidth, sourceHeight, out);
+        return WholeAxis(sourceWidth, out.width()).total <= 257 && WholeAxis(sourceHeight, out.height()).unit <= 0xFFFF &&
+               255 * total + total / 2 <= 0xFFFFFFFFu && ExactDivision(total, 255 * total + total / 2).valid();
+    }
+    // The sum of the weights of one output pixel.
+    static std::uint64_t areaTotal(int sourceWidth, int sourceHeight, const QImage& out) {
+        return std::uint64_t(WholeAxis(sourceWidth, out.width()).total) * std::uint64_t(WholeAxis(sourceHeight, out.height()).total);
+    }
+
+    WholeRows(int sourceWidth, int sourceHeight, QImage& out)
+        : out_(out),
+          sourceWidth_(sourceWidth),
+          width_(out.width()),
+          down_(WholeAxis(sourceHeight, out.height()), sourceHeight),
+          total_(std::uint32_t(areaTotal(sourceWidth, sourceHeight, out))),
+          division_(total_, 255 * std::uint64_t(total_) + total_ / 2),
+          across_(std::size_t(width_ + 1) * 4),
+          current_(std::size_t(width_ + 1) * 4),
+          next_(std::size_t(width_ + 1) * 4) {
+        const WholeAxis axis(sourceWidth, width_);
+        int taps = 1;
+        for (int o = 0; o < width_; ++o) taps = std::max(taps, axis.lastSource(o) - axis.firstSource(o) + 1);
+        groups_ = (taps + 3) / 4;
+        taps_ = groups_ * 4;
+        // Four pixels a load: the taps of the last columns start early enough to stay inside
+        // the row (with zero weights in front), unless the row is narrower than a load.
+        vector_ = sourceWidth >= taps_;
+        start_.resize(std::size_t(width_));
+        weights_.assign(std::size_t(width_) * std::size_t(taps_), 0);
+        for (int o = 0; o < width_; ++o) {
+            const int first = axis.firstSource(o), start = vector_ ? std::min(first, sourceWidth - taps_) : first;
+            start_[std::size_t(o)] = start;
+            for (int j = first; j <= axis.lastSource(o); ++j)
+                weights_[std::size_t(o) * std::size_t(taps_) + std::size_t(j - start)] = std::uint16_t(axis.overlap(j, o));
+        }
+#if defined(__SSE2__)
+        // Each tap's weight repeated over its pixel's four channels, two pixels a vector.
+        spread_.resize(std::size_t(width_) * std::size_t(taps_) * 4);
+        for (std::size_t k = 0; k < weights_.size(); ++k)
+            std::fill_n(spread_.begin() + std::ptrdiff_t(4 * k), 4, weights_[k]);
+#endif
+    }
+
+    void add(const QRgb* row, int y) override {
+        while (row_ < down_.rowOf[std::size_t(y)]) finishRow();  // the rows above are complete
+        reduceAcross(row);
+        addDown(current_, down_.share[std::size_t(y)], currentEmpty_);
+        if (down_.spill[std::size_t(y)] > 0) addDown(next_, down_.spill[std::size_t(y)], nextEmpty_);
+    }
+
+    void finish() override {
+        while (row_ < out_.height()) finishRow();
+    }
+
+private:
+    void reduceAcross(const QRgb* row) {
+        std::uint16_t* sums = across_.data();
+        int o = 0;
+#if defined(__SSE2__)
+        if (vector_) {
+            for (; o + 1 < width_; o += 2) {
+                const __m128i a = taps(row, o), b = taps(row, o + 1);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 4 * o),
+                                 _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)));
+            }
+            if (o < width_) {
+                const __m128i a = taps(row, o);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(sums + 4 * o), _mm_add_epi16(a, _mm_srli_si128(a, 8)));
+            }
+            return;
+        }
+#endif
+        for (; o < width_; ++o) {
+            const int start = start_[std::size_t(o)], count = std::min(taps_, sourceWidth_ - start);
+            const std::uint16_t* w = weights_.data() + std::size_t(o) * std::size_t(taps_);
+            for (int c = 0; c < 4; ++c) {
+                unsigned sum = 0;
+                for (int k = 0; k < count; ++k) sum += w[k] * ((row[start + k] >> (8 * c)) & 0xFF);
+                sums[4 * o + c] = std::uint16_t(sum);
+            }
+        }
+    }
+
+#if defined(__SSE2__)
+    // Output column o's weighted taps, the even taps' sums in the low half and the odd taps'
+    // in the high half.
+    __m128i taps(const QRgb* row, int o) const {
+        const auto* pixels = reinterpret_cast<const __m128i*>(row + start_[std::size_t(o)]);
+        const auto* w = reinterpret_cast<const __m128i*>(spread_.data() + std::size_t(o) * std::size_t(taps_) * 4);
+        const __m128i zero = _mm_setzero_si128();
+        __m128i sum = zero;
+        for (int g = 0; g < groups_; ++g) {
+            const __m128i p = _mm_loadu_si128(pixels + g);
+            sum = _mm_add_epi16(sum, _mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), _mm_loadu_si128(w + 2 * g)));
+            sum = _mm_add_epi16(sum, _mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), _mm_loadu_si128(w + 2 * g + 1)));
+        }
+        return sum;
+    }
+#endif
+
+    // The reduced row times its weight into `sums`, which it starts when `empty`.
+    void addDown(std::vector<std::uint32_t>& sums, std::uint16_t weight, bool& empty) {
+        std::uint32_t* s = sums.data();
+        const std::uint16_t* h = across_.data();
+#if defined(__SSE2__)
+        const __m128i w = _mm_set1_epi16(short(weight));
+        for (int o = 0; o < width_; o += 2) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + 4 * o));
+            const __m128i low = _mm_mullo_epi16(v, w), high = _mm_mulhi_epu16(v, w);
+            __m128i a = _mm_unpacklo_epi16(low, high), b = _mm_unpackhi_epi16(low, high);
+            auto* to = reinterpret_cast<__m128i*>(s + 4 * o);
+            if (!empty) {
+                a = _mm_add_epi32(a, _mm_loadu_si128(to));
+                b = _mm_add_epi32(b, _mm_loadu_si128(to + 1));
+            }
+            _mm_storeu_si128(to, a);
+            _mm_storeu_si128(to + 1, b);
+        }
+#else
+        for (int k = 0; k < 4 * width_; ++k) s[k] = (empty ? 0 : s[k]) + std::uint32_t(h[k]) * weight;
+#endif
+        empty = false;
+    }
+
+    void finishRow() {
+        if (currentEmpty_) std::fill(current_.begin(), current_.end(), 0u);
+        auto* line = reinterpret_cast<QRgb*>(out_.scanLine(row_));
+        const std::uint32_t* s = current_.data();
+        int o = 0;
+#if defined(__SSE2__)
+        const __m128i opaque = _mm_set1_epi32(int(0xFF000000u)), zero = _mm_setzero_si128();
+        for (; o + 1 < width_; o += 2) {
+            const __m128i a = divide(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * o)));
+            const __m128i b = divide(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * o + 4)));
+            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), zero);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(line + o), _mm_or_si128(bytes, opaque));
+        }
+#endif
+        for (; o < width_; ++o) {
+            const auto mean = [&](int c) { return (s[4 * o + c] + division_.half) / total_; };
+            line[o] = 0xFF000000u | mean(2) << 16 | mean(1) << 8 | mean(0);
+        }
+        std::swap(current_, next_);
+        currentEmpty_ = nextEmpty_;
+        nextEmpty_ = true;
+        ++row_;
+    }
+
+#if defined(__SSE2__)
+    // Four 32-bit sums to their rounded means (each below 256, in the low 32 bits of its lane).
+    __m128i divide(__m128i sums) const {
+        const __m128i x = _mm_add_epi32(sums, _mm_set1_epi32(int(division_.half)));
+        const __m128i m = _mm_set1_epi32(int(division_.multiplier)), shift = _mm_cvtsi32_si128(division_.shift);
+        const __m128i even = _mm_srl_epi64(_mm_mul_epu32(x, m), shift);
+        const __m128i odd = _mm_srl_epi64(_mm_mul_epu32(_mm_srli_epi64(x, 32), m), shift);
+        return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+    }
+#endif
+
+    QImage& out_;
+    int sourceWidth_, width_;
+    DownWeights down_;
+    std::uint32_t total_;
+    ExactDivision division_;
+    int groups_ = 1, taps_ = 4;
+    bool vector_ = false;
+    std::vector<int> start_;              // output column o's first tap
+    std::vector<std::uint16_t> weights_;  // taps_ a column
+#if defined(__SSE2__)
+    std::vector<std::uint16_t> spread_;   // weights_, each four times
+#endif
+    std::vector<std::uint16_t> across_;   // the current source row, reduced across
+    std::vector<std::uint32_t> current_, next_;  // the sums of output rows row_ and row_ + 1
+    bool currentEmpty_ = true, nextEmpty_ = true;
+    int row_ = 0;
+};
+
+// Opaque pictures of exactly twice the output's width and height: each output pixel is the
+// mean of a 2x2 box. An even source row keeps its pairs' sums; the odd row below completes
+// the output row.
+class HalfRows final : public AreaShrinker::Rows {
+public:
+    static bool fits(int sourceWidth, int sourceHeight, const QImage& out) {
+        return sourceWidth == 2 * out.width() && sourceHeight == 2 * out.height();
+    }
+    explicit HalfRows(QImage& out) : out_(out), width_(out.width()), pairs_(std::size_t(width_) * 4) {}
+
+    void add(const QRgb* row, int y) override {
+        std::uint16_t* pairs = pairs_.data();
+        QRgb* line = y % 2 ? reinterpret_cast<QRgb*>(out_.scanLine(y / 2)) : nullptr;
+        int o = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2), opaque = _mm_set1_epi32(int(0xFF000000u));
+        const auto pairSums = [&](const QRgb* p) {  // two outputs' pair sums, b, g, r, a each
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i low = _mm_unpacklo_epi8(v, zero), high = _mm_unpackhi_epi8(v, zero);
+            return _mm_add_epi16(_mm_unpacklo_epi64(low, high), _mm_unpackhi_epi64(low, high));
+        };
+        for (; o + 4 <= width_; o += 4) {
+            const __m128i a = pairSums(row + 2 * o), b = pairSums(row + 2 * o + 4);
+            auto* kept = reinterpret_cast<__m128i*>(pairs + 4 * o);
+            if (!line) {
+                _mm_storeu_si128(kept, a);
+                _mm_storeu_si128(kept + 1, b);
+                continue;
+            }
+            const __m128i sa = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(a, _mm_loadu_si128(kept)), two), 2);
+            const __m128i sb = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(b, _mm_loadu_si128(kept + 1)), two), 2);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(line + o), _mm_or_si128(_mm_packus_epi16(sa, sb), opaque));
+        }
+#endif
+        for (; o < width_; ++o) {
+            QRgb mean = 0xFF000000u;
+            for (int c = 0; c < 4; ++c) {
+                const auto sum = std::uint16_t(((row[2 * o] >> (8 * c)) & 0xFF) + ((row[2 * o + 1] >> (8 * c)) & 0xFF));
+                if (!line)
+                    pairs[4 * o + c] = sum;
+                else if (c < 3)
+                    mean |= QRgb((sum + pairs[4 * o + c] + 2) / 4) << (8 * c);
+            }
+            if (line) line[o] = mean;
+        }
+    }
+    void finish() override {}
+
+private:
+    QImage& out_;
+    int width_;
+    std::vector<std::uint16_t> pairs_;  // b, g, r, a pair sums of the last even row
+};
+
+// ---------------------------------------------------------------------------------------------
+// Float sums, for transparent pictures and ratios whose whole-number weights would overflow.
 // How n source cells fall into m output cells (m <= n): cell j's share of each output cell it
 // overlaps, as a fraction of that output cell (so the shares of one output cell sum to 1).
 struct Overlap {
@@ -100,12 +404,35 @@ void writeRow(const float* sums, const int* start, const float* weights, int tap
     }
 }
 
-}  // namespace
+class FloatRows final : public AreaShrinker::Rows {
+public:
+    FloatRows(int sourceWidth, int sourceHeight, QImage& out);
+    void add(const QRgb* row, int y) override;
+    void finish() override;
 
-AreaShrinker::AreaShrinker(int sourceWidth, int sourceHeight, QImage& out)
+private:
+    void finishRow();
+
+    QImage& out_;
+    int sourceWidth_;
+    bool alpha_;
+    // Down: source row y falls in output row rowOf_[y] for rowShare_[y] of that row and in the
+    // next for rowSpill_[y]; its pixels are added into the sums (b, g, r, a per source pixel)
+    // of the output row they fall in, colours premultiplied by opacity with alpha. Across,
+    // once an output row is complete: output column o averages taps_ of those sums from
+    // start_[o] with weights_[o * taps_ + k] (which sum to 1).
+    std::vector<int> rowOf_;
+    std::vector<float> rowShare_, rowSpill_;
+    int taps_ = 1;
+    std::vector<int> start_;
+    std::vector<float> weights_;
+    std::vector<float> current_, next_;  // b, g, r, a for each source pixel
+    int row_ = 0;                        // the output row `current_` sums
+};
+
+FloatRows::FloatRows(int sourceWidth, int sourceHeight, QImage& out)
     : out_(out),
       sourceWidth_(sourceWidth),
-      sourceHeight_(sourceHeight),
       alpha_(out.format() == QImage::Format_ARGB32),
       current_(std::size_t(sourceWidth) * 4),
       next_(std::size_t(sourceWidth) * 4) {
@@ -136,7 +463,7 @@ AreaShrinker::AreaShrinker(int sourceWidth, int sourceHeight, QImage& out)
     }
 }
 
-void AreaShrinker::finishRow() {
+void FloatRows::finishRow() {
     auto* line = reinterpret_cast<QRgb*>(out_.scanLine(row_));
     if (alpha_)
         writeRow<true>(current_.data(), start_.data(), weights_.data(), taps_, out_.width(), line);
@@ -147,24 +474,44 @@ void AreaShrinker::finishRow() {
     ++row_;
 }
 
-void AreaShrinker::addRow(const QRgb* line) {
-    if (input_ >= sourceHeight_) return;
-    const std::size_t y = std::size_t(input_);
-    while (row_ < rowOf_[y]) finishRow();  // the rows above are complete
+void FloatRows::add(const QRgb* line, int y) {
+    while (row_ < rowOf_[std::size_t(y)]) finishRow();  // the rows above are complete
     const auto add = [&](std::vector<float>& sums, float share) {
         if (alpha_)
             addDown<true>(line, sourceWidth_, share, sums.data());
         else
             addDown<false>(line, sourceWidth_, share, sums.data());
     };
-    add(current_, rowShare_[y]);
-    if (rowSpill_[y] > 0.0f) add(next_, rowSpill_[y]);
-    ++input_;
+    add(current_, rowShare_[std::size_t(y)]);
+    if (rowSpill_[std::size_t(y)] > 0.0f) add(next_, rowSpill_[std::size_t(y)]);
+}
+
+void FloatRows::finish() {
+    while (row_ < out_.height()) finishRow();
+}
+
+}  // namespace
+
+AreaShrinker::AreaShrinker(int sourceWidth, int sourceHeight, QImage& out) : sourceHeight_(sourceHeight) {
+    const bool opaque = out.format() != QImage::Format_ARGB32;
+    if (opaque && HalfRows::fits(sourceWidth, sourceHeight, out))
+        rows_ = std::make_unique<HalfRows>(out);
+    else if (opaque && WholeRows::fits(sourceWidth, sourceHeight, out))
+        rows_ = std::make_unique<WholeRows>(sourceWidth, sourceHeight, out);
+    else
+        rows_ = std::make_unique<FloatRows>(sourceWidth, sourceHeight, out);
+}
+
+AreaShrinker::~AreaShrinker() = default;
+
+void AreaShrinker::addRow(const QRgb* row) {
+    if (input_ >= sourceHeight_) return;
+    rows_->add(row, input_++);
 }
 
 void AreaShrinker::finish() {
     if (input_ < sourceHeight_) return;
-    while (row_ < out_.height()) finishRow();
+    rows_->finish();
 }
 
 QImage ShrinkByAreaAverage(const QImage& storage, int width, int height) {
