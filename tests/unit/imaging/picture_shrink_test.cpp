@@ -69,13 +69,19 @@ std::vector<std::vector<Tap>> Taps(int n, int m) {
     return taps;
 }
 
-// The largest distance of any channel of `got` from the exact mean.
-double WorstError(const QImage& source, const QImage& got) {
+// The largest distance of any channel of `got` from the exact mean, and how many channels
+// differ from that mean rounded half up. A mean on a half is told from its neighbours by
+// far more than the doubles' error: the means are fractions of at most 2^24 ths here.
+struct Errors {
+    double worst = 0;
+    int misrounded = 0;
+};
+Errors Measure(const QImage& source, const QImage& got) {
     const int w = got.width(), h = got.height();
     const bool alpha = source.format() == QImage::Format_ARGB32;
     const auto across = Taps(source.width(), w), down = Taps(source.height(), h);
     const double area = double(source.width()) / w * double(source.height()) / h;
-    double worst = 0;
+    Errors errors;
     for (int oy = 0; oy < h; ++oy)
         for (int ox = 0; ox < w; ++ox) {
             double b = 0, g = 0, r = 0, a = 0;
@@ -91,28 +97,38 @@ double WorstError(const QImage& source, const QImage& got) {
                 }
             }
             const QRgb q = got.pixel(ox, oy);
-            if (a <= 0) {
-                worst = std::max(worst, q == 0 ? 0.0 : 255.0);  // nothing visible: all zero
+            if (a <= 0) {  // nothing visible: all zero
+                errors.worst = std::max(errors.worst, q == 0 ? 0.0 : 255.0);
                 continue;
             }
             const double want[] = {r / a, g / a, b / a, alpha ? a / area : 255.0};
             const int have[] = {qRed(q), qGreen(q), qBlue(q), qAlpha(q)};
-            for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(have[c] - want[c]));
+            for (int c = 0; c < 4; ++c) {
+                errors.worst = std::max(errors.worst, std::abs(have[c] - want[c]));
+                errors.misrounded += have[c] != int(std::floor(want[c] + 0.5 + 1e-9));
+            }
         }
-    return worst;
+    return errors;
 }
 
 struct Case {
     int sw, sh, w, h;
+    // Whether the opaque means are exact fractions the shrinker can sum in whole numbers, so
+    // that even a mean on a half rounds up; not so for ratios as fine as 640:639 both ways.
+    bool exact = true;
 };
 
 void ExpectExactMeans(const QImage& source, const Case& c, const char* what) {
     const QImage got = ShrinkByAreaAverage(source, c.w, c.h);
     ASSERT_EQ(got.size(), QSize(c.w, c.h));
     ASSERT_EQ(got.format(), source.format());
-    EXPECT_LE(WorstError(source, got), 0.501)
-        << what << " " << c.sw << "x" << c.sh << " to " << c.w << "x" << c.h
-        << (source.format() == QImage::Format_ARGB32 ? " with alpha" : "");
+    const Errors errors = Measure(source, got);
+    const bool alpha = source.format() == QImage::Format_ARGB32;
+    EXPECT_LE(errors.worst, 0.501) << what << " " << c.sw << "x" << c.sh << " to " << c.w << "x" << c.h
+                                   << (alpha ? " with alpha" : "");
+    if (!alpha && c.exact) {
+        EXPECT_EQ(errors.misrounded, 0) << what << " " << c.sw << "x" << c.sh << " to " << c.w << "x" << c.h;
+    }
 }
 
 // The screen fits of real wallpapers (uneven 40:27, exactly 2:1, 8:3 and 25:9), single rows
@@ -120,7 +136,7 @@ void ExpectExactMeans(const QImage& source, const Case& c, const char* what) {
 // sources narrower than four pixels, and ratios too fine for whole-number weights.
 const Case kCases[] = {{2560, 1600, 1728, 1080}, {3840, 2160, 1920, 1080}, {5120, 2880, 1920, 1080},
                        {4000, 3000, 1440, 1080}, {2560, 1600, 1728, 1},    {2560, 1600, 1, 1080},
-                       {3840, 2160, 1, 1},       {97, 61, 13, 7},          {640, 480, 639, 479},
+                       {3840, 2160, 1, 1},       {97, 61, 13, 7},          {640, 480, 639, 479, false},
                        {640, 480, 640, 17},      {33, 200, 1, 200},        {50, 1, 7, 1},
                        {1000, 300, 333, 100},    {5, 5, 1, 1},             {3, 7, 2, 3},
                        {2, 2, 1, 1},             {30, 14, 15, 7},          {2560, 1440, 1366, 768}};
@@ -156,7 +172,7 @@ TEST(AreaShrink, RowsAreTakenOneAtATime) {
     }
     complete.finish();
     partial.finish();
-    EXPECT_LE(WorstError(source, whole), 0.501);
+    EXPECT_EQ(Measure(source, whole).misrounded, 0);
     EXPECT_EQ(early.pixel(0, 1079), 0xFF123456u);
     EXPECT_EQ(early.copy(0, 0, 1728, 500), whole.copy(0, 0, 1728, 500));
 }
