@@ -9,6 +9,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Wider kernels where the processor has them, chosen when the shrinker is made.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define MORAVIN_SHRINK_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace moravin {
 
@@ -277,6 +282,59 @@ float ExactReciprocal(std::uint32_t d) {
     return 0;
 }
 
+#if defined(MORAVIN_SHRINK_AVX2)
+// DownFirstRows' kernels for 256-bit vectors. Adds source pixels down four at a time into the
+// pair-interleaved sums (see DownFirstRows); gives the pixels done.
+__attribute__((target("avx2"))) int AddDownAvx2(const QRgb* row, int width, std::uint16_t* current, std::uint16_t* next,
+                                               std::uint16_t share, std::uint16_t spill, bool start) {
+    const __m128i order = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    const __m256i shareWeight = _mm256_set1_epi16(short(share)), spillWeight = _mm256_set1_epi16(short(spill));
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i bytes = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), order);
+        const __m256i pixels = _mm256_cvtepu8_epi16(bytes);
+        auto* sums = reinterpret_cast<__m256i*>(current + 4 * x);
+        __m256i sum = _mm256_mullo_epi16(pixels, shareWeight);
+        if (!start) sum = _mm256_add_epi16(sum, _mm256_loadu_si256(sums));
+        _mm256_storeu_si256(sums, sum);
+        if (next) _mm256_storeu_si256(reinterpret_cast<__m256i*>(next + 4 * x), _mm256_mullo_epi16(pixels, spillWeight));
+    }
+    return x;
+}
+
+// Reduces a completed row of sums across, eight output columns at a time (two a vector, one in
+// each half), divides by the exact total through its checked reciprocal and writes them
+// opaque; gives the columns done.
+__attribute__((target("avx2"))) int WriteMeansAvx2(QRgb* line, int width, const std::uint16_t* sums, const int* start,
+                                                  const std::int16_t* weights, int taps, std::uint32_t half, float reciprocal) {
+    const __m256i halves = _mm256_set1_epi32(int(half)), opaque = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256 r = _mm256_set1_ps(reciprocal);
+    const auto* pairs = reinterpret_cast<const __m128i*>(sums);
+    int o = 0;
+    for (; o + 8 <= width; o += 8) {
+        __m256i means[4];
+        for (int i = 0; i < 4; ++i) {
+            const int a = o + 2 * i;
+            const __m128i *left = pairs + start[a], *right = pairs + start[a + 1];
+            const auto* w = reinterpret_cast<const __m256i*>(weights + std::size_t(a / 2) * std::size_t(taps) * 16);
+            __m256i sum = _mm256_setzero_si256();
+            for (int k = 0; k < taps; ++k) {
+                const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(left + k)),
+                                                             _mm_loadu_si128(right + k), 1);
+                sum = _mm256_add_epi32(sum, _mm256_madd_epi16(both, _mm256_loadu_si256(w + k)));
+            }
+            means[i] = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(sum, halves)), r));
+        }
+        // The packs work within halves: columns 0 2 4 6 | 1 3 5 7, put back in order.
+        const __m256i bytes =
+            _mm256_packus_epi16(_mm256_packs_epi32(means[0], means[1]), _mm256_packs_epi32(means[2], means[3]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + o), _mm256_or_si256(_mm256_permutevar8x32_epi32(bytes, order), opaque));
+    }
+    return o;
+}
+#endif
+
 // Opaque pictures whose whole-number weights fit, with few source rows to an output row's
 // weight: each source row is added down by its row weight into the 16-bit sums of the one or
 // two output rows it falls in (the spilling part always starts the next row's sums); a
@@ -306,14 +364,16 @@ public:
         for (int o = 0; o < width_; ++o) taps_ = std::max(taps_, axis.lastSource(o) / 2 - axis.firstSource(o) / 2 + 1);
         taps_ = std::min(taps_, pairs_);
         start_.resize(std::size_t(width_));
-        weights_.assign(std::size_t(width_) * std::size_t(taps_) * 8, 0);
+        weights_.assign(std::size_t(width_ + 1) * std::size_t(taps_) * 8, 0);
         for (int o = 0; o < width_; ++o) {
             const int first = std::min(axis.firstSource(o) / 2, pairs_ - taps_);
             start_[std::size_t(o)] = first;
-            std::int16_t* w = weights_.data() + std::size_t(o) * std::size_t(taps_) * 8;
             for (int j = axis.firstSource(o); j <= axis.lastSource(o); ++j)
-                for (int c = 0; c < 4; ++c) w[8 * (j / 2 - first) + 2 * c + j % 2] = std::int16_t(axis.overlap(j, o));
+                for (int c = 0; c < 4; ++c) weightsOf(o, j / 2 - first)[2 * c + j % 2] = std::int16_t(axis.overlap(j, o));
         }
+#if defined(MORAVIN_SHRINK_AVX2)
+        avx2_ = __builtin_cpu_supports("avx2");
+#endif
     }
 
     void add(const QRgb* row, int y) override {
@@ -323,6 +383,9 @@ public:
         std::uint16_t* next = spill > 0 ? next_.data() : nullptr;
         const bool start = currentEmpty_;
         int x = 0;
+#if defined(MORAVIN_SHRINK_AVX2)
+        if (avx2_) x = AddDownAvx2(row, sourceWidth_, current, next, share, spill, start);
+#endif
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128(), shareWeight = _mm_set1_epi16(short(share)),
                       spillWeight = _mm_set1_epi16(short(spill));
@@ -368,22 +431,27 @@ private:
         if (currentEmpty_) std::fill(current_.begin(), current_.end(), std::uint16_t(0));
         auto* line = reinterpret_cast<QRgb*>(out_.scanLine(row_));
         int o = 0;
+#if defined(MORAVIN_SHRINK_AVX2)
+        if (avx2_ && reciprocal_ > 0)
+            o = WriteMeansAvx2(line, width_, current_.data(), start_.data(), weights_.data(), taps_, total_ / 2, reciprocal_);
+#endif
 #if defined(__SSE2__)
         if (reciprocal_ > 0)
-            o = writeMeans(line, [half = _mm_set1_epi32(int(total_ / 2)), r = _mm_set1_ps(reciprocal_)](__m128i sums) {
+            o = writeMeans(line, o, [half = _mm_set1_epi32(int(total_ / 2)), r = _mm_set1_ps(reciprocal_)](__m128i sums) {
                 return _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_add_epi32(sums, half)), r));
             });
         else
-            o = writeMeans(line, [this](__m128i sums) { return RoundedMeans(sums, division_); });
+            o = writeMeans(line, o, [this](__m128i sums) { return RoundedMeans(sums, division_); });
 #endif
         for (; o < width_; ++o) {
             const std::uint16_t* s = current_.data() + 8 * std::size_t(start_[std::size_t(o)]);
-            const std::int16_t* w = weights_.data() + std::size_t(o) * std::size_t(taps_) * 8;
             QRgb p = 0xFF000000u;
             for (int c = 0; c < 3; ++c) {
                 std::uint32_t sum = 0;
-                for (int k = 0; k < taps_; ++k)
-                    sum += std::uint32_t(s[8 * k + 2 * c] * w[8 * k + 2 * c] + s[8 * k + 2 * c + 1] * w[8 * k + 2 * c + 1]);
+                for (int k = 0; k < taps_; ++k) {
+                    const std::int16_t* w = weightsOf(o, k);
+                    sum += std::uint32_t(s[8 * k + 2 * c] * w[2 * c] + s[8 * k + 2 * c + 1] * w[2 * c + 1]);
+                }
                 p |= ((sum + total_ / 2) / total_) << (8 * c);
             }
             line[o] = p;
@@ -395,12 +463,11 @@ private:
     }
 
 #if defined(__SSE2__)
-    // Writes the output columns four at a time, `mean` dividing their sums; gives the columns
-    // done.
+    // Writes the output columns from o on four at a time, `mean` dividing their sums; gives
+    // the columns done.
     template <typename Mean>
-    int writeMeans(QRgb* line, Mean mean) const {
+    int writeMeans(QRgb* line, int o, Mean mean) const {
         const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
-        int o = 0;
         for (; o + 4 <= width_; o += 4) {
             const __m128i low = _mm_packs_epi32(mean(across(o)), mean(across(o + 1)));
             const __m128i high = _mm_packs_epi32(mean(across(o + 2)), mean(across(o + 3)));
@@ -412,12 +479,19 @@ private:
     // Output column o's weighted sums of b, g, r, a over its pairs.
     __m128i across(int o) const {
         const auto* s = reinterpret_cast<const __m128i*>(current_.data()) + start_[std::size_t(o)];
-        const auto* w = reinterpret_cast<const __m128i*>(weights_.data()) + std::size_t(o) * std::size_t(taps_);
-        __m128i sum = _mm_madd_epi16(_mm_loadu_si128(s), _mm_loadu_si128(w));
-        for (int k = 1; k < taps_; ++k) sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_loadu_si128(s + k), _mm_loadu_si128(w + k)));
+        const auto weights = [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(weightsOf(o, k))); };
+        __m128i sum = _mm_madd_epi16(_mm_loadu_si128(s), weights(0));
+        for (int k = 1; k < taps_; ++k) sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_loadu_si128(s + k), weights(k)));
         return sum;
     }
 #endif
+
+    // Column o's weights for its pair k, in the sums' order; the columns of an even and odd
+    // pair lie side by side, so that one wide load takes both.
+    std::int16_t* weightsOf(int o, int k) { return weights_.data() + std::size_t((o / 2) * taps_ + k) * 16 + std::size_t(o % 2) * 8; }
+    const std::int16_t* weightsOf(int o, int k) const {
+        return weights_.data() + std::size_t((o / 2) * taps_ + k) * 16 + std::size_t(o % 2) * 8;
+    }
 
     QImage& out_;
     int sourceWidth_, width_, pairs_;
@@ -427,9 +501,10 @@ private:
     ExactDivision division_{1, 1};
     int taps_ = 1;                        // pairs a column reads
     std::vector<int> start_;              // output column o's first pair
-    std::vector<std::int16_t> weights_;   // taps_ pairs of 8 a column, in the sums' order
+    std::vector<std::int16_t> weights_;   // taps_ pairs of 8 a column (see weightsOf)
     std::vector<std::uint16_t> current_, next_;  // the sums of output rows row_ and row_ + 1
     bool currentEmpty_ = true, nextEmpty_ = true;
+    bool avx2_ = false;
     int row_ = 0;
 };
 
