@@ -259,6 +259,6 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     for (const bool alpha : {false, true})
         for (const Case& c : kCases)
-            reporter.printRatio(Name("Shrink", c, alpha).c_str(), Name("FloatReference", c, alpha).c_str(), alpha ? 1.0 : 0.33);
+            reporter.printRatio(Name("Shrink", c, alpha).c_str(), Name("FloatReference", c, alpha).c_str(), 0.33);
     return 0;
 }

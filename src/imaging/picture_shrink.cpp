@@ -623,8 +623,8 @@ inline __m128 channels(QRgb c) {
 // Adds one source row into the sums by its share of the output row; colours premultiplied by
 // their opacity when there is alpha.
 template <bool Alpha>
-void addDown(const QRgb* row, int count, float share, float* sums) {
-    for (int x = 0; x < count; ++x) {
+void addDown(const QRgb* row, int from, int count, float share, float* sums) {
+    for (int x = from; x < count; ++x) {
         const QRgb c = row[x];
         const float k = Alpha ? float(c >> 24) * share * (1.0f / 255.0f) : share;
         float* s = sums + 4 * std::size_t(x);
@@ -640,7 +640,9 @@ void addDown(const QRgb* row, int count, float share, float* sums) {
     }
 }
 
+#if !defined(__SSE2__)
 int channel(float v) { return std::clamp(int(v + 0.5f), 0, 255); }
+#endif
 
 // Averages the completed sums across into one output row.
 template <bool Alpha>
@@ -658,9 +660,16 @@ void writeRow(const float* sums, const int* start, const float* weights, int tap
             out[o] = 0xFF000000u | QRgb(_mm_cvtsi128_si32(bytes));
             continue;
         }
-        alignas(16) float v[4];
-        _mm_store_ps(v, sum);
-        const float sb = v[0], sg = v[1], sr = v[2], sa = v[3];
+        // Back from premultiplied: the colours are the opacity-weighted means, the opacity the
+        // plain mean.
+        if (_mm_cvtss_f32(_mm_shuffle_ps(sum, sum, 0xFF)) <= 0.0f) {
+            out[o] = 0;
+            continue;
+        }
+        const __m128 scaled = _mm_mul_ps(sum, _mm_div_ps(_mm_set1_ps(255.0f), _mm_shuffle_ps(sum, sum, 0xFF)));
+        const __m128 means = _mm_shuffle_ps(scaled, _mm_shuffle_ps(scaled, sum, _MM_SHUFFLE(3, 3, 2, 2)), _MM_SHUFFLE(2, 0, 1, 0));
+        const __m128i whole = _mm_cvttps_epi32(_mm_add_ps(means, _mm_set1_ps(0.5f)));
+        out[o] = QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(whole, whole), _mm_setzero_si128())));
 #else
         float sb = 0, sg = 0, sr = 0, sa = 0;
         for (int k = 0; k < taps; ++k) {
@@ -669,7 +678,6 @@ void writeRow(const float* sums, const int* start, const float* weights, int tap
             sr += s[4 * k + 2] * w[k];
             sa += s[4 * k + 3] * w[k];
         }
-#endif
         if constexpr (!Alpha) {
             out[o] = 0xFF000000u | QRgb(channel(sr)) << 16 | QRgb(channel(sg)) << 8 | QRgb(channel(sb));
         } else if (sa <= 0.0f) {
@@ -679,8 +687,30 @@ void writeRow(const float* sums, const int* start, const float* weights, int tap
             const float k = 255.0f / sa;
             out[o] = qRgba(channel(sr * k), channel(sg * k), channel(sb * k), channel(sa));
         }
+#endif
     }
 }
+
+#if defined(MORAVIN_SHRINK_AVX2)
+// addDown two pixels a vector, with the same float operations in the same order; gives the
+// pixels done.
+template <bool Alpha>
+__attribute__((target("avx2"))) int AddDownFloatAvx2(const QRgb* row, int count, float share, float* sums) {
+    const __m256 shares = _mm256_set1_ps(share), level = _mm256_set1_ps(1.0f / 255.0f);
+    int x = 0;
+    for (; x + 2 <= count; x += 2) {
+        const __m256 c = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x))));
+        __m256 weights = shares;
+        if constexpr (Alpha) {
+            const __m256 k = _mm256_mul_ps(_mm256_mul_ps(_mm256_permute_ps(c, 0xFF), shares), level);
+            weights = _mm256_blend_ps(k, shares, 0x88);
+        }
+        float* s = sums + 4 * std::size_t(x);
+        _mm256_storeu_ps(s, _mm256_add_ps(_mm256_loadu_ps(s), _mm256_mul_ps(c, weights)));
+    }
+    return x;
+}
+#endif
 
 class FloatRows final : public AreaShrinker::Rows {
 public:
@@ -706,6 +736,7 @@ private:
     std::vector<float> weights_;
     std::vector<float> current_, next_;  // b, g, r, a for each source pixel
     int row_ = 0;                        // the output row `current_` sums
+    bool avx2_ = false;
 };
 
 FloatRows::FloatRows(int sourceWidth, int sourceHeight, QImage& out)
@@ -739,6 +770,9 @@ FloatRows::FloatRows(int sourceWidth, int sourceHeight, QImage& out)
         rowShare_[std::size_t(y)] = float(cells.front().share);
         rowSpill_[std::size_t(y)] = cells.size() > 1 ? float(cells[1].share) : 0.0f;
     }
+#if defined(MORAVIN_SHRINK_AVX2)
+    avx2_ = __builtin_cpu_supports("avx2");
+#endif
 }
 
 void FloatRows::finishRow() {
@@ -755,10 +789,15 @@ void FloatRows::finishRow() {
 void FloatRows::add(const QRgb* line, int y) {
     while (row_ < rowOf_[std::size_t(y)]) finishRow();  // the rows above are complete
     const auto add = [&](std::vector<float>& sums, float share) {
+        int done = 0;
+#if defined(MORAVIN_SHRINK_AVX2)
+        if (avx2_) done = alpha_ ? AddDownFloatAvx2<true>(line, sourceWidth_, share, sums.data())
+                                 : AddDownFloatAvx2<false>(line, sourceWidth_, share, sums.data());
+#endif
         if (alpha_)
-            addDown<true>(line, sourceWidth_, share, sums.data());
+            addDown<true>(line, done, sourceWidth_, share, sums.data());
         else
-            addDown<false>(line, sourceWidth_, share, sums.data());
+            addDown<false>(line, done, sourceWidth_, share, sums.data());
     };
     add(current_, rowShare_[std::size_t(y)]);
     if (rowSpill_[std::size_t(y)] > 0.0f) add(next_, rowSpill_[std::size_t(y)]);
