@@ -692,9 +692,55 @@ void writeRow(const float* sums, const int* start, const float* weights, int tap
 }
 
 #if defined(MORAVIN_SHRINK_AVX2)
+// writeRow<true> four output pixels at a time, two a vector, with the same float operations in
+// the same order; gives the pixels done.
+template <int Taps>
+__attribute__((target("avx2"))) int WriteRowAlphaAvx2(const float* sums, const int* start, const float* weights, int count,
+                                                     int taps, QRgb* out) {
+    if constexpr (Taps > 0) taps = Taps;
+    const __m256 levels = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps();
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int o = 0;
+    for (; o + 4 <= count; o += 4) {
+        __m256i means[2];
+        for (int i = 0; i < 2; ++i) {
+            const int a = o + 2 * i;
+            const float *left = sums + 4 * std::size_t(start[a]), *right = sums + 4 * std::size_t(start[a + 1]);
+            const float *wl = weights + std::size_t(a) * std::size_t(taps), *wr = wl + taps;
+            __m256 sum = zero;
+            for (int k = 0; k < taps; ++k) {
+                const __m256 s = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(left + 4 * k)), _mm_loadu_ps(right + 4 * k), 1);
+                const __m256 w = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set1_ps(wl[k])), _mm_set1_ps(wr[k]), 1);
+                sum = _mm256_add_ps(sum, _mm256_mul_ps(s, w));
+            }
+            const __m256 opacity = _mm256_permute_ps(sum, 0xFF);
+            const __m256 scaled = _mm256_mul_ps(sum, _mm256_div_ps(levels, opacity));
+            const __m256 unpremultiplied = _mm256_blend_ps(scaled, sum, 0x88);
+            const __m256i whole = _mm256_cvttps_epi32(_mm256_add_ps(unpremultiplied, half));
+            // Nothing visible: all zero.
+            means[i] = _mm256_and_si256(whole, _mm256_castps_si256(_mm256_cmp_ps(opacity, zero, _CMP_GT_OQ)));
+        }
+        // The packs work within halves: pixels 0 2 | 1 3, put back in order.
+        const __m256i words = _mm256_packs_epi32(means[0], means[1]);
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), order);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm256_castsi256_si128(bytes));
+    }
+    return o;
+}
+
+int WriteRowAlphaAvx2(const float* sums, const int* start, const float* weights, int taps, int count, QRgb* out) {
+    switch (taps) {
+    case 2: return WriteRowAlphaAvx2<2>(sums, start, weights, count, taps, out);
+    case 3: return WriteRowAlphaAvx2<3>(sums, start, weights, count, taps, out);
+    case 4: return WriteRowAlphaAvx2<4>(sums, start, weights, count, taps, out);
+    default: return WriteRowAlphaAvx2<0>(sums, start, weights, count, taps, out);
+    }
+}
+
 // addDown two pixels a vector, with the same float operations in the same order; gives the
 // pixels done.
-template <bool Alpha>
+// With Start, the row starts the sums (it is the first to fall in their output row).
+template <bool Alpha, bool Start>
 __attribute__((target("avx2"))) int AddDownFloatAvx2(const QRgb* row, int count, float share, float* sums) {
     const __m256 shares = _mm256_set1_ps(share), level = _mm256_set1_ps(1.0f / 255.0f);
     int x = 0;
@@ -706,9 +752,17 @@ __attribute__((target("avx2"))) int AddDownFloatAvx2(const QRgb* row, int count,
             weights = _mm256_blend_ps(k, shares, 0x88);
         }
         float* s = sums + 4 * std::size_t(x);
-        _mm256_storeu_ps(s, _mm256_add_ps(_mm256_loadu_ps(s), _mm256_mul_ps(c, weights)));
+        if constexpr (Start)
+            _mm256_storeu_ps(s, _mm256_mul_ps(c, weights));
+        else
+            _mm256_storeu_ps(s, _mm256_add_ps(_mm256_loadu_ps(s), _mm256_mul_ps(c, weights)));
     }
     return x;
+}
+
+int AddDownFloatAvx2(const QRgb* row, int count, float share, float* sums, bool alpha, bool start) {
+    if (alpha) return start ? AddDownFloatAvx2<true, true>(row, count, share, sums) : AddDownFloatAvx2<true, false>(row, count, share, sums);
+    return start ? AddDownFloatAvx2<false, true>(row, count, share, sums) : AddDownFloatAvx2<false, false>(row, count, share, sums);
 }
 #endif
 
@@ -736,6 +790,7 @@ private:
     std::vector<float> weights_;
     std::vector<float> current_, next_;  // b, g, r, a for each source pixel
     int row_ = 0;                        // the output row `current_` sums
+    bool currentEmpty_ = true, nextEmpty_ = true;  // nothing added yet: the sums are stale
     bool avx2_ = false;
 };
 
@@ -776,31 +831,40 @@ FloatRows::FloatRows(int sourceWidth, int sourceHeight, QImage& out)
 }
 
 void FloatRows::finishRow() {
+    if (currentEmpty_) std::fill(current_.begin(), current_.end(), 0.0f);
     auto* line = reinterpret_cast<QRgb*>(out_.scanLine(row_));
-    if (alpha_)
-        writeRow<true>(current_.data(), start_.data(), weights_.data(), taps_, out_.width(), line);
+    if (alpha_) {
+        int done = 0;
+#if defined(MORAVIN_SHRINK_AVX2)
+        if (avx2_) done = WriteRowAlphaAvx2(current_.data(), start_.data(), weights_.data(), taps_, out_.width(), line);
+#endif
+        writeRow<true>(current_.data(), start_.data() + done, weights_.data() + std::size_t(done) * std::size_t(taps_), taps_,
+                       out_.width() - done, line + done);
+    }
     else
         writeRow<false>(current_.data(), start_.data(), weights_.data(), taps_, out_.width(), line);
     std::swap(current_, next_);
-    std::fill(next_.begin(), next_.end(), 0.0f);
+    currentEmpty_ = nextEmpty_;
+    nextEmpty_ = true;
     ++row_;
 }
 
 void FloatRows::add(const QRgb* line, int y) {
     while (row_ < rowOf_[std::size_t(y)]) finishRow();  // the rows above are complete
-    const auto add = [&](std::vector<float>& sums, float share) {
+    const auto add = [&](std::vector<float>& sums, float share, bool& empty) {
         int done = 0;
 #if defined(MORAVIN_SHRINK_AVX2)
-        if (avx2_) done = alpha_ ? AddDownFloatAvx2<true>(line, sourceWidth_, share, sums.data())
-                                 : AddDownFloatAvx2<false>(line, sourceWidth_, share, sums.data());
+        if (avx2_) done = AddDownFloatAvx2(line, sourceWidth_, share, sums.data(), alpha_, empty);
 #endif
+        if (empty) std::fill(sums.begin() + 4 * std::ptrdiff_t(done), sums.end(), 0.0f);
         if (alpha_)
             addDown<true>(line, done, sourceWidth_, share, sums.data());
         else
             addDown<false>(line, done, sourceWidth_, share, sums.data());
+        empty = false;
     };
-    add(current_, rowShare_[std::size_t(y)]);
-    if (rowSpill_[std::size_t(y)] > 0.0f) add(next_, rowSpill_[std::size_t(y)]);
+    add(current_, rowShare_[std::size_t(y)], currentEmpty_);
+    if (rowSpill_[std::size_t(y)] > 0.0f) add(next_, rowSpill_[std::size_t(y)], nextEmpty_);
 }
 
 void FloatRows::finish() {
