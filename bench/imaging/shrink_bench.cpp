@@ -1,8 +1,8 @@
 // The area-average shrinker against the float code it replaced (kept here as the reference),
 // on the screen fits of real wallpapers: 2560x1600 JPEGs to 1728x1080, 3840x2160 PNGs to
 // 1920x1080 (exactly half), 5120x2880 PNGs to 1920x1080 (8:3) and 4000x3000 photographs to
-// 1440x1080, opaque and transparent. The rows come from a 16-row buffer, as a decoder hands
-// them out. Prints the ratio of the medians per case.
+// 1440x1080, opaque and transparent; and one uneven ratio of another kind. The rows come from
+// a 16-row buffer, as a decoder hands them out. Prints the ratio of the medians per case.
 
 #include <benchmark/benchmark.h>
 
@@ -207,7 +207,9 @@ void FloatShrinker::finish() {
 struct Case {
     int sw, sh, w, h;
 };
-constexpr Case kCases[] = {{2560, 1600, 1728, 1080}, {3840, 2160, 1920, 1080}, {5120, 2880, 1920, 1080}, {4000, 3000, 1440, 1080}};
+constexpr Case kCases[] = {{2560, 1600, 1728, 1080}, {3840, 2160, 1920, 1080}, {5120, 2880, 1920, 1080}, {4000, 3000, 1440, 1080},
+                           // A 5640x3172 JPEG decoded at half size, its ratio down too fine for 16-bit sums.
+                           {2820, 1586, 1920, 1080}};
 constexpr int kBufferRows = 16;
 
 std::string Name(const char* kind, const Case& c, bool alpha) {

@@ -89,10 +89,10 @@ inline __m128i RoundedMeans(__m128i sums, const ExactDivision& division) {
 }
 #endif
 
-// Opaque pictures whose whole-number weights fit, with many source rows to an output row's
-// weight (a fine ratio down): each source row is first reduced across to the output's width (16-bit sums of b, g, r, a per output pixel), then
-// added down by its row weight into the 32-bit sums of the one or two output rows it falls
-// in. A completed row is divided by the exact total and rounded half up.
+// Opaque pictures whose whole-number weights fit, with a ratio down too fine for DownFirstRows:
+// each source row is first reduced across to the output's width (16-bit sums of b, g, r, a
+// per output pixel), then added down by its row weight into the 32-bit sums of the one or two
+// output rows it falls in. A completed row is divided by the exact total and rounded half up.
 class AcrossFirstRows final : public AreaShrinker::Rows {
 public:
     // Whether the sums fit their integers: across in 16 bits, down in 32.

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <random>
 #include <vector>
 
@@ -16,9 +15,8 @@
 namespace moravin {
 namespace {
 
-using Paint = std::function<QRgb(int x, int y)>;
-
-QImage Painted(int w, int h, bool alpha, const Paint& paint) {
+template <typename Paint>
+QImage Painted(int w, int h, bool alpha, Paint paint) {
     QImage image(w, h, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -82,7 +80,8 @@ Errors Measure(const QImage& source, const QImage& got) {
     const auto across = Taps(source.width(), w), down = Taps(source.height(), h);
     const double area = double(source.width()) / w * double(source.height()) / h;
     Errors errors;
-    for (int oy = 0; oy < h; ++oy)
+    for (int oy = 0; oy < h; ++oy) {
+        const auto* result = reinterpret_cast<const QRgb*>(got.constScanLine(oy));
         for (int ox = 0; ox < w; ++ox) {
             double b = 0, g = 0, r = 0, a = 0;
             for (const Tap& ty : down[std::size_t(oy)]) {
@@ -96,7 +95,7 @@ Errors Measure(const QImage& source, const QImage& got) {
                     a += pa * cover;
                 }
             }
-            const QRgb q = got.pixel(ox, oy);
+            const QRgb q = result[ox];
             if (a <= 0) {  // nothing visible: all zero
                 errors.worst = std::max(errors.worst, q == 0 ? 0.0 : 255.0);
                 continue;
@@ -108,6 +107,7 @@ Errors Measure(const QImage& source, const QImage& got) {
                 errors.misrounded += have[c] != int(std::floor(want[c] + 0.5 + 1e-9));
             }
         }
+    }
     return errors;
 }
 
