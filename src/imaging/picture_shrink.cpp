@@ -89,184 +89,6 @@ inline __m128i RoundedMeans(__m128i sums, const ExactDivision& division) {
 }
 #endif
 
-// Opaque pictures whose whole-number weights fit, with a ratio down too fine for DownFirstRows:
-// each source row is first reduced across to the output's width (16-bit sums of b, g, r, a
-// per output pixel), then added down by its row weight into the 32-bit sums of the one or two
-// output rows it falls in. A completed row is divided by the exact total and rounded half up.
-class AcrossFirstRows final : public AreaShrinker::Rows {
-public:
-    // Whether the sums fit their integers: across in 16 bits, down in 32.
-    static bool fits(int sourceWidth, int sourceHeight, const QImage& out) {
-        const std::uint64_t total = areaTotal(sourceWidth, sourceHeight, out);
-        return WholeAxis(sourceWidth, out.width()).total <= 257 && WholeAxis(sourceHeight, out.height()).unit <= 0xFFFF &&
-               255 * total + total / 2 <= 0xFFFFFFFFu && ExactDivision(total, 255 * total + total / 2).valid();
-    }
-    // The sum of the weights of one output pixel.
-    static std::uint64_t areaTotal(int sourceWidth, int sourceHeight, const QImage& out) {
-        return std::uint64_t(WholeAxis(sourceWidth, out.width()).total) * std::uint64_t(WholeAxis(sourceHeight, out.height()).total);
-    }
-
-    AcrossFirstRows(int sourceWidth, int sourceHeight, QImage& out)
-        : out_(out),
-          sourceWidth_(sourceWidth),
-          width_(out.width()),
-          down_(WholeAxis(sourceHeight, out.height()), sourceHeight),
-          total_(std::uint32_t(areaTotal(sourceWidth, sourceHeight, out))),
-          division_(total_, 255 * std::uint64_t(total_) + total_ / 2),
-          across_(std::size_t(width_ + 1) * 4),
-          current_(std::size_t(width_ + 1) * 4),
-          next_(std::size_t(width_ + 1) * 4) {
-        const WholeAxis axis(sourceWidth, width_);
-        int taps = 1;
-        for (int o = 0; o < width_; ++o) taps = std::max(taps, axis.lastSource(o) - axis.firstSource(o) + 1);
-        groups_ = (taps + 3) / 4;
-        taps_ = groups_ * 4;
-        // Four pixels a load: the taps of the last columns start early enough to stay inside
-        // the row (with zero weights in front), unless the row is narrower than a load.
-        vector_ = sourceWidth >= taps_;
-        start_.resize(std::size_t(width_));
-        weights_.assign(std::size_t(width_) * std::size_t(taps_), 0);
-        for (int o = 0; o < width_; ++o) {
-            const int first = axis.firstSource(o), start = vector_ ? std::min(first, sourceWidth - taps_) : first;
-            start_[std::size_t(o)] = start;
-            for (int j = first; j <= axis.lastSource(o); ++j)
-                weights_[std::size_t(o) * std::size_t(taps_) + std::size_t(j - start)] = std::uint16_t(axis.overlap(j, o));
-        }
-#if defined(__SSE2__)
-        // Each tap's weight repeated over its pixel's four channels, two pixels a vector.
-        spread_.resize(std::size_t(width_) * std::size_t(taps_) * 4);
-        for (std::size_t k = 0; k < weights_.size(); ++k)
-            std::fill_n(spread_.begin() + std::ptrdiff_t(4 * k), 4, weights_[k]);
-#endif
-    }
-
-    void add(const QRgb* row, int y) override {
-        while (row_ < down_.rowOf[std::size_t(y)]) finishRow();  // the rows above are complete
-        reduceAcross(row);
-        addDown(current_, down_.share[std::size_t(y)], currentEmpty_);
-        if (down_.spill[std::size_t(y)] > 0) addDown(next_, down_.spill[std::size_t(y)], nextEmpty_);
-    }
-
-    void finish() override {
-        while (row_ < out_.height()) finishRow();
-    }
-
-private:
-    void reduceAcross(const QRgb* row) {
-        std::uint16_t* sums = across_.data();
-        int o = 0;
-#if defined(__SSE2__)
-        if (vector_) {
-            for (; o + 1 < width_; o += 2) {
-                const __m128i a = taps(row, o), b = taps(row, o + 1);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 4 * o),
-                                 _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)));
-            }
-            if (o < width_) {
-                const __m128i a = taps(row, o);
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(sums + 4 * o), _mm_add_epi16(a, _mm_srli_si128(a, 8)));
-            }
-            return;
-        }
-#endif
-        for (; o < width_; ++o) {
-            const int start = start_[std::size_t(o)], count = std::min(taps_, sourceWidth_ - start);
-            const std::uint16_t* w = weights_.data() + std::size_t(o) * std::size_t(taps_);
-            for (int c = 0; c < 4; ++c) {
-                unsigned sum = 0;
-                for (int k = 0; k < count; ++k) sum += w[k] * ((row[start + k] >> (8 * c)) & 0xFF);
-                sums[4 * o + c] = std::uint16_t(sum);
-            }
-        }
-    }
-
-#if defined(__SSE2__)
-    // Output column o's weighted taps, the even taps' sums in the low half and the odd taps'
-    // in the high half.
-    __m128i taps(const QRgb* row, int o) const {
-        const auto* pixels = reinterpret_cast<const __m128i*>(row + start_[std::size_t(o)]);
-        const auto* w = reinterpret_cast<const __m128i*>(spread_.data() + std::size_t(o) * std::size_t(taps_) * 4);
-        const __m128i zero = _mm_setzero_si128();
-        __m128i sum = zero;
-        for (int g = 0; g < groups_; ++g) {
-            const __m128i p = _mm_loadu_si128(pixels + g);
-            sum = _mm_add_epi16(sum, _mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), _mm_loadu_si128(w + 2 * g)));
-            sum = _mm_add_epi16(sum, _mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), _mm_loadu_si128(w + 2 * g + 1)));
-        }
-        return sum;
-    }
-#endif
-
-    // The reduced row times its weight into `sums`, which it starts when `empty`.
-    void addDown(std::vector<std::uint32_t>& sums, std::uint16_t weight, bool& empty) {
-        std::uint32_t* s = sums.data();
-        const std::uint16_t* h = across_.data();
-#if defined(__SSE2__)
-        const __m128i w = _mm_set1_epi16(short(weight));
-        for (int o = 0; o < width_; o += 2) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + 4 * o));
-            const __m128i low = _mm_mullo_epi16(v, w), high = _mm_mulhi_epu16(v, w);
-            __m128i a = _mm_unpacklo_epi16(low, high), b = _mm_unpackhi_epi16(low, high);
-            auto* to = reinterpret_cast<__m128i*>(s + 4 * o);
-            if (!empty) {
-                a = _mm_add_epi32(a, _mm_loadu_si128(to));
-                b = _mm_add_epi32(b, _mm_loadu_si128(to + 1));
-            }
-            _mm_storeu_si128(to, a);
-            _mm_storeu_si128(to + 1, b);
-        }
-#else
-        for (int k = 0; k < 4 * width_; ++k) s[k] = (empty ? 0 : s[k]) + std::uint32_t(h[k]) * weight;
-#endif
-        empty = false;
-    }
-
-    void finishRow() {
-        if (currentEmpty_) std::fill(current_.begin(), current_.end(), 0u);
-        auto* line = reinterpret_cast<QRgb*>(out_.scanLine(row_));
-        const std::uint32_t* s = current_.data();
-        int o = 0;
-#if defined(__SSE2__)
-        const __m128i opaque = _mm_set1_epi32(int(0xFF000000u)), zero = _mm_setzero_si128();
-        for (; o + 1 < width_; o += 2) {
-            const __m128i a = divide(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * o)));
-            const __m128i b = divide(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * o + 4)));
-            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), zero);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(line + o), _mm_or_si128(bytes, opaque));
-        }
-#endif
-        for (; o < width_; ++o) {
-            const auto mean = [&](int c) { return (s[4 * o + c] + division_.half) / total_; };
-            line[o] = 0xFF000000u | mean(2) << 16 | mean(1) << 8 | mean(0);
-        }
-        std::swap(current_, next_);
-        currentEmpty_ = nextEmpty_;
-        nextEmpty_ = true;
-        ++row_;
-    }
-
-#if defined(__SSE2__)
-    __m128i divide(__m128i sums) const { return RoundedMeans(sums, division_); }
-#endif
-
-    QImage& out_;
-    int sourceWidth_, width_;
-    DownWeights down_;
-    std::uint32_t total_;
-    ExactDivision division_;
-    int groups_ = 1, taps_ = 4;
-    bool vector_ = false;
-    std::vector<int> start_;              // output column o's first tap
-    std::vector<std::uint16_t> weights_;  // taps_ a column
-#if defined(__SSE2__)
-    std::vector<std::uint16_t> spread_;   // weights_, each four times
-#endif
-    std::vector<std::uint16_t> across_;   // the current source row, reduced across
-    std::vector<std::uint32_t> current_, next_;  // the sums of output rows row_ and row_ + 1
-    bool currentEmpty_ = true, nextEmpty_ = true;
-    int row_ = 0;
-};
-
 // floor(x / d) for 0 <= x < 256 d as the float product x * reciprocal, truncated: exact when
 // the products at the ends of every quotient's range fall on the right side of it (the
 // product of two floats is exact in a double, so each check is the float rounding itself).
@@ -692,11 +514,11 @@ void writeRow(const float* sums, const int* start, const float* weights, int tap
 }
 
 #if defined(MORAVIN_SHRINK_AVX2)
-// writeRow<true> four output pixels at a time, two a vector, with the same float operations in
-// the same order; gives the pixels done.
-template <int Taps>
-__attribute__((target("avx2"))) int WriteRowAlphaAvx2(const float* sums, const int* start, const float* weights, int count,
-                                                     int taps, QRgb* out) {
+// writeRow four output pixels at a time, two a vector, with the same float operations in the
+// same order; gives the pixels done.
+template <bool Alpha, int Taps>
+__attribute__((target("avx2"))) int WriteRowAvx2(const float* sums, const int* start, const float* weights, int count,
+                                                int taps, QRgb* out) {
     if constexpr (Taps > 0) taps = Taps;
     const __m256 levels = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps();
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
@@ -713,6 +535,10 @@ __attribute__((target("avx2"))) int WriteRowAlphaAvx2(const float* sums, const i
                 const __m256 w = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set1_ps(wl[k])), _mm_set1_ps(wr[k]), 1);
                 sum = _mm256_add_ps(sum, _mm256_mul_ps(s, w));
             }
+            if constexpr (!Alpha) {
+                means[i] = _mm256_cvttps_epi32(_mm256_add_ps(sum, half));
+                continue;
+            }
             const __m256 opacity = _mm256_permute_ps(sum, 0xFF);
             const __m256 scaled = _mm256_mul_ps(sum, _mm256_div_ps(levels, opacity));
             const __m256 unpremultiplied = _mm256_blend_ps(scaled, sum, 0x88);
@@ -722,18 +548,20 @@ __attribute__((target("avx2"))) int WriteRowAlphaAvx2(const float* sums, const i
         }
         // The packs work within halves: pixels 0 2 | 1 3, put back in order.
         const __m256i words = _mm256_packs_epi32(means[0], means[1]);
-        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), order);
+        __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), order);
+        if constexpr (!Alpha) bytes = _mm256_or_si256(bytes, _mm256_set1_epi32(int(0xFF000000u)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm256_castsi256_si128(bytes));
     }
     return o;
 }
 
-int WriteRowAlphaAvx2(const float* sums, const int* start, const float* weights, int taps, int count, QRgb* out) {
+template <bool Alpha>
+int WriteRowAvx2(const float* sums, const int* start, const float* weights, int taps, int count, QRgb* out) {
     switch (taps) {
-    case 2: return WriteRowAlphaAvx2<2>(sums, start, weights, count, taps, out);
-    case 3: return WriteRowAlphaAvx2<3>(sums, start, weights, count, taps, out);
-    case 4: return WriteRowAlphaAvx2<4>(sums, start, weights, count, taps, out);
-    default: return WriteRowAlphaAvx2<0>(sums, start, weights, count, taps, out);
+    case 2: return WriteRowAvx2<Alpha, 2>(sums, start, weights, count, taps, out);
+    case 3: return WriteRowAvx2<Alpha, 3>(sums, start, weights, count, taps, out);
+    case 4: return WriteRowAvx2<Alpha, 4>(sums, start, weights, count, taps, out);
+    default: return WriteRowAvx2<Alpha, 0>(sums, start, weights, count, taps, out);
     }
 }
 
@@ -833,16 +661,18 @@ FloatRows::FloatRows(int sourceWidth, int sourceHeight, QImage& out)
 void FloatRows::finishRow() {
     if (currentEmpty_) std::fill(current_.begin(), current_.end(), 0.0f);
     auto* line = reinterpret_cast<QRgb*>(out_.scanLine(row_));
-    if (alpha_) {
-        int done = 0;
+    int done = 0;
 #if defined(MORAVIN_SHRINK_AVX2)
-        if (avx2_) done = WriteRowAlphaAvx2(current_.data(), start_.data(), weights_.data(), taps_, out_.width(), line);
+    if (avx2_)
+        done = alpha_ ? WriteRowAvx2<true>(current_.data(), start_.data(), weights_.data(), taps_, out_.width(), line)
+                      : WriteRowAvx2<false>(current_.data(), start_.data(), weights_.data(), taps_, out_.width(), line);
 #endif
-        writeRow<true>(current_.data(), start_.data() + done, weights_.data() + std::size_t(done) * std::size_t(taps_), taps_,
-                       out_.width() - done, line + done);
-    }
+    const int* start = start_.data() + done;
+    const float* weights = weights_.data() + std::size_t(done) * std::size_t(taps_);
+    if (alpha_)
+        writeRow<true>(current_.data(), start, weights, taps_, out_.width() - done, line + done);
     else
-        writeRow<false>(current_.data(), start_.data(), weights_.data(), taps_, out_.width(), line);
+        writeRow<false>(current_.data(), start, weights, taps_, out_.width() - done, line + done);
     std::swap(current_, next_);
     currentEmpty_ = nextEmpty_;
     nextEmpty_ = true;
@@ -879,8 +709,6 @@ AreaShrinker::AreaShrinker(int sourceWidth, int sourceHeight, QImage& out) : sou
         rows_ = std::make_unique<HalfRows>(out);
     else if (opaque && DownFirstRows::fits(sourceWidth, sourceHeight, out))
         rows_ = std::make_unique<DownFirstRows>(sourceWidth, sourceHeight, out);
-    else if (opaque && AcrossFirstRows::fits(sourceWidth, sourceHeight, out))
-        rows_ = std::make_unique<AcrossFirstRows>(sourceWidth, sourceHeight, out);
     else
         rows_ = std::make_unique<FloatRows>(sourceWidth, sourceHeight, out);
 }

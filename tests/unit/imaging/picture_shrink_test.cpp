@@ -113,8 +113,9 @@ Errors Measure(const QImage& source, const QImage& got) {
 
 struct Case {
     int sw, sh, w, h;
-    // Whether the opaque means are exact fractions the shrinker can sum in whole numbers, so
-    // that even a mean on a half rounds up; not so for ratios as fine as 640:639 both ways.
+    // Whether the shrinker sums the opaque means exactly in whole numbers, so that even a mean
+    // on a half rounds up: not where a row weight down is finer than 1/128 (480:479, 480:17,
+    // 1600:1, 2160:1), which are summed in floats.
     bool exact = true;
 };
 
@@ -134,12 +135,11 @@ void ExpectExactMeans(const QImage& source, const Case& c, const char* what) {
 // The screen fits of real wallpapers (uneven 40:27, exactly 2:1, 8:3 and 25:9), single rows
 // and columns of them, and ratios of every other kind: barely shrunk, one axis only, odd widths,
 // sources narrower than four pixels, and ratios too fine for whole-number weights.
-const Case kCases[] = {{2560, 1600, 1728, 1080}, {3840, 2160, 1920, 1080}, {5120, 2880, 1920, 1080},
-                       {4000, 3000, 1440, 1080}, {2560, 1600, 1728, 1},    {2560, 1600, 1, 1080},
-                       {3840, 2160, 1, 1},       {97, 61, 13, 7},          {640, 480, 639, 479, false},
-                       {640, 480, 640, 17},      {33, 200, 1, 200},        {50, 1, 7, 1},
-                       {1000, 300, 333, 100},    {5, 5, 1, 1},             {3, 7, 2, 3},
-                       {2, 2, 1, 1},             {30, 14, 15, 7},          {2560, 1440, 1366, 768}};
+const Case kCases[] = {
+    {2560, 1600, 1728, 1080}, {3840, 2160, 1920, 1080}, {5120, 2880, 1920, 1080}, {4000, 3000, 1440, 1080},
+    {2560, 1600, 1728, 1, false}, {2560, 1600, 1, 1080}, {3840, 2160, 1, 1, false},
+    {97, 61, 13, 7}, {640, 480, 639, 479, false}, {640, 480, 640, 17, false}, {33, 200, 1, 200}, {50, 1, 7, 1},
+    {1000, 300, 333, 100}, {5, 5, 1, 1}, {3, 7, 2, 3}, {2, 2, 1, 1}, {30, 14, 15, 7}, {2560, 1440, 1366, 768}};
 
 TEST(AreaShrink, OpaqueNoiseAndGradientsGiveTheExactMeans) {
     for (const Case& c : kCases) {
