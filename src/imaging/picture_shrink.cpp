@@ -566,31 +566,43 @@ int WriteRowAvx2(const float* sums, const int* start, const float* weights, int 
 }
 
 // addDown two pixels a vector, with the same float operations in the same order; gives the
-// pixels done.
-// With Start, the row starts the sums (it is the first to fall in their output row).
-template <bool Alpha, bool Start>
-__attribute__((target("avx2"))) int AddDownFloatAvx2(const QRgb* row, int count, float share, float* sums) {
-    const __m256 shares = _mm256_set1_ps(share), level = _mm256_set1_ps(1.0f / 255.0f);
+// pixels done. With Start, the row starts the sums (it is the first to fall in their output
+// row); with Spill, it also starts the next output row's sums with its spill.
+// The weights of two pixels' channels b, g, r, a for a row's part: the part, times the
+// opacity for the colours with Alpha (as addDown computes them).
+template <bool Alpha>
+__attribute__((target("avx2"))) inline __m256 PixelWeightsAvx2(__m256 pixels, __m256 part, __m256 level) {
+    if constexpr (!Alpha) return part;
+    const __m256 k = _mm256_mul_ps(_mm256_mul_ps(_mm256_permute_ps(pixels, 0xFF), part), level);
+    return _mm256_blend_ps(k, part, 0x88);
+}
+
+template <bool Alpha, bool Start, bool Spill>
+__attribute__((target("avx2"))) int AddDownFloatAvx2(const QRgb* row, int count, float share, float* sums, float spill,
+                                                    float* next) {
+    const __m256 shares = _mm256_set1_ps(share), spills = _mm256_set1_ps(spill), level = _mm256_set1_ps(1.0f / 255.0f);
     int x = 0;
     for (; x + 2 <= count; x += 2) {
         const __m256 c = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x))));
-        __m256 weights = shares;
-        if constexpr (Alpha) {
-            const __m256 k = _mm256_mul_ps(_mm256_mul_ps(_mm256_permute_ps(c, 0xFF), shares), level);
-            weights = _mm256_blend_ps(k, shares, 0x88);
-        }
         float* s = sums + 4 * std::size_t(x);
-        if constexpr (Start)
-            _mm256_storeu_ps(s, _mm256_mul_ps(c, weights));
-        else
-            _mm256_storeu_ps(s, _mm256_add_ps(_mm256_loadu_ps(s), _mm256_mul_ps(c, weights)));
+        const __m256 added = _mm256_mul_ps(c, PixelWeightsAvx2<Alpha>(c, shares, level));
+        _mm256_storeu_ps(s, Start ? added : _mm256_add_ps(_mm256_loadu_ps(s), added));
+        if constexpr (Spill) _mm256_storeu_ps(next + 4 * std::size_t(x), _mm256_mul_ps(c, PixelWeightsAvx2<Alpha>(c, spills, level)));
     }
     return x;
 }
 
-int AddDownFloatAvx2(const QRgb* row, int count, float share, float* sums, bool alpha, bool start) {
-    if (alpha) return start ? AddDownFloatAvx2<true, true>(row, count, share, sums) : AddDownFloatAvx2<true, false>(row, count, share, sums);
-    return start ? AddDownFloatAvx2<false, true>(row, count, share, sums) : AddDownFloatAvx2<false, false>(row, count, share, sums);
+int AddDownFloatAvx2(const QRgb* row, int count, float share, float* sums, float spill, float* next, bool alpha, bool start) {
+    if (alpha) {
+        if (next) return start ? AddDownFloatAvx2<true, true, true>(row, count, share, sums, spill, next)
+                               : AddDownFloatAvx2<true, false, true>(row, count, share, sums, spill, next);
+        return start ? AddDownFloatAvx2<true, true, false>(row, count, share, sums, spill, next)
+                     : AddDownFloatAvx2<true, false, false>(row, count, share, sums, spill, next);
+    }
+    if (next) return start ? AddDownFloatAvx2<false, true, true>(row, count, share, sums, spill, next)
+                           : AddDownFloatAvx2<false, false, true>(row, count, share, sums, spill, next);
+    return start ? AddDownFloatAvx2<false, true, false>(row, count, share, sums, spill, next)
+                 : AddDownFloatAvx2<false, false, false>(row, count, share, sums, spill, next);
 }
 #endif
 
@@ -681,20 +693,27 @@ void FloatRows::finishRow() {
 
 void FloatRows::add(const QRgb* line, int y) {
     while (row_ < rowOf_[std::size_t(y)]) finishRow();  // the rows above are complete
-    const auto add = [&](std::vector<float>& sums, float share, bool& empty) {
-        int done = 0;
-#if defined(MORAVIN_SHRINK_AVX2)
-        if (avx2_) done = AddDownFloatAvx2(line, sourceWidth_, share, sums.data(), alpha_, empty);
-#endif
-        if (empty) std::fill(sums.begin() + 4 * std::ptrdiff_t(done), sums.end(), 0.0f);
+    const float share = rowShare_[std::size_t(y)], spill = rowSpill_[std::size_t(y)];
+    // The pixels from `from` on, after the wide kernel took those before.
+    const auto add = [&](std::vector<float>& sums, float part, bool& empty, int from) {
+        if (empty) std::fill(sums.begin() + 4 * std::ptrdiff_t(from), sums.end(), 0.0f);
         if (alpha_)
-            addDown<true>(line, done, sourceWidth_, share, sums.data());
+            addDown<true>(line, from, sourceWidth_, part, sums.data());
         else
-            addDown<false>(line, done, sourceWidth_, share, sums.data());
+            addDown<false>(line, from, sourceWidth_, part, sums.data());
         empty = false;
     };
-    add(current_, rowShare_[std::size_t(y)], currentEmpty_);
-    if (rowSpill_[std::size_t(y)] > 0.0f) add(next_, rowSpill_[std::size_t(y)], nextEmpty_);
+    int done = 0, spilled = 0;
+#if defined(MORAVIN_SHRINK_AVX2)
+    // A spilling row is the first to fall in the next output row, so it starts those sums.
+    if (avx2_ && (spill <= 0.0f || nextEmpty_)) {
+        done = AddDownFloatAvx2(line, sourceWidth_, share, current_.data(), spill, spill > 0.0f ? next_.data() : nullptr,
+                                alpha_, currentEmpty_);
+        if (spill > 0.0f) spilled = done;
+    }
+#endif
+    add(current_, share, currentEmpty_, done);
+    if (spill > 0.0f) add(next_, spill, nextEmpty_, spilled);
 }
 
 void FloatRows::finish() {
