@@ -24,8 +24,9 @@ public:
     // Writes the rows still open; the rows of a source that ended early stay as they were.
     void finish();
 
-    // How the sums are kept, chosen by the sizes and the output format: whole numbers where
-    // the ratios allow it (exact), a 2x2 box for exactly half the size, floats otherwise.
+    // How the sums are kept, chosen by the sizes and the output format: for opaque pictures
+    // a 2x2 box at exactly half the size and exact whole numbers where the ratios allow it,
+    // floats otherwise.
     class Rows;
 
 private:
