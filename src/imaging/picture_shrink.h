@@ -6,8 +6,7 @@
 
 #include <QImage>
 
-#include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace moravin {
 
@@ -17,29 +16,22 @@ namespace moravin {
 class AreaShrinker {
 public:
     AreaShrinker(int sourceWidth, int sourceHeight, QImage& out);
+    ~AreaShrinker();
+    AreaShrinker(const AreaShrinker&) = delete;
+    AreaShrinker& operator=(const AreaShrinker&) = delete;
     // One source row of sourceWidth pixels (QRgb; the alpha byte is read only for ARGB32).
     void addRow(const QRgb* row);
     // Writes the rows still open; the rows of a source that ended early stay as they were.
     void finish();
 
-private:
-    void finishRow();
+    // How the sums are kept, chosen by the sizes and the output format: for opaque pictures
+    // a 2x2 box at exactly half the size and exact whole numbers where the ratios allow it,
+    // floats otherwise.
+    class Rows;
 
-    QImage& out_;
-    int sourceWidth_, sourceHeight_;
-    bool alpha_;
-    // Down: source row y falls in output row rowOf_[y] for rowShare_[y] of that row and in the
-    // next for rowSpill_[y]; its pixels are added into the sums (b, g, r, a per source pixel)
-    // of the output row they fall in, colours premultiplied by opacity with alpha. Across,
-    // once an output row is complete: output column o averages taps_ of those sums from
-    // start_[o] with weights_[o * taps_ + k] (which sum to 1).
-    std::vector<int> rowOf_;
-    std::vector<float> rowShare_, rowSpill_;
-    int taps_ = 1;
-    std::vector<int> start_;
-    std::vector<float> weights_;
-    std::vector<float> current_, next_;  // b, g, r, a for each source pixel
-    int row_ = 0;    // the output row `current_` sums
+private:
+    std::unique_ptr<Rows> rows_;
+    int sourceHeight_;
     int input_ = 0;  // source rows taken
 };
 
