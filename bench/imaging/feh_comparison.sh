@@ -7,12 +7,19 @@
 #   - generated 5120x2880 JPEGs with their thumbnails stored.
 # The saver runs with "SCTime" 1, "EffectDelay" 0 and Top-To-Bottom alone; its CPU is read from
 # /proc between its first and its last counted change (a change is seen as the header's
-# LastPosition moving). feh's is (CPU with n+1 files - CPU with 1 file) / n.
+# LastPosition moving), over one cycle through the pictures. feh's is (CPU over a tiny first
+# picture and the n pictures - CPU over the tiny one alone) / n. Each figure is the median of
+# MORAVIN_FEH_RUNS runs (3).
 # Usage: feh_comparison.sh <moravin binary> <moravin-make-queue binary>
 set -euo pipefail
 moravin=$(realpath "$1")
 make_queue=$(realpath "$2")
-changes=${MORAVIN_FEH_CHANGES:-12}
+# Pictures of each set; the saver is timed over as many changes, one cycle through them all,
+# and feh over the same pictures after a tiny first one, so that both average the same files.
+count=${MORAVIN_FEH_PICTURES:-13}
+changes=$count
+# Each figure is the median of this many runs: feh's own figure moves by a third between runs.
+runs=${MORAVIN_FEH_RUNS:-3}
 
 need=()
 command -v feh >/dev/null || need+=(feh)
@@ -46,19 +53,19 @@ mapfile -t wallpapers < <(
       { ls "$d"/5120x2880.jpg || ls -S "$d"/*.jpg "$d"/*.png || true; } 2>/dev/null | head -1 || true
     done | sort
     find /usr/share/backgrounds/mate -type f \( -name '*.jpg' -o -name '*.png' \) -size +300k | sort
-  } | head -$((changes + 1)) || true)
+  } | head -"$count" || true)
 [ ${#wallpapers[@]} -gt 1 ] || { echo "feh_comparison: no wallpapers found" >&2; exit 1; }
 # Kept in MORAVIN_FEH_DATA when it is set, so that runs can share them.
 generated_dir=${MORAVIN_FEH_DATA:-$work/generated}
 mkdir -p "$generated_dir"
-for i in $(seq 0 "$changes"); do
+for i in $(seq 1 "$count"); do
   [ -s "$generated_dir/g$i.jpg" ] && continue
   /usr/bin/convert -size 5120x2880 "plasma:fractal" -seed "$i" -attenuate 0.2 +noise Gaussian -quality 90 \
     "$generated_dir/g$i.jpg" 2>/dev/null ||
     /usr/bin/convert -size 5120x2880 "gradient:hsl(${i}0,80%,50%)-white" -attenuate 0.3 +noise Gaussian -quality 90 \
       "$generated_dir/g$i.jpg"
 done
-mapfile -t generated < <(for i in $(seq 0 "$changes"); do echo "$generated_dir/g$i.jpg"; done)
+mapfile -t generated < <(for i in $(seq 1 "$count"); do echo "$generated_dir/g$i.jpg"; done)
 
 mkdir -p "$work/install"
 printf 'Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\VB and VBA Program Settings\\Tavrin\\Moravin]\n"FilePath"="%s"\n' \
@@ -110,11 +117,28 @@ feh_cpu() {  # files...: user + system seconds of one feh run over them
     feh --fullscreen --auto-zoom --on-last-slide quit --slideshow-delay 0.01 "$@" >/dev/null 2>&1 || true
   awk '{ print $1 + $2 }' "$work/feh-time.txt"
 }
-feh_per_picture() {  # files...
-  local all one
-  all=$(feh_cpu "$@")
-  one=$(feh_cpu "$1")
-  python3 -c "print(f'{($all - $one) / ($# - 1):.3f}')"
+median() { python3 -c "import statistics, sys; print(f'{statistics.median(map(float, sys.argv[1:])):.3f}')" "$@"; }
+feh_per_picture() {  # files...: the median of `runs` runs over them after the tiny first picture,
+  # against the median over that picture alone
+  local all=() one=() i
+  for i in $(seq "$runs"); do
+    all+=("$(feh_cpu "$work/first.jpg" "$@")")
+    one+=("$(feh_cpu "$work/first.jpg")")
+  done
+  python3 -c "print(f'{($(median "${all[@]}") - $(median "${one[@]}")) / $#:.3f}')"
+}
+# The saver's figure over `runs` runs of one queue (made anew each time when asked, so that
+# every run makes its thumbnails): the median CPU per change, and the highest peak.
+saver_median() {  # queue [files to make it from...]
+  local queue=$1 cpu=() peak=0 c p i
+  shift
+  for i in $(seq "$runs"); do
+    [ $# -gt 0 ] && "$make_queue" "$queue" "$@" >/dev/null
+    read -r c p < <(saver_run "$queue")
+    cpu+=("$c")
+    [ "$p" -gt "$peak" ] && peak=$p
+  done
+  echo "$(median "${cpu[@]}") $peak"
 }
 
 report() {  # label ours feh
@@ -122,15 +146,16 @@ report() {  # label ours feh
 }
 
 start_xvfb 1920x1080
-"$make_queue" "$work/real.qu3" "${wallpapers[@]}" >/dev/null
+# Every file read once before, so that no run pays for the disk.
+cat "${wallpapers[@]}" "${generated[@]}" >/dev/null
+read -r first_real peak_real < <(saver_median "$work/real.qu3" "${wallpapers[@]}")
+read -r later_real _ < <(saver_median "$work/real.qu3")
 "$make_queue" "$work/gen.qu3" "${generated[@]}" >/dev/null
-read -r first_real peak_real < <(saver_run "$work/real.qu3")
-read -r later_real _ < <(saver_run "$work/real.qu3")
 saver_run "$work/gen.qu3" >/dev/null  # stores the thumbnails
-read -r later_gen _ < <(saver_run "$work/gen.qu3")
+read -r later_gen _ < <(saver_median "$work/gen.qu3")
 feh_real=$(feh_per_picture "${wallpapers[@]}")
 feh_gen=$(feh_per_picture "${generated[@]}")
-echo "CPU per picture change at 1920x1080, ${changes} changes, ${#wallpapers[@]} wallpapers:"
+echo "CPU per picture change at 1920x1080, ${changes} changes, ${#wallpapers[@]} wallpapers, medians of ${runs} runs:"
 report "real wallpapers, first showing (thumbnails made)" "$first_real" "$feh_real"
 report "real wallpapers, thumbnails stored" "$later_real" "$feh_real"
 report "generated 5120x2880 JPEGs, thumbnails stored" "$later_gen" "$feh_gen"
