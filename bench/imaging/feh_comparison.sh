@@ -115,7 +115,7 @@ PY
 feh_cpu() {  # files...: user + system seconds of one feh run over them
   /usr/bin/time -f '%U %S' -o "$work/feh-time.txt" \
     feh --fullscreen --auto-zoom --on-last-slide quit --slideshow-delay 0.01 "$@" >/dev/null 2>&1 || true
-  awk '{ print $1 + $2 }' "$work/feh-time.txt"
+  awk 'END { print $1 + $2 }' "$work/feh-time.txt"  # after any exit-status line
 }
 median() { python3 -c "import statistics, sys; print(f'{statistics.median(map(float, sys.argv[1:])):.3f}')" "$@"; }
 feh_per_picture() {  # files...: the median of `runs` runs over them after the tiny first picture,
