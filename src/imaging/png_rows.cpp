@@ -243,6 +243,78 @@ void toPixels(const unsigned char* data, int bpp, int width, QRgb* to) {
     toPixelsPlain(data, bpp, width, to, 0);
 }
 
+// The Sub, Average and Paeth filters make each pixel wait for the one before it. Two rows are
+// unfiltered side by side, the lower one a pixel behind (it needs the upper one's pixels above
+// and above-left of it), so that the two waits overlap.
+bool filtersPixelByPixel(int filter) { return filter == 1 || filter == 3 || filter == 4; }
+
+#if defined(__SSE2__)
+template <int Filter>
+inline __m128i predictor(__m128i a, __m128i b, __m128i c) {
+    if constexpr (Filter == 1) {
+        return a;
+    } else if constexpr (Filter == 3) {
+        return _mm_srli_epi16(_mm_add_epi16(a, b), 1);
+    } else {
+        const __m128i ones = _mm_set1_epi16(-1);
+        const auto absolute = [](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); };
+        const __m128i pa = absolute(_mm_sub_epi16(b, c));
+        const __m128i pb = absolute(_mm_sub_epi16(a, c));
+        const __m128i pc = absolute(_mm_sub_epi16(_mm_add_epi16(a, b), _mm_add_epi16(c, c)));
+        const __m128i useA = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc)), ones);
+        const __m128i useB = _mm_andnot_si128(_mm_cmpgt_epi16(pb, pc), ones);
+        const __m128i bOrC = _mm_or_si128(_mm_and_si128(useB, b), _mm_andnot_si128(useB, c));
+        return _mm_or_si128(_mm_and_si128(useA, a), _mm_andnot_si128(useA, bOrC));
+    }
+}
+
+template <int Bpp, int Upper, int Lower>
+void unfilterPairAs(const unsigned char* in1, unsigned char* out1, const unsigned char* in2, unsigned char* out2,
+                    const unsigned char* above, std::size_t bytes) {
+    const __m128i low = _mm_set1_epi16(0xFF);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a1 = zero, c1 = zero;  // the upper row's left and above-left
+    __m128i a2 = zero, c2 = zero;  // the lower row's
+    for (std::size_t i = 0; i < bytes; i += Bpp) {
+        const __m128i b1 = loadPixel<Bpp>(above + i);
+        const __m128i x1 = _mm_and_si128(_mm_add_epi16(loadPixel<Bpp>(in1 + i), predictor<Upper>(a1, b1, c1)), low);
+        storePixel(out1 + i, x1);
+        if (i > 0) {  // the lower row's pixel before: the upper row's pixel before is above it
+            const __m128i x2 =
+                _mm_and_si128(_mm_add_epi16(loadPixel<Bpp>(in2 + i - Bpp), predictor<Lower>(a2, a1, c2)), low);
+            storePixel(out2 + i - Bpp, x2);
+            a2 = x2;
+            c2 = a1;
+        }
+        a1 = x1;
+        c1 = b1;
+    }
+    const std::size_t last = bytes - Bpp;
+    storePixel(out2 + last,
+               _mm_and_si128(_mm_add_epi16(loadPixel<Bpp>(in2 + last), predictor<Lower>(a2, a1, c2)), low));
+}
+#endif
+
+// Two rows with filters that go pixel by pixel: the upper one against `above`, the lower one
+// against the upper one.
+template <int Bpp>
+void unfilterPair(int upper, const unsigned char* in1, unsigned char* out1, int lower, const unsigned char* in2,
+                  unsigned char* out2, const unsigned char* above, std::size_t bytes) {
+#if defined(__SSE2__)
+    using Pair = void (*)(const unsigned char*, unsigned char*, const unsigned char*, unsigned char*,
+                          const unsigned char*, std::size_t);
+    static constexpr Pair pairs[3][3] = {
+        {unfilterPairAs<Bpp, 1, 1>, unfilterPairAs<Bpp, 1, 3>, unfilterPairAs<Bpp, 1, 4>},
+        {unfilterPairAs<Bpp, 3, 1>, unfilterPairAs<Bpp, 3, 3>, unfilterPairAs<Bpp, 3, 4>},
+        {unfilterPairAs<Bpp, 4, 1>, unfilterPairAs<Bpp, 4, 3>, unfilterPairAs<Bpp, 4, 4>}};
+    const auto index = [](int filter) { return filter == 1 ? 0 : filter == 3 ? 1 : 2; };
+    pairs[index(upper)][index(lower)](in1, out1, in2, out2, above, bytes);
+#else
+    unfilter<Bpp>(upper, in1, out1, above, bytes);
+    unfilter<Bpp>(lower, in2, out2, out1, bytes);
+#endif
+}
+
 }  // namespace
 
 bool ReadPngRows(const RegularFile& file, int width, int height, const std::function<void(const QRgb*)>& deliver) {
@@ -282,10 +354,11 @@ bool ReadPngRows(const RegularFile& file, int width, int height, const std::func
     const int bpp = type == 6 ? 4 : 3;
     const std::size_t bytes = std::size_t(width) * std::size_t(bpp);
     constexpr std::size_t kPad = 4;
-    // This row and the one above, unfiltered.
-    std::vector<unsigned char> rows(2 * (bytes + kPad), 0);
+    // This row, the one above and the one below (for two at once), unfiltered.
+    std::vector<unsigned char> rows(3 * (bytes + kPad), 0);
     unsigned char* current = rows.data();
     unsigned char* above = current + bytes + kPad;
+    unsigned char* spare = above + bytes + kPad;
     std::vector<QRgb> pixels(static_cast<std::size_t>(width));
 
     // The picture data, chunk after chunk: fewer bytes than asked only at its end (the first
@@ -395,18 +468,41 @@ bool ReadPngRows(const RegularFile& file, int width, int height, const std::func
             }
             filtered = filteredRows.data() + rowsUsed++ * (bytes + 1);
         }
+        const auto deliverRow = [&](const unsigned char* row) {
+            QRgb* const to = pixels.data();
+            toPixels(row, bpp, width, to);
+            if (keyed) {
+                const QRgb transparentColour = 0xFF000000u | QRgb(key[0]) << 16 | QRgb(key[1]) << 8 | QRgb(key[2]);
+                for (int x = 0; x < width; ++x)
+                    if (to[x] == transparentColour) to[x] &= 0x00FFFFFFu;
+            }
+            deliver(pixels.data());
+        };
+        // The next row too, when it is at hand and both go pixel by pixel.
+        const unsigned char* next = nullptr;
+        if (y + 1 < height) {
+            if (whole)
+                next = filtered + (bytes + 1);
+            else if (rowsUsed < rowsHeld)
+                next = filteredRows.data() + rowsUsed * (bytes + 1);
+        }
+        if (next && filtersPixelByPixel(filtered[0]) && filtersPixelByPixel(next[0])) {
+            if (!whole) ++rowsUsed;
+            if (bpp == 4)
+                unfilterPair<4>(filtered[0], filtered + 1, current, next[0], next + 1, spare, above, bytes);
+            else
+                unfilterPair<3>(filtered[0], filtered + 1, current, next[0], next + 1, spare, above, bytes);
+            deliverRow(current);
+            deliverRow(spare);
+            std::swap(above, spare);  // the lower row is above the next
+            ++y;
+            continue;
+        }
         if (bpp == 4)
             unfilter<4>(filtered[0], filtered + 1, current, above, bytes);
         else
             unfilter<3>(filtered[0], filtered + 1, current, above, bytes);
-        QRgb* const to = pixels.data();
-        toPixels(current, bpp, width, to);
-        if (keyed) {
-            const QRgb transparentColour = 0xFF000000u | QRgb(key[0]) << 16 | QRgb(key[1]) << 8 | QRgb(key[2]);
-            for (int x = 0; x < width; ++x)
-                if (to[x] == transparentColour) to[x] &= 0x00FFFFFFu;
-        }
-        deliver(pixels.data());
+        deliverRow(current);
         std::swap(current, above);
     }
     return true;

@@ -166,7 +166,9 @@ QByteArray FilteredPng(const QImage& image, bool alpha, int filter, const QRgb* 
             o[0] = uchar(qRed(p)), o[1] = uchar(qGreen(p)), o[2] = uchar(qBlue(p));
             if (alpha) o[3] = uchar(qAlpha(p));
         }
-        const int f = filter == 5 ? y % 5 : filter;
+        // 5: the five in turn; 6: in an order where every filter follows every one.
+        static constexpr int kEveryPair[25] = {0, 0, 1, 0, 2, 0, 3, 0, 4, 1, 1, 2, 1, 3, 1, 4, 2, 2, 3, 2, 4, 3, 3, 4, 4};
+        const int f = filter == 5 ? y % 5 : filter == 6 ? kEveryPair[y % 25] : filter;
         raw.push_back(uchar(f));
         for (std::size_t i = 0; i < bytes; ++i) {
             const int a = i >= std::size_t(bpp) ? row[i - std::size_t(bpp)] : 0, b = previous[i];
@@ -212,12 +214,12 @@ QByteArray FilteredPng(const QImage& image, bool alpha, int filter, const QRgb* 
 }
 
 // The rows read and unfiltered by our own reader are the plugin's pixels exactly, under each
-// of the five row filters alone and chosen row by row, for 3 and 4 bytes a pixel and with a
-// transparent colour.
+// of the five row filters alone and chosen row by row (in turn, and so that every filter follows
+// every one), for 3 and 4 bytes a pixel and with a transparent colour.
 TEST_F(PngStreamTest, OwnRowsAreThePluginsPixelsUnderEveryFilter) {
     const QImage opaque = Photo(203, 57, false), transparent = Photo(203, 57, true);
     const QRgb key = opaque.pixel(10, 10);
-    for (const int filter : {0, 1, 2, 3, 4, 5}) {
+    for (const int filter : {0, 1, 2, 3, 4, 5, 6}) {
         for (const int kind : {0, 1, 2}) {  // RGB, RGBA, RGB with a transparent colour
             const std::string name = "filter" + std::to_string(filter) + "_" + std::to_string(kind) + ".png";
             const std::string path = WriteTestFile(QDir(dir.path()), name,
