@@ -32,4 +32,16 @@ public:
     std::map<std::string, double> medians;
 };
 
+// Runs the registered benchmarks in alternation (so that a busy machine slows each alike) with
+// the reporter, after the command line's own options.
+inline void RunInterleaved(int argc, char** argv, MedianReporter& reporter) {
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+}
+
 }  // namespace moravin

@@ -67,15 +67,8 @@ BENCHMARK(Memcpy)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregat
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The two are measured in alternation, so that a busy machine slows both alike.
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
     moravin::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    moravin::RunInterleaved(argc, argv, reporter);
     const auto dissolve = reporter.medians.find("DissolveStep");
     const auto copy = reporter.medians.find("Memcpy");
     if (dissolve != reporter.medians.end() && copy != reporter.medians.end() && copy->second > 0) {

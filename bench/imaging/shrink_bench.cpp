@@ -250,15 +250,8 @@ int main(int argc, char** argv) {
                                          [c, alpha](benchmark::State& s) { Shrink<FloatShrinker>(s, c, alpha); })
                 ->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
         }
-    // The two are measured in alternation, so that a busy machine slows both alike.
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
     moravin::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    moravin::RunInterleaved(argc, argv, reporter);
     for (const bool alpha : {false, true})
         for (const Case& c : kCases)
             reporter.printRatio(Name("Shrink", c, alpha).c_str(), Name("FloatReference", c, alpha).c_str(), 0.33);

@@ -121,6 +121,39 @@ inline void storePixel(unsigned char* p, __m128i x) {
                                                                            _mm_setzero_si128())));
     std::memcpy(p, &v, 4);  // for 3 bytes a pixel, the next pixel's write covers the 4th
 }
+
+// The prediction of the Sub (1), Average (3) and Paeth (4) filters from the pixels left (a),
+// above (b) and above-left (c), one pixel at a time, its channels side by side in 16-bit lanes.
+template <int Filter>
+inline __m128i predictor(__m128i a, __m128i b, __m128i c) {
+    if constexpr (Filter == 1) {
+        return a;
+    } else if constexpr (Filter == 3) {
+        return _mm_srli_epi16(_mm_add_epi16(a, b), 1);
+    } else {
+        const __m128i ones = _mm_set1_epi16(-1);
+        const auto absolute = [](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); };
+        const __m128i pa = absolute(_mm_sub_epi16(b, c));
+        const __m128i pb = absolute(_mm_sub_epi16(a, c));
+        const __m128i pc = absolute(_mm_sub_epi16(_mm_add_epi16(a, b), _mm_add_epi16(c, c)));
+        const __m128i useA = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc)), ones);
+        const __m128i useB = _mm_andnot_si128(_mm_cmpgt_epi16(pb, pc), ones);
+        const __m128i bOrC = _mm_or_si128(_mm_and_si128(useB, b), _mm_andnot_si128(useB, c));
+        return _mm_or_si128(_mm_and_si128(useA, a), _mm_andnot_si128(useA, bOrC));
+    }
+}
+
+template <int Bpp, int Filter>
+void unfilterAs(const unsigned char* in, unsigned char* out, const unsigned char* above, std::size_t bytes) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a = zero, c = zero;
+    for (std::size_t i = 0; i < bytes; i += Bpp) {
+        const __m128i b = loadPixel<Bpp>(above + i);
+        a = _mm_and_si128(_mm_add_epi16(loadPixel<Bpp>(in + i), predictor<Filter>(a, b, c)), _mm_set1_epi16(0xFF));
+        storePixel(out + i, a);
+        c = b;
+    }
+}
 #endif
 
 // Unfiltering of one row from `in` into `out`, against the row above (zero above the first).
@@ -133,25 +166,10 @@ void unfilter(int filter, const unsigned char* in, unsigned char* out, const uns
         std::memcpy(out, in, bytes);
         return;
 #if defined(__SSE2__)
-    case 1: {
-        __m128i a = _mm_setzero_si128();
-        for (std::size_t i = 0; i < bytes; i += Bpp) {
-            a = _mm_add_epi16(loadPixel<Bpp>(in + i), a);
-            storePixel(out + i, a);
-            a = _mm_and_si128(a, _mm_set1_epi16(0xFF));
-        }
-        return;
-    }
-    case 3: {
-        __m128i a = _mm_setzero_si128();
-        for (std::size_t i = 0; i < bytes; i += Bpp) {
-            const __m128i b = loadPixel<Bpp>(above + i);
-            a = _mm_and_si128(_mm_add_epi16(loadPixel<Bpp>(in + i), _mm_srli_epi16(_mm_add_epi16(a, b), 1)),
-                              _mm_set1_epi16(0xFF));
-            storePixel(out + i, a);
-        }
-        return;
-    }
+    case 1:
+        return unfilterAs<Bpp, 1>(in, out, above, bytes);
+    case 3:
+        return unfilterAs<Bpp, 3>(in, out, above, bytes);
 #else
     case 1:
         for (std::size_t i = 0; i < Bpp; ++i) out[i] = in[i];
@@ -168,26 +186,7 @@ void unfilter(int filter, const unsigned char* in, unsigned char* out, const uns
         return;
     case 4: {
 #if defined(__SSE2__)
-        // One pixel at a time, its channels side by side in 16-bit lanes.
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i ones = _mm_set1_epi16(-1);
-        const auto absolute = [](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); };
-        __m128i a = zero, c = zero;
-        for (std::size_t i = 0; i < bytes; i += Bpp) {
-            const __m128i b = loadPixel<Bpp>(above + i);
-            const __m128i pa = absolute(_mm_sub_epi16(b, c));                                      // |p - a|
-            const __m128i pb = absolute(_mm_sub_epi16(a, c));                                      // |p - b|
-            const __m128i pc = absolute(_mm_sub_epi16(_mm_add_epi16(a, b), _mm_add_epi16(c, c)));  // |p - c|
-            // a where pa <= pb and pa <= pc, else b where pb <= pc, else c.
-            const __m128i useA = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc)), ones);
-            const __m128i useB = _mm_andnot_si128(_mm_cmpgt_epi16(pb, pc), ones);
-            const __m128i bOrC = _mm_or_si128(_mm_and_si128(useB, b), _mm_andnot_si128(useB, c));
-            const __m128i predictor = _mm_or_si128(_mm_and_si128(useA, a), _mm_andnot_si128(useA, bOrC));
-            const __m128i x = _mm_and_si128(_mm_add_epi16(loadPixel<Bpp>(in + i), predictor), _mm_set1_epi16(0xFF));
-            storePixel(out + i, x);
-            a = x;
-            c = b;
-        }
+        unfilterAs<Bpp, 4>(in, out, above, bytes);
 #else
         for (std::size_t i = 0; i < bytes; ++i) {
             const int a = i >= Bpp ? out[i - Bpp] : 0, b = above[i], c = i >= Bpp ? above[i - Bpp] : 0;
@@ -249,25 +248,6 @@ void toPixels(const unsigned char* data, int bpp, int width, QRgb* to) {
 bool filtersPixelByPixel(int filter) { return filter == 1 || filter == 3 || filter == 4; }
 
 #if defined(__SSE2__)
-template <int Filter>
-inline __m128i predictor(__m128i a, __m128i b, __m128i c) {
-    if constexpr (Filter == 1) {
-        return a;
-    } else if constexpr (Filter == 3) {
-        return _mm_srli_epi16(_mm_add_epi16(a, b), 1);
-    } else {
-        const __m128i ones = _mm_set1_epi16(-1);
-        const auto absolute = [](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); };
-        const __m128i pa = absolute(_mm_sub_epi16(b, c));
-        const __m128i pb = absolute(_mm_sub_epi16(a, c));
-        const __m128i pc = absolute(_mm_sub_epi16(_mm_add_epi16(a, b), _mm_add_epi16(c, c)));
-        const __m128i useA = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc)), ones);
-        const __m128i useB = _mm_andnot_si128(_mm_cmpgt_epi16(pb, pc), ones);
-        const __m128i bOrC = _mm_or_si128(_mm_and_si128(useB, b), _mm_andnot_si128(useB, c));
-        return _mm_or_si128(_mm_and_si128(useA, a), _mm_andnot_si128(useA, bOrC));
-    }
-}
-
 template <int Bpp, int Upper, int Lower>
 void unfilterPairAs(const unsigned char* in1, unsigned char* out1, const unsigned char* in2, unsigned char* out2,
                     const unsigned char* above, std::size_t bytes) {
