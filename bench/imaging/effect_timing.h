@@ -84,12 +84,15 @@ public:
         for (const auto& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
             const double iterations = double(run.iterations);
-            times[run.run_name.function_name] = {run.real_accumulated_time * 1e3 / iterations,
-                                                 run.cpu_accumulated_time * 1e3 / iterations};
+            Time& time = times[run.run_name.function_name];
+            time.wall = run.real_accumulated_time * 1e3 / iterations;
+            time.cpu = run.cpu_accumulated_time * 1e3 / iterations;
+            for (const auto& [name, counter] : run.counters) time.counters[name] = counter.value;
         }
     }
     struct Time {
         double wall = 0, cpu = 0;
+        std::map<std::string, double> counters;  // the benchmark's own figures, as it set them
     };
     std::map<std::string, Time> times;
 };

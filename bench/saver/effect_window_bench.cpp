@@ -1,7 +1,9 @@
 // Every effect painted to a real full-screen window through the saver's picture surface, on
 // the X server of DISPLAY (effect_window.sh starts an Xvfb per screen size): at "EffectDelay" 1
-// the wall time until the X server has taken the last step, against the designed time; at 0
-// the wall and CPU time against one whole-frame repaint, measured in the same run.
+// the wall time until the X server has taken the last step, against the designed time, both from
+// the effect's start and as seen on the screen (from the X server having taken the first changed
+// pixels to its having taken the whole new picture); at 0 the wall and CPU time against one
+// whole-frame repaint, measured in the same run.
 
 #include <benchmark/benchmark.h>
 
@@ -11,9 +13,11 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "imaging/effect_timing.h"
@@ -31,6 +35,28 @@ void SyncWithServer() {
     xcb_connection_t* connection = x11->connection();
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
+
+using Clock = std::chrono::steady_clock;
+
+// Passes everything to the window's surface, and notes when the X server has taken the first
+// change: the moment the first changed pixels are on the screen.
+class FirstChangeSurface : public DrawingSurface {
+public:
+    explicit FirstChangeSurface(DrawingSurface& shown) : shown_(shown) {}
+    QImage& image() override { return shown_.image(); }
+    void changed(const QRegion& region) override {
+        shown_.changed(region);
+        if (firstShown) return;
+        SyncWithServer();
+        firstShown = Clock::now();
+    }
+    std::int64_t refreshMicroseconds() const override { return shown_.refreshMicroseconds(); }
+
+    std::optional<Clock::time_point> firstShown;
+
+private:
+    DrawingSurface& shown_;
+};
 
 struct Rig {
     PictureSurface* surface = nullptr;
@@ -58,14 +84,19 @@ Rig& TheRig() {
 
 void RunEffect(benchmark::State& state, int effect, int delay) {
     Rig& rig = TheRig();
+    double onScreen = 0;
     for (auto _ : state) {
         state.PauseTiming();
         rig.showOld();
         state.ResumeTiming();
-        DrawEffect(effect, rig.frame, *rig.surface, rig.size.width(), rig.size.height(),
+        FirstChangeSurface surface(*rig.surface);
+        DrawEffect(effect, rig.frame, surface, rig.size.width(), rig.size.height(),
                    EffectStep(rig.size.width()), rig.environment(delay));
         SyncWithServer();
+        if (surface.firstShown)
+            onScreen += std::chrono::duration<double, std::milli>(Clock::now() - *surface.firstShown).count();
     }
+    state.counters["onscreen_ms"] = benchmark::Counter(onScreen / double(state.iterations()));
 }
 
 // The reference: the whole new frame copied into the surface and repainted once.
@@ -126,8 +157,8 @@ int main(int argc, char** argv) {
     if (repaint == reporter.times.end()) return 0;
     std::printf("\nwindow %s, one whole-frame repaint: wall %.2f ms, CPU %.2f ms\n",
                 sizeText.c_str(), repaint->second.wall, repaint->second.cpu);
-    std::printf("%-22s %9s %9s %6s %9s %9s %6s %6s\n", "effect", "wall@1", "designed", "ratio",
-                "wall@0", "cpu@0", "wall/r", "cpu/r");
+    std::printf("%-22s %9s %9s %6s %9s %6s %9s %9s %6s %6s\n", "effect", "wall@1", "designed",
+                "ratio", "shown@1", "ratio", "wall@0", "cpu@0", "wall/r", "cpu/r");
     for (int effect = 1; effect <= kEffectCount; ++effect) {
         const std::string name = std::to_string(effect);
         const auto zero = reporter.times.find("Delay0/" + name);
@@ -135,11 +166,13 @@ int main(int argc, char** argv) {
         const auto one = reporter.times.find("Delay1/" + name);
         const double designed =
             DesignedMilliseconds(effect, rig.environment(1), rig.size.width(), rig.size.height());
-        if (one != reporter.times.end() && designed > 0)
-            std::printf("%-22s %9.1f %9.1f %6.2f", EffectName(effect), one->second.wall, designed,
-                        one->second.wall / designed);
-        else
-            std::printf("%-22s %9s %9s %6s", EffectName(effect), "-", "-", "-");
+        if (one != reporter.times.end() && designed > 0) {
+            const double shown = one->second.counters["onscreen_ms"];
+            std::printf("%-22s %9.1f %9.1f %6.2f %9.1f %6.2f", EffectName(effect), one->second.wall,
+                        designed, one->second.wall / designed, shown, shown / designed);
+        } else {
+            std::printf("%-22s %9s %9s %6s %9s %6s", EffectName(effect), "-", "-", "-", "-", "-");
+        }
         std::printf(" %9.2f %9.2f %6.2f %6.2f\n", zero->second.wall, zero->second.cpu,
                     zero->second.wall / repaint->second.wall,
                     zero->second.cpu / repaint->second.cpu);
