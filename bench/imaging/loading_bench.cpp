@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -330,6 +331,44 @@ void BM_RealWallpaperChanges(benchmark::State& state) {
     }
 }
 
+// The same pictures as the saver meets them: one after another, each once a round, so that no
+// picture finds the memory and caches its own previous showing left; the median of five rounds
+// for each, and their sum as the benchmark's time. MORAVIN_BENCH_WALLPAPERS names a file listing
+// the pictures (one path a line) to use instead of the installed wallpapers.
+void BM_RealWallpaperCycle(benchmark::State& state) {
+    std::vector<std::string> files;
+    if (const char* list = std::getenv("MORAVIN_BENCH_WALLPAPERS")) {
+        std::ifstream in(list);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) files.push_back(line);
+    } else {
+        files = RealWallpapers();
+    }
+    if (files.empty()) {
+        state.SkipWithError("no wallpapers installed");
+        return;
+    }
+    ScreenMemoryReuse reuse;  // as the saver's main keeps it
+    constexpr int kRounds = 5;
+    for (auto _ : state) {
+        std::vector<std::vector<double>> times(files.size());
+        for (int round = 0; round < kRounds; ++round)
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                const auto start = Clock::now();
+                benchmark::DoNotOptimize(TheShow().change(files[i]));
+                times[i].push_back(std::chrono::duration<double>(Clock::now() - start).count());
+            }
+        double total = 0;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            std::sort(times[i].begin(), times[i].end());
+            const double median = times[i][kRounds / 2];
+            std::printf("  %-70s %7.1f ms\n", files[i].c_str(), median * 1000);
+            total += median;
+        }
+        state.SetIterationTime(total);
+    }
+}
+
 #define MORAVIN_BENCH(fn, reps) BENCHMARK(fn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(reps)
 MORAVIN_BENCH(BM_JpegChange, 21);
 MORAVIN_BENCH(BM_JpegChangeAgainstGm, 7);
@@ -340,6 +379,7 @@ MORAVIN_BENCH(BM_Thumbnail, 21);
 MORAVIN_BENCH(BM_FirstShowing, 9);
 MORAVIN_BENCH(BM_ProgressiveCoefficients, 9);
 MORAVIN_BENCH(BM_RealWallpaperChanges, 1);
+MORAVIN_BENCH(BM_RealWallpaperCycle, 1);
 
 long StatusKb(const char* field) {
     std::ifstream status("/proc/self/status");

@@ -292,7 +292,9 @@ int reducedSize(j_common_ptr cinfo, const CoefficientArray& a) {
 unsigned char* mapZeroed(j_common_ptr cinfo, std::size_t bytes) {
     if (!bytes) return nullptr;
     // Fresh anonymous memory is zero, as the decoder needs it (and zero packed blocks are zero).
-    void* base = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // The first scan writes every block, so all of it is mapped at once: one call instead of a
+    // page fault for every 4 KB.
+    void* base = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (base == MAP_FAILED || !base) exitWith(cinfo, JERR_OUT_OF_MEMORY);
     return static_cast<unsigned char*>(base);
 }
