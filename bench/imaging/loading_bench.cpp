@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,6 +32,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <spawn.h>
@@ -350,13 +352,25 @@ void BM_RealWallpaperCycle(benchmark::State& state) {
     }
     ScreenMemoryReuse reuse;  // as the saver's main keeps it
     constexpr int kRounds = 5;
+    // MORAVIN_BENCH_PAUSE_MS: a pause before each change, as the saver shows each picture for a
+    // while; the figures are then the process's CPU time, which is what idle caches cost.
+    const char* pauseText = std::getenv("MORAVIN_BENCH_PAUSE_MS");
+    const int pause = pauseText ? std::atoi(pauseText) : 0;
+    auto processCpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
     for (auto _ : state) {
         std::vector<std::vector<double>> times(files.size());
         for (int round = 0; round < kRounds; ++round)
             for (std::size_t i = 0; i < files.size(); ++i) {
+                if (pause > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+                const double cpuStart = processCpu();
                 const auto start = Clock::now();
                 benchmark::DoNotOptimize(TheShow().change(files[i]));
-                times[i].push_back(std::chrono::duration<double>(Clock::now() - start).count());
+                times[i].push_back(pause > 0 ? processCpu() - cpuStart
+                                             : std::chrono::duration<double>(Clock::now() - start).count());
             }
         double total = 0;
         for (std::size_t i = 0; i < files.size(); ++i) {
