@@ -232,6 +232,19 @@ void moveWindow(CoefficientArray& a, JDIMENSION start) {
     a.windowLoaded = true;
 }
 
+// Gives the memory of an array's rows above `row` back to the system, a megabyte at a time:
+// the picture's pixels take the place of the coefficients as the output pass goes, and each
+// call costs the other threads' address translations, so a call a row would cost more than
+// the memory is worth.
+void releaseRowsAbove(CoefficientArray& a, JDIMENSION row) {
+    constexpr std::size_t kStep = std::size_t(1) << 20;
+    static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    const std::size_t done = a.rowBytes * row / page * page;
+    if (done < a.released + kStep) return;
+    ::madvise(a.base + a.released, done - a.released, MADV_DONTNEED);
+    a.released = done;
+}
+
 JBLOCKARRAY accessCompact(j_common_ptr cinfo, CoefficientArray& a, JDIMENSION start, JDIMENSION count,
                           boolean writable) {
     if (count > a.maxAccess) exitWith(cinfo, JERR_BAD_VIRTUAL_ACCESS);
@@ -251,12 +264,7 @@ JBLOCKARRAY accessCompact(j_common_ptr cinfo, CoefficientArray& a, JDIMENSION st
         std::memset(a.dirty + (start - a.windowStart), 1, count);
     } else {
         // The output pass: the packed rows above are never read again.
-        static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
-        const std::size_t done = a.rowBytes * a.windowStart / page * page;
-        if (done > a.released) {
-            ::madvise(a.base + a.released, done - a.released, MADV_DONTNEED);
-            a.released = done;
-        }
+        releaseRowsAbove(a, a.windowStart);
     }
     return a.window + (start - a.windowStart);
 }
@@ -356,12 +364,7 @@ JBLOCKARRAY accessCoefficients(j_common_ptr cinfo, jvirt_barray_ptr ptr, JDIMENS
     if (a->zoneSize) return accessCompact(cinfo, *a, start, count, writable);
     if (!writable) {
         // The output pass: the rows above are never read again.
-        static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
-        const std::size_t done = a->rowBytes * start / page * page;
-        if (done > a->released) {
-            ::madvise(a->base + a->released, done - a->released, MADV_DONTNEED);
-            a->released = done;
-        }
+        releaseRowsAbove(*a, start);
     }
     return a->rowPointers + start;
 }
