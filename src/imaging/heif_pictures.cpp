@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "imaging/heif_item_check.h"
 #include "imaging/picture_buffer.h"
 
 namespace moravin {
@@ -25,16 +27,23 @@ struct FileCursor {
 
 std::int64_t cursorPosition(void* data) { return static_cast<FileCursor*>(data)->position; }
 
-int cursorRead(void* target, size_t size, void* data) {
-    auto* cursor = static_cast<FileCursor*>(data);
-    auto* out = static_cast<char*>(target);
+// Exactly out.size() bytes at `offset`; false when the file does not hold them.
+bool readAt(int fd, std::uint64_t offset, std::span<std::uint8_t> out) {
     std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(cursor->fd, out + done, size - done, off_t(cursor->position + std::int64_t(done)));
+    while (done < out.size()) {
+        const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, off_t(offset + done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return 1;  // libheif asked for bytes the file does not hold
+        if (n <= 0) return false;
         done += std::size_t(n);
     }
+    return true;
+}
+
+int cursorRead(void* target, size_t size, void* data) {
+    auto* cursor = static_cast<FileCursor*>(data);
+    // A read past the file's end is libheif asking for bytes the file does not hold.
+    if (!readAt(cursor->fd, std::uint64_t(cursor->position), std::span(static_cast<std::uint8_t*>(target), size)))
+        return 1;
     cursor->position += std::int64_t(size);
     return 0;
 }
@@ -88,6 +97,12 @@ bool LooksLikeHeif(std::span<const std::uint8_t> head) {
 }
 
 HeifPicture DecodeHeif(const RegularFile& file) {
+    // Items libheif would abort the process on, or take minutes over, never reach it.
+    const int fd = file.fd();
+    const std::optional<std::string> fault = FindHeifItemFault(
+        file.size(), [fd](std::uint64_t offset, std::span<std::uint8_t> out) { return readAt(fd, offset, out); });
+    if (fault) fail(picture_error::CorruptData, "corrupt HEIF picture: " + *fault);
+
     FileCursor cursor{file.fd(), std::int64_t(file.size())};
     heif_reader reader{};
     reader.reader_api_version = 1;
