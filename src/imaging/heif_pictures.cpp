@@ -96,7 +96,7 @@ bool LooksLikeHeif(std::span<const std::uint8_t> head) {
     return false;
 }
 
-HeifPicture DecodeHeif(const RegularFile& file) {
+HeifPicture DecodeHeif(const RegularFile& file, const std::function<void(int width, int height)>& onSize) {
     // Items libheif would abort the process on, or take minutes over, never reach it.
     const int fd = file.fd();
     const std::optional<std::string> fault = FindHeifItemFault(
@@ -126,6 +126,7 @@ HeifPicture DecodeHeif(const RegularFile& file) {
     const int height = heif_image_handle_get_height(handle.get());
     if (width <= 0 || height <= 0) fail(picture_error::CorruptData, "the picture has no size");
     if (std::int64_t(width) * height > kMaxPicturePixels) fail(picture_error::TooLarge, "picture above the pixel limit");
+    if (onSize) onSize(width, height);
 
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
     heif_image* rawImage = nullptr;

@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -277,20 +274,16 @@ TEST(HeifItemCheck, DamagedBoxesAreRefusedWithoutReadingPastThem) {
     }
 }
 
-// Files found by fuzzing that aborted or hung the process inside libheif.
-TEST(HeifItemCheck, FilesThatAbortedLibheifAreCorruptPictures) {
-    const QDir dir(QString(MORAVIN_TEST_DATA) + "/fuzz-regressions/heif");
-    const QStringList names = dir.entryList({"*.heic"}, QDir::Files);
-    ASSERT_FALSE(names.isEmpty());
-    for (const QString& name : names) {
-        const std::string path = dir.filePath(name).toStdString();
-        try {
-            DecodeHeif(RegularFile::open(path));
-            ADD_FAILURE() << path << " decoded";
-        } catch (const PictureBufferError& error) {
-            EXPECT_EQ(error.number(), picture_error::CorruptData) << path << ": " << error.what();
-            EXPECT_NE(std::string(error.what()).find("corrupt HEIF picture"), std::string::npos) << error.what();
-        }
+// The file the fuzzer found aborting libheif (an 'iden' of a non-picture inside a grid) is
+// refused in this process too, where the fuzzer runs it.
+TEST(HeifItemCheck, TheFileThatAbortedLibheifIsACorruptPicture) {
+    const std::string path = std::string(MORAVIN_TEST_DATA) + "/fuzz-regressions/heif/iden-of-a-non-picture.heic";
+    try {
+        DecodeHeif(RegularFile::open(path));
+        ADD_FAILURE() << "decoded";
+    } catch (const PictureBufferError& error) {
+        EXPECT_EQ(error.number(), picture_error::CorruptData);
+        EXPECT_STREQ(error.what(), "corrupt HEIF picture: picture item 4 is made of item 3, which is not a picture");
     }
 }
 
