@@ -44,7 +44,7 @@ private:
     int fd_;
 };
 
-// A copy of `fd` numbered 3 or above, so that placing it as the child's 0 or 1 never lands on itself.
+// A copy of `fd` numbered 3 or above, closed in any program started later.
 Descriptor highCopy(int fd) { return Descriptor(::fcntl(fd, F_DUPFD_CLOEXEC, 3)); }
 
 // The running decoder; killed and reaped when this goes, whatever it is doing.
@@ -165,34 +165,39 @@ std::string HeifDecoderPath() {
     if (const char* chosen = std::getenv("MORAVIN_HEIF_DECODER"); chosen && *chosen) return chosen;
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    // Never a name relative to the working folder, which could start any file of that name.
+    if (error || !program.is_absolute()) return {};
     return (program.parent_path() / kHeifDecoderName).string();
 }
 
 HeifPicture DecodeHeifWithDecoder(const RegularFile& file, const std::string& decoderPath,
                                   const HeifDecoderTimes& times) {
+    // Both numbered 3 or above, so that placing one as the decoder's 0 or 1 never overwrites the other.
     const Descriptor input = highCopy(file.fd());
     int ends[2];
     if (input.get() < 0 || ::pipe2(ends, O_CLOEXEC) != 0) fail(picture_error::CannotOpen, std::strerror(errno));
-    Descriptor readEnd(ends[0]);
-    Descriptor writeEnd(ends[1]);
-    Descriptor output = highCopy(writeEnd.get());
-    writeEnd.reset();
-    const Descriptor reading = highCopy(readEnd.get());
-    readEnd.reset();
-    if (output.get() < 0 || reading.get() < 0) fail(picture_error::CannotOpen, std::strerror(errno));
+    const Descriptor reading(ends[0]);
+    Descriptor output = [&] {
+        const Descriptor writeEnd(ends[1]);
+        return highCopy(writeEnd.get());
+    }();
+    if (output.get() < 0) fail(picture_error::CannotOpen, std::strerror(errno));
 
     DecoderProcess process(startDecoder(decoderPath, input.get(), output.get()));
     output.reset();  // the decoder holds the only write end now
 
     DecoderPipe pipe(reading.get(), Clock::now() + times.toSize);
+    const auto expect = [&](Got got) {
+        if (got != Got::All) failSilent(process, got, pipe.deadline());
+    };
     std::optional<std::pair<std::uint32_t, std::uint32_t>> announced;
     for (;;) {
         char tag[4];
-        if (const Got got = pipe.read(tag, sizeof tag); got != Got::All) failSilent(process, got, pipe.deadline());
+        expect(pipe.read(tag, sizeof tag));
         std::uint32_t width = 0, height = 0;
         if (std::memcmp(tag, "SIZE", 4) == 0 && !announced) {
-            if (const Got got = pipe.number(width); got != Got::All) failSilent(process, got, pipe.deadline());
-            if (const Got got = pipe.number(height); got != Got::All) failSilent(process, got, pipe.deadline());
+            expect(pipe.number(width));
+            expect(pipe.number(height));
             checkSize(width, height);
             announced.emplace(width, height);
             const double megapixels = double(width) * height / 1e6;
@@ -200,9 +205,9 @@ HeifPicture DecodeHeifWithDecoder(const RegularFile& file, const std::string& de
                              std::chrono::duration_cast<Clock::duration>(times.perMegapixel * megapixels));
         } else if (std::memcmp(tag, "PICT", 4) == 0) {
             std::uint32_t alpha = 0;
-            if (const Got got = pipe.number(width); got != Got::All) failSilent(process, got, pipe.deadline());
-            if (const Got got = pipe.number(height); got != Got::All) failSilent(process, got, pipe.deadline());
-            if (const Got got = pipe.number(alpha); got != Got::All) failSilent(process, got, pipe.deadline());
+            expect(pipe.number(width));
+            expect(pipe.number(height));
+            expect(pipe.number(alpha));
             checkSize(width, height);
             if (alpha > 1 || (announced && *announced != std::pair(width, height)))
                 fail(picture_error::CorruptData, "the HEIF decoder gave a picture of another size");
@@ -210,20 +215,18 @@ HeifPicture DecodeHeifWithDecoder(const RegularFile& file, const std::string& de
             out.image = QImage(int(width), int(height), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
             if (out.image.isNull()) fail(picture_error::OutOfMemory, "no memory for the picture");
             const std::size_t row = std::size_t(width) * sizeof(QRgb);
-            for (int y = 0; y < int(height); ++y)
-                if (const Got got = pipe.read(out.image.scanLine(y), row); got != Got::All)
-                    failSilent(process, got, pipe.deadline());
+            for (int y = 0; y < int(height); ++y) expect(pipe.read(out.image.scanLine(y), row));
             out.width = int(width);
             out.height = int(height);
             return out;
         } else if (std::memcmp(tag, "FAIL", 4) == 0) {
             std::int32_t number = 0;
             std::uint32_t length = 0;
-            if (const Got got = pipe.number(number); got != Got::All) failSilent(process, got, pipe.deadline());
-            if (const Got got = pipe.number(length); got != Got::All) failSilent(process, got, pipe.deadline());
+            expect(pipe.number(number));
+            expect(pipe.number(length));
             if (length > kMaxHeifDecoderText) fail(picture_error::CorruptData, "the HEIF decoder answered nonsense");
             std::string what(length, '\0');
-            if (const Got got = pipe.read(what.data(), length); got != Got::All) failSilent(process, got, pipe.deadline());
+            expect(pipe.read(what.data(), length));
             fail(isPictureError(number) ? number : picture_error::CorruptData, what);
         } else {
             fail(picture_error::CorruptData, "the HEIF decoder answered nonsense");
