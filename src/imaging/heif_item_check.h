@@ -3,8 +3,9 @@
 // process (a failed assertion) when a derived picture ('iden', 'iovl', and a grid's tiles through
 // them) names an item that is missing or not a picture it decodes, and spends time quadratic in
 // the depth of nested derivations while reading the file. Such files are refused here as
-// corrupt; anything else is left to libheif's own errors, so every file it decodes today still
-// decodes.
+// corrupt, and so are item boxes too damaged to tell (cut short, given twice, of unknown
+// versions); anything else is left to libheif's own errors, so every well-formed file it
+// decodes still decodes.
 
 #include <cstdint>
 #include <functional>
