@@ -29,9 +29,9 @@ std::string typeName(std::uint32_t type) {
 
 // What a fault found deep in the parse carries out to FindHeifItemFault.
 struct Refusal {
-    std::string why;
+    HeifItemFault fault;
 };
-[[noreturn]] void refuse(std::string why) { throw Refusal{std::move(why)}; }
+[[noreturn]] void refuse(std::string why) { throw Refusal{{std::move(why), false}}; }
 
 // The file's bytes: small reads (box headers) come from a window kept in memory, so that a file
 // of many small boxes costs few system calls.
@@ -154,9 +154,12 @@ ItemKind kindOf(std::uint32_t type) {
 // The items of one 'meta' box and how they are made of one another.
 struct MetaItems {
     std::unordered_map<ItemId, ItemKind> kinds;
+    std::unordered_map<ItemId, std::uint32_t> derivedTypes;      // the first entry's type of each derived item
     std::unordered_map<ItemId, std::vector<ItemId>> madeOf;       // 'dimg': a derived picture's inputs
     std::unordered_map<ItemId, std::vector<ItemId>> auxiliaries;  // 'auxl' turned round: a picture's alpha or depth
     std::optional<ItemId> primary;
+    std::optional<BoxBytes> locations;  // the 'iloc' box, read only for the items it is asked about
+    std::optional<Box> itemData;        // the 'idat' box, where the file itself
 
     // An id given twice counts as a picture only if every entry says so, and as derived if any does.
     void add(ItemId id, ItemKind kind) {
@@ -219,6 +222,7 @@ void readItemInfo(const BoxBytes& bytes, const Box& box, MetaItems& items) {
         }
         if (field > entry->end) refuse("an item entry is cut short");
         items.add(id, kindOf(type));
+        if (kindOf(type) == ItemKind::Derived) items.derivedTypes.emplace(id, type);
     }
 }
 
@@ -249,7 +253,7 @@ void readReferences(const BoxBytes& bytes, const Box& box, MetaItems& items) {
 MetaItems readMeta(FileBytes& file, const Box& meta) {
     if (meta.pastParent) refuse("the 'meta' box runs past the end of the file");
     MetaItems items;
-    bool seenPrimary = false, seenInfo = false, seenReferences = false;
+    bool seenPrimary = false, seenInfo = false, seenReferences = false, seenLocations = false, seenData = false;
     const auto once = [](bool& seen, std::uint32_t type) {
         if (seen) refuse("the 'meta' box holds two '" + typeName(type) + "' boxes");
         seen = true;
@@ -267,6 +271,12 @@ MetaItems readMeta(FileBytes& file, const Box& meta) {
         } else if (child->type == fourcc("iref")) {
             once(seenReferences, child->type);
             readReferences(readWhole(file, *child), relative(*child), items);
+        } else if (child->type == fourcc("iloc")) {
+            once(seenLocations, child->type);
+            items.locations.emplace(readWhole(file, *child));
+        } else if (child->type == fourcc("idat")) {
+            once(seenData, child->type);
+            items.itemData = *child;
         }
     }
     return items;
@@ -313,9 +323,10 @@ private:
 };
 
 // What decoding the primary picture decodes: each derived picture's inputs must be pictures of
-// the file, and so must theirs, and their alpha pictures'.
-void checkPrimaryInputs(const MetaItems& items) {
-    if (!items.primary) return;
+// the file, and so must theirs, and their alpha pictures'. Gives the derived pictures reached.
+std::unordered_set<ItemId> checkPrimaryInputs(const MetaItems& items) {
+    std::unordered_set<ItemId> derived;
+    if (!items.primary) return derived;
     std::vector<ItemId> pending{*items.primary};
     std::unordered_set<ItemId> seen{*items.primary};
     const auto reach = [&](ItemId id) {
@@ -326,6 +337,7 @@ void checkPrimaryInputs(const MetaItems& items) {
         pending.pop_back();
         const ItemKind* kind = items.find(id);
         if (!kind || *kind == ItemKind::NotPicture) continue;  // the primary itself: libheif refuses it
+        if (*kind == ItemKind::Derived) derived.insert(id);
         if (*kind == ItemKind::Derived)
             if (const auto inputs = items.madeOf.find(id); inputs != items.madeOf.end())
                 for (ItemId input : inputs->second) {
@@ -344,11 +356,105 @@ void checkPrimaryInputs(const MetaItems& items) {
                 if (auxKind && *auxKind != ItemKind::NotPicture) reach(auxiliary);
             }
     }
+    return derived;
+}
+
+// Where an item's bytes are: its extents, in order, as offsets in the file ('iloc' construction
+// method 0) or in the 'idat' box (method 1). Items held elsewhere are not looked at.
+struct Extent {
+    bool inItemData;
+    std::uint64_t offset;
+    std::uint64_t length;  // 0: to the end of the file or the 'idat' box
+};
+
+std::unordered_map<ItemId, std::vector<Extent>> extentsOf(const MetaItems& items,
+                                                          const std::unordered_set<ItemId>& wanted) {
+    std::unordered_map<ItemId, std::vector<Extent>> out;
+    if (!items.locations || wanted.empty()) return out;
+    const BoxBytes& bytes = *items.locations;
+    std::uint64_t at = 8;  // the box was read from its start; its header is a plain one
+    const auto version = bytes.number(at, 1);
+    at += 3;
+    if (version > 2) refuse("an 'iloc' box of unknown version " + std::to_string(version));
+    const auto sizes = bytes.number(at, 2);
+    const std::size_t offsetSize = (sizes >> 12) & 15, lengthSize = (sizes >> 8) & 15, baseSize = (sizes >> 4) & 15;
+    const std::size_t indexSize = version == 0 ? 0 : sizes & 15;
+    for (std::size_t size : {offsetSize, lengthSize, baseSize, indexSize})
+        if (size != 0 && size != 4 && size != 8) refuse("an 'iloc' box of unknown field sizes");
+    const std::uint64_t count = bytes.number(at, version < 2 ? 2 : 4);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const auto id = ItemId(bytes.number(at, version < 2 ? 2 : 4));
+        const auto method = version == 0 ? 0 : bytes.number(at, 2) & 15;
+        bytes.number(at, 2);  // data reference index
+        const std::uint64_t base = bytes.number(at, baseSize);
+        const auto extents = bytes.number(at, 2);
+        const bool keep = (method == 0 || method == 1) && wanted.count(id) && !out.count(id);
+        std::vector<Extent> found;
+        for (std::uint64_t e = 0; e < extents; ++e) {
+            bytes.number(at, indexSize);
+            const std::uint64_t offset = bytes.number(at, offsetSize);
+            const std::uint64_t length = bytes.number(at, lengthSize);
+            // An offset past 64 bits reads nothing; libheif refuses it.
+            if (keep && offset <= UINT64_MAX - base) found.push_back({method == 1, base + offset, length});
+        }
+        if (keep) out.emplace(id, std::move(found));
+    }
+    return out;
+}
+
+// Up to `wanted` of the first bytes of an item, as far as its extents hold them.
+std::vector<std::uint8_t> itemHead(FileBytes& file, const MetaItems& items, const std::vector<Extent>& extents,
+                                   std::size_t wanted) {
+    std::vector<std::uint8_t> head;
+    for (const Extent& extent : extents) {
+        if (head.size() >= wanted) break;
+        std::uint64_t start = extent.offset, end = file.size();
+        if (extent.inItemData) {
+            if (!items.itemData || extent.offset > items.itemData->end - items.itemData->payload) break;
+            start = items.itemData->payload + extent.offset;
+            end = items.itemData->end;
+        }
+        if (start > end) break;
+        const std::uint64_t length = extent.length == 0 ? end - start : std::min(extent.length, end - start);
+        const std::size_t take = std::size_t(std::min<std::uint64_t>(length, wanted - head.size()));
+        std::vector<std::uint8_t> part(take);
+        if (!file.read(start, part)) break;
+        head.insert(head.end(), part.begin(), part.end());
+        if (take < length || length < extent.length) break;  // cut short: what follows is not this item's
+    }
+    return head;
+}
+
+// Each grid's and overlay's canvas, as its own description gives it, within the pixel limit.
+void checkCanvases(FileBytes& file, const MetaItems& items, const std::unordered_set<ItemId>& derived,
+                   std::int64_t maxPixels) {
+    std::unordered_set<ItemId> canvases;
+    for (ItemId id : derived)
+        if (const auto type = items.derivedTypes.find(id);
+            type != items.derivedTypes.end() && (type->second == fourcc("grid") || type->second == fourcc("iovl")))
+            canvases.insert(id);
+    for (const auto& [id, extents] : extentsOf(items, canvases)) {
+        const bool grid = items.derivedTypes.at(id) == fourcc("grid");
+        // A grid: version, flags, rows - 1, columns - 1; an overlay: version, flags, four
+        // 16-bit fill values. Then the width and height, of 32 bits when flags bit 0 is set.
+        const std::size_t sizesAt = grid ? 4 : 10;
+        const std::vector<std::uint8_t> head = itemHead(file, items, extents, sizesAt + 8);
+        if (head.size() < 2) continue;
+        const std::size_t width = (head[1] & 1) ? 4 : 2;
+        if (head.size() < sizesAt + 2 * width) continue;
+        const std::uint64_t w = bigEndian(std::span(head).subspan(sizesAt, width));
+        const std::uint64_t h = bigEndian(std::span(head).subspan(sizesAt + width, width));
+        if (w * h > std::uint64_t(maxPixels))
+            throw Refusal{{"the canvas of picture item " + std::to_string(id) + " is " + std::to_string(w) + "x" +
+                               std::to_string(h) + ", above the pixel limit",
+                           true}};
+    }
 }
 
 }  // namespace
 
-std::optional<std::string> FindHeifItemFault(std::uint64_t fileSize, const PositionedRead& read) {
+std::optional<HeifItemFault> FindHeifItemFault(std::uint64_t fileSize, const PositionedRead& read,
+                                               std::int64_t maxPixels) {
     FileBytes file(fileSize, read);
     try {
         std::uint64_t at = 0;
@@ -358,13 +464,13 @@ std::optional<std::string> FindHeifItemFault(std::uint64_t fileSize, const Posit
             if (box->type == fourcc("meta")) {
                 const MetaItems items = readMeta(file, *box);
                 DerivationDepth(items).checkAll();
-                checkPrimaryInputs(items);
+                checkCanvases(file, items, checkPrimaryInputs(items), maxPixels);
             }
             if (box->pastParent) break;  // a cut 'mdat' is libheif's to judge
             at = box->end;
         }
     } catch (const Refusal& refusal) {
-        return refusal.why;
+        return refusal.fault;
     }
     return std::nullopt;
 }

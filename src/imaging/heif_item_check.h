@@ -2,7 +2,8 @@
 // The item boxes of a HEIF file, checked before libheif sees them. libheif 1.15 aborts the whole
 // process (a failed assertion) when a derived picture ('iden', 'iovl', and a grid's tiles through
 // them) names an item that is missing or not a picture it decodes, and spends time quadratic in
-// the depth of nested derivations while reading the file. Such files are refused here as
+// the depth of nested derivations while reading the file, and it allocates a grid's or an
+// overlay's canvas at the size its own description gives. Such files are refused here as
 // corrupt, and so are item boxes too damaged to tell (cut short, given twice, of unknown
 // versions); anything else is left to libheif's own errors, so every well-formed file it
 // decodes still decodes.
@@ -26,8 +27,17 @@ inline constexpr int kMaxHeifDerivationDepth = 16;
 // tiles needs about 20 MB).
 inline constexpr std::uint64_t kMaxHeifItemBoxBytes = 64ull << 20;
 
+struct HeifItemFault {
+    std::string what;
+    bool tooLarge = false;  // a derived picture's canvas above the pixel limit
+};
+
 // Why the items of the HEIF file of `fileSize` bytes must not reach libheif, or nothing when they
-// may. Reads only box headers and the 'pitm', 'iinf' and 'iref' boxes of each top-level 'meta'.
-std::optional<std::string> FindHeifItemFault(std::uint64_t fileSize, const PositionedRead& read);
+// may. Reads only box headers, the 'pitm', 'iinf', 'iref' and 'iloc' boxes of each top-level
+// 'meta', and the few bytes that give the canvas size of each grid and overlay the primary
+// picture is made of: libheif allocates that canvas whatever size the picture claims, so one
+// above `maxPixels` is refused.
+std::optional<HeifItemFault> FindHeifItemFault(std::uint64_t fileSize, const PositionedRead& read,
+                                               std::int64_t maxPixels);
 
 }  // namespace moravin

@@ -99,9 +99,11 @@ bool LooksLikeHeif(std::span<const std::uint8_t> head) {
 HeifPicture DecodeHeif(const RegularFile& file, const std::function<void(int width, int height)>& onSize) {
     // Items libheif would abort the process on, or take minutes over, never reach it.
     const int fd = file.fd();
-    const std::optional<std::string> fault = FindHeifItemFault(
-        file.size(), [fd](std::uint64_t offset, std::span<std::uint8_t> out) { return readAt(fd, offset, out); });
-    if (fault) fail(picture_error::CorruptData, "corrupt HEIF picture: " + *fault);
+    const std::optional<HeifItemFault> fault = FindHeifItemFault(
+        file.size(), [fd](std::uint64_t offset, std::span<std::uint8_t> out) { return readAt(fd, offset, out); },
+        kMaxPicturePixels);
+    if (fault && fault->tooLarge) fail(picture_error::TooLarge, "picture above the pixel limit: " + fault->what);
+    if (fault) fail(picture_error::CorruptData, "corrupt HEIF picture: " + fault->what);
 
     FileCursor cursor{file.fd(), std::int64_t(file.size())};
     heif_reader reader{};

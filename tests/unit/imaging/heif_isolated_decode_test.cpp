@@ -149,20 +149,24 @@ TEST(HeifIsolatedDecode, ADecoderThatFailsCostsOnlyThePicture) {
     }
 }
 
-// Every file the fuzzer found aborting, hanging or leaking inside libheif or a codec is a corrupt
-// picture to the program.
-TEST(HeifIsolatedDecode, FilesTheFuzzerFoundAreCorruptPictures) {
+// Every file the fuzzer found aborting, hanging, leaking or taking gigabytes inside libheif or a
+// codec is refused to the program, quickly.
+TEST(HeifIsolatedDecode, FilesTheFuzzerFoundAreRefused) {
     const QDir dir(QString(MORAVIN_TEST_DATA) + "/fuzz-regressions/heif");
     const QStringList names = dir.entryList({"*.heic", "*.avif"}, QDir::Files);
-    ASSERT_GE(names.size(), 2);
+    ASSERT_GE(names.size(), 3);
     for (const QString& name : names) {
         const std::string path = dir.filePath(name).toStdString();
+        const auto started = std::chrono::steady_clock::now();
         try {
             DecodeHeifIsolated(RegularFile::open(path));
             ADD_FAILURE() << path << " decoded";
         } catch (const PictureBufferError& error) {
-            EXPECT_EQ(error.number(), picture_error::CorruptData) << path << ": " << error.what();
+            EXPECT_EQ(error.number(), name.contains("above-the-pixel-limit") ? picture_error::TooLarge
+                                                                           : picture_error::CorruptData)
+                << path << ": " << error.what();
         }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << path;
     }
 }
 

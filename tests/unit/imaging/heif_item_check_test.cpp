@@ -52,14 +52,46 @@ struct Reference {
     std::vector<std::uint32_t> to;
 };
 
-// A file of item boxes only: enough for the check, which reads no picture data.
+struct Payload {
+    std::uint32_t id;
+    Bytes bytes;
+};
+
+// A file of item boxes, and the payloads of derived pictures: enough for the check, which reads
+// no coded picture data.
 struct Layout {
     std::vector<Item> items;
     std::vector<Reference> references;
     std::uint32_t primary;
     bool wideIds = false;  // 32-bit ids: entries of version 3, references and 'pitm' of version 1
+    std::vector<Payload> payloads = {};
+    bool payloadsInMdat = false;  // else in the 'idat' box
+    Bytes damagedLocations = {};  // in place of the 'iloc' box
 
-    Bytes meta() const {
+    // 'iloc' version 1: 32-bit offsets and lengths, one extent an item.
+    Bytes locations(std::uint64_t mdatPayload) const {
+        Bytes body{0x44, 0x00};
+        put(body, payloads.size(), 2);
+        std::uint64_t at = payloadsInMdat ? mdatPayload : 0;
+        for (const Payload& p : payloads) {
+            put(body, p.id, 2);
+            put(body, payloadsInMdat ? 0 : 1, 2);
+            put(body, 0, 2);
+            put(body, 1, 2);
+            put(body, at, 4);
+            put(body, p.bytes.size(), 4);
+            at += p.bytes.size();
+        }
+        return fullBox("iloc", 1, body);
+    }
+
+    Bytes joinedPayloads() const {
+        Bytes out;
+        for (const Payload& p : payloads) put(out, p.bytes);
+        return out;
+    }
+
+    Bytes meta(std::uint64_t mdatPayload = 0) const {
         const int idWidth = wideIds ? 4 : 2;
         Bytes primaryId;
         put(primaryId, primary, idWidth);
@@ -85,23 +117,61 @@ struct Layout {
         put(body, fullBox("pitm", wideIds ? 1 : 0, primaryId));
         put(body, fullBox("iinf", 0, entries));
         if (!references.empty()) put(body, fullBox("iref", wideIds ? 1 : 0, links));
+        if (!payloads.empty()) {
+            put(body, damagedLocations.empty() ? locations(mdatPayload) : damagedLocations);
+            if (!payloadsInMdat) put(body, box("idat", joinedPayloads()));
+        }
         return fullBox("meta", 0, body);
     }
 
     Bytes file() const {
         Bytes out = box("ftyp", Bytes{'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1'});
-        put(out, meta());
-        put(out, box("mdat", Bytes(32, 0)));
+        const std::uint64_t mdatPayload = out.size() + meta().size() + 8;
+        put(out, meta(mdatPayload));
+        put(out, box("mdat", payloadsInMdat ? joinedPayloads() : Bytes(32, 0)));
         return out;
     }
 };
 
+constexpr std::int64_t kPixelLimit = 100'000'000;
+
+// The fault's text, with " (too large)" after a canvas above the limit.
 std::optional<std::string> faultOf(const Bytes& file) {
-    return FindHeifItemFault(file.size(), [&file](std::uint64_t at, std::span<std::uint8_t> out) {
-        if (at > file.size() || out.size() > file.size() - at) return false;
-        std::memcpy(out.data(), file.data() + at, out.size());
-        return true;
-    });
+    const std::optional<HeifItemFault> fault = FindHeifItemFault(
+        file.size(),
+        [&file](std::uint64_t at, std::span<std::uint8_t> out) {
+            if (at > file.size() || out.size() > file.size() - at) return false;
+            std::memcpy(out.data(), file.data() + at, out.size());
+            return true;
+        },
+        kPixelLimit);
+    if (!fault) return std::nullopt;
+    return fault->what + (fault->tooLarge ? " (too large)" : "");
+}
+
+Bytes gridPayload(std::uint32_t width, std::uint32_t height, bool wide = false) {
+    Bytes out{0, std::uint8_t(wide ? 1 : 0), 1, 1};
+    put(out, width, wide ? 4 : 2);
+    put(out, height, wide ? 4 : 2);
+    return out;
+}
+
+Bytes overlayPayload(std::uint32_t width, std::uint32_t height, bool wide = false) {
+    Bytes out{0, std::uint8_t(wide ? 1 : 0)};
+    put(out, 0xffff, 8);  // fill colour
+    put(out, width, wide ? 4 : 2);
+    put(out, height, wide ? 4 : 2);
+    return out;
+}
+
+// A 2x2 grid, turned by an 'iden', whose canvas is given by `payload`.
+Layout canvas(const char* type, Bytes payload, bool inMdat = false) {
+    return {{{1, "hvc1"}, {2, "hvc1"}, {10, type}, {30, "iden"}},
+            {{"dimg", 10, {1, 2, 1, 2}}, {"dimg", 30, {10}}},
+            30,
+            false,
+            {{10, std::move(payload)}},
+            inMdat};
 }
 
 // A 2x2 grid of coded tiles with an alpha grid of its own, turned by an 'iden', with a
@@ -163,6 +233,16 @@ TEST(HeifItemCheck, RefusesWhatLibheifCannotSurviveAndPassesRealLayouts) {
         {"a cycle away from the primary",
          {{{1, "hvc1"}, {2, "iden"}, {3, "iden"}}, {{"dimg", 2, {3}}, {"dimg", 3, {2}}}, 1}, "derived from itself"},
         {"derivations seventeen deep", chain(kMaxHeifDerivationDepth + 1, "iden"), "nested more than 16 deep"},
+        // libheif allocates a grid's or an overlay's canvas at its own size, whatever the
+        // picture claims.
+        {"grid canvas at the pixel limit", canvas("grid", gridPayload(10000, 10000)), nullptr},
+        {"overlay canvas in the 'mdat' box", canvas("iovl", overlayPayload(4000, 3000), true), nullptr},
+        {"grid canvas above the pixel limit", canvas("grid", gridPayload(25600, 30720)),
+         "canvas of picture item 10 is 25600x30720, above the pixel limit (too large)"},
+        {"grid canvas of 32-bit sizes in the 'mdat' box", canvas("grid", gridPayload(1u << 20, 1u << 20, true), true),
+         "(too large)"},
+        {"overlay canvas above the pixel limit", canvas("iovl", overlayPayload(32768, 32768, true)), "(too large)"},
+        {"grid canvas cut short", canvas("grid", Bytes{0, 0, 1, 1, 0x7f}), nullptr},
         {"derivations thousands deep, unused", [] {
              Layout deep = chain(5000, "grid");
              deep.primary = 1;
@@ -224,6 +304,12 @@ TEST(HeifItemCheck, DamagedBoxesAreRefusedWithoutReadingPastThem) {
     Bytes tiny;
     put(tiny, 4, 4);  // a box size below its own header
     put(tiny, "iinf");
+    // The 'iloc' box is read only when a grid's canvas is to be found.
+    const auto withLocations = [](const Bytes& iloc) {
+        Layout layout = canvas("grid", gridPayload(25600, 30720));
+        layout.damagedLocations = iloc;
+        return layout.file();
+    };
     const Bytes mdatCut = [&] {
         Bytes out(whole.begin(), whole.end() - 40);
         put(out, 4096, 4);
@@ -253,6 +339,11 @@ TEST(HeifItemCheck, DamagedBoxesAreRefusedWithoutReadingPastThem) {
          }()),
          "two 'iinf' boxes"},
         {"'iref' of an unknown version", withMeta(fullBox("iref", 2, Bytes{})), "unknown version 2"},
+        {"'iloc' of an unknown version", withLocations(fullBox("iloc", 3, Bytes{})), "unknown version 3"},
+        {"'iloc' of unknown field sizes", withLocations(fullBox("iloc", 1, Bytes{0x33, 0, 0, 0})),
+         "unknown field sizes"},
+        {"'iloc' naming more items than it holds", withLocations(fullBox("iloc", 1, Bytes{0x44, 0, 0, 2, 0, 10})),
+         "'iloc' box is cut short"},
         // The picture data is libheif's to judge.
         {"'mdat' cut short", mdatCut, "made of item 1"},
         {"good items, 'mdat' cut short", [&] {
@@ -274,16 +365,29 @@ TEST(HeifItemCheck, DamagedBoxesAreRefusedWithoutReadingPastThem) {
     }
 }
 
-// The file the fuzzer found aborting libheif (an 'iden' of a non-picture inside a grid) is
-// refused in this process too, where the fuzzer runs it.
-TEST(HeifItemCheck, TheFileThatAbortedLibheifIsACorruptPicture) {
-    const std::string path = std::string(MORAVIN_TEST_DATA) + "/fuzz-regressions/heif/iden-of-a-non-picture.heic";
-    try {
-        DecodeHeif(RegularFile::open(path));
-        ADD_FAILURE() << "decoded";
-    } catch (const PictureBufferError& error) {
-        EXPECT_EQ(error.number(), picture_error::CorruptData);
-        EXPECT_STREQ(error.what(), "corrupt HEIF picture: picture item 4 is made of item 3, which is not a picture");
+// Files the fuzzer found aborting libheif (an 'iden' of a non-picture inside a grid) or making
+// it take 4.6 GB and half a minute (a grid's canvas of 25600x30720 for a picture of 120x100)
+// are refused in this process too, where the fuzzer runs them.
+TEST(HeifItemCheck, FilesThatBrokeLibheifAreRefusedBeforeItReadsThem) {
+    struct Case {
+        const char* file;
+        std::int32_t error;
+        const char* what;
+    };
+    for (const Case& c : {
+             Case{"iden-of-a-non-picture.heic", picture_error::CorruptData,
+                  "corrupt HEIF picture: picture item 4 is made of item 3, which is not a picture"},
+             Case{"grid-canvas-above-the-pixel-limit.heic", picture_error::TooLarge,
+                  "picture above the pixel limit: the canvas of picture item 10 is 25600x30720, above the pixel "
+                  "limit"},
+         }) {
+        try {
+            DecodeHeif(RegularFile::open(std::string(MORAVIN_TEST_DATA) + "/fuzz-regressions/heif/" + c.file));
+            ADD_FAILURE() << c.file << " decoded";
+        } catch (const PictureBufferError& error) {
+            EXPECT_EQ(error.number(), c.error) << c.file;
+            EXPECT_STREQ(error.what(), c.what);
+        }
     }
 }
 
