@@ -3,7 +3,8 @@
 // - a 24-megapixel JPEG with an EXIF block (orientation 1 and a few other tags) against the
 //   same JPEG without one: reading the orientation must cost nothing that shows;
 // - a 4000x3000 HEIC against libheif's own decode of the file at full size plus our fit of the
-//   decoded picture.
+//   decoded picture;
+// - the same HEIC decoded in the decoder process against in this process.
 // Iterations alternate the two sides of each pair, so that both see the same load. The HEIC
 // is made once with libheif's encoder (heif-enc, Debian's libheif-examples).
 
@@ -25,6 +26,8 @@
 #include <vector>
 
 #include "bench_pictures.h"
+#include "imaging/heif_isolated_decode.h"
+#include "imaging/heif_pictures.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/picture_loading.h"
 #include "platform/fake/fake_process.h"
@@ -196,8 +199,19 @@ void HeicChange(benchmark::State& state) {
         [&] { show.change(files.heic); });
 }
 
+// What the decoder process costs a HEIC picture: its start and the pixels through the pipe.
+void HeicDecoderProcess(benchmark::State& state) {
+    const Files& files = TheFiles();
+    const RegularFile file = RegularFile::open(files.heic);
+    Paired(
+        state, "12 MP HEIC decoded in the decoder process against in this process",
+        [&] { benchmark::DoNotOptimize(DecodeHeif(file).image.constBits()); },
+        [&] { benchmark::DoNotOptimize(DecodeHeifIsolated(file).image.constBits()); });
+}
+
 BENCHMARK(ExifOrientationCost)->Iterations(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(HeicChange)->Iterations(12)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(HeicDecoderProcess)->Iterations(12)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

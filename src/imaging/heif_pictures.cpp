@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "imaging/heif_item_check.h"
 #include "imaging/picture_buffer.h"
 
 namespace moravin {
@@ -25,16 +27,23 @@ struct FileCursor {
 
 std::int64_t cursorPosition(void* data) { return static_cast<FileCursor*>(data)->position; }
 
-int cursorRead(void* target, size_t size, void* data) {
-    auto* cursor = static_cast<FileCursor*>(data);
-    auto* out = static_cast<char*>(target);
+// Exactly out.size() bytes at `offset`; false when the file does not hold them.
+bool readAt(int fd, std::uint64_t offset, std::span<std::uint8_t> out) {
     std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(cursor->fd, out + done, size - done, off_t(cursor->position + std::int64_t(done)));
+    while (done < out.size()) {
+        const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, off_t(offset + done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return 1;  // libheif asked for bytes the file does not hold
+        if (n <= 0) return false;
         done += std::size_t(n);
     }
+    return true;
+}
+
+int cursorRead(void* target, size_t size, void* data) {
+    auto* cursor = static_cast<FileCursor*>(data);
+    // A read past the file's end is libheif asking for bytes the file does not hold.
+    if (!readAt(cursor->fd, std::uint64_t(cursor->position), std::span(static_cast<std::uint8_t*>(target), size)))
+        return 1;
     cursor->position += std::int64_t(size);
     return 0;
 }
@@ -87,7 +96,15 @@ bool LooksLikeHeif(std::span<const std::uint8_t> head) {
     return false;
 }
 
-HeifPicture DecodeHeif(const RegularFile& file) {
+HeifPicture DecodeHeif(const RegularFile& file, const std::function<void(int width, int height)>& onSize) {
+    // Items libheif would abort the process on, or take minutes over, never reach it.
+    const int fd = file.fd();
+    const std::optional<HeifItemFault> fault = FindHeifItemFault(
+        file.size(), [fd](std::uint64_t offset, std::span<std::uint8_t> out) { return readAt(fd, offset, out); },
+        kMaxPicturePixels);
+    if (fault && fault->tooLarge) fail(picture_error::TooLarge, "picture above the pixel limit: " + fault->what);
+    if (fault) fail(picture_error::CorruptData, "corrupt HEIF picture: " + fault->what);
+
     FileCursor cursor{file.fd(), std::int64_t(file.size())};
     heif_reader reader{};
     reader.reader_api_version = 1;
@@ -111,6 +128,7 @@ HeifPicture DecodeHeif(const RegularFile& file) {
     const int height = heif_image_handle_get_height(handle.get());
     if (width <= 0 || height <= 0) fail(picture_error::CorruptData, "the picture has no size");
     if (std::int64_t(width) * height > kMaxPicturePixels) fail(picture_error::TooLarge, "picture above the pixel limit");
+    if (onSize) onSize(width, height);
 
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
     heif_image* rawImage = nullptr;

@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "platform/regular_file.h"
@@ -27,8 +28,11 @@ struct HeifPicture {
     int height = 0;
 };
 
-// Throws PictureBufferError: NotThisFormat, TooLarge, CorruptData, UnsupportedCompression (a
-// codec this libheif lacks) or OutOfMemory.
-HeifPicture DecodeHeif(const RegularFile& file);
+// Decodes in this process. `onSize`, when given, hears the picture's size once it is known to be
+// within the limit, before any pixel is decoded. Throws PictureBufferError: NotThisFormat,
+// TooLarge, CorruptData, UnsupportedCompression (a codec this libheif lacks) or OutOfMemory.
+// The program decodes through DecodeHeifIsolated (heif_isolated_decode.h) instead: this runs in
+// the decoder process and under the fuzzer.
+HeifPicture DecodeHeif(const RegularFile& file, const std::function<void(int width, int height)>& onSize = {});
 
 }  // namespace moravin

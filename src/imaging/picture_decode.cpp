@@ -1,6 +1,7 @@
 #include "imaging/picture_decode.h"
 
 #include "imaging/exif_orientation.h"
+#include "imaging/heif_isolated_decode.h"
 #include "imaging/heif_pictures.h"
 
 #include <unistd.h>
@@ -162,7 +163,7 @@ DecodedPicture DecodePictureFile(RegularFile file, const std::string& path, cons
                                  int imageNumber) {
     checkClaimedSize(signature);
     if (signature.code == FormatOther && signature.qtFormat == kHeifFormatName) {
-        HeifPicture heif = DecodeHeif(file);
+        HeifPicture heif = DecodeHeifIsolated(file);
         DecodedPicture out;
         settle(out, std::move(heif.image), 0);
         return out;

@@ -40,7 +40,7 @@ class PackageTest(E2ETest):
         tree = os.path.join(self.work, "tree")
         subprocess.run(["dpkg", "-x", deb, tree], check=True)
         usr = os.path.join(tree, "usr")
-        for part in ("bin/moravin", "bin/moravin-make-queue", "share/man/man1/moravin.1",
+        for part in ("bin/moravin", "bin/moravin-make-queue", "bin/moravin-heif-decode", "share/man/man1/moravin.1",
                      "share/applications/org.moravin.Moravin.desktop", "share/moravin",
                      "share/xscreensaver/config/moravin.xml"):
             self.assertTrue(os.path.exists(os.path.join(usr, part)), part)

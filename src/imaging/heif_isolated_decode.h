@@ -1,0 +1,36 @@
+#pragma once
+// HEIF pictures decoded in a process of their own (moravin-heif-decode, beside the program):
+// libheif and its codecs abort, crash, hang or leak on some damaged files, and there that costs
+// only the picture, which is refused as corrupt. The decoder gets the open file as its standard
+// input and answers through a pipe (heif_decoder_messages.h); it is killed when it takes too long,
+// and nothing it says is believed beyond the pixel limit.
+
+#include <chrono>
+#include <string>
+
+#include "imaging/heif_pictures.h"
+#include "platform/regular_file.h"
+
+namespace moravin {
+
+// How long the decoder may take: to find the picture's size, and then to decode its pixels.
+struct HeifDecoderTimes {
+    std::chrono::milliseconds toSize{3000};
+    std::chrono::milliseconds toPixels{3000};
+    std::chrono::milliseconds perMegapixel{250};  // added to toPixels: a 100-megapixel photograph gets 28 s
+};
+
+// The decoder to start: MORAVIN_HEIF_DECODER when set (the test trees), else the one next to the
+// running program.
+std::string HeifDecoderPath();
+
+// Throws PictureBufferError as DecodeHeif does; a decoder that crashes, hangs or answers
+// nonsense is CorruptData, a decoder that cannot be started UnsupportedCompression.
+HeifPicture DecodeHeifWithDecoder(const RegularFile& file, const std::string& decoderPath,
+                                  const HeifDecoderTimes& times = {});
+
+inline HeifPicture DecodeHeifIsolated(const RegularFile& file) {
+    return DecodeHeifWithDecoder(file, HeifDecoderPath());
+}
+
+}  // namespace moravin
