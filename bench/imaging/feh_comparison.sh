@@ -9,7 +9,7 @@
 # /proc between its first and its last counted change (a change is seen as the header's
 # LastPosition moving), over one cycle through the pictures. feh's is (CPU over a tiny first
 # picture and the n pictures - CPU over the tiny one alone) / n. Each figure is the median of
-# MORAVIN_FEH_RUNS runs (3).
+# MORAVIN_FEH_RUNS rounds (3), each round measuring every figure once, in turn.
 # Usage: feh_comparison.sh <moravin binary> <moravin-make-queue binary>
 set -euo pipefail
 moravin=$(realpath "$1")
@@ -66,6 +66,9 @@ for i in $(seq 1 "$count"); do
       "$generated_dir/g$i.jpg"
 done
 mapfile -t generated < <(for i in $(seq 1 "$count"); do echo "$generated_dir/g$i.jpg"; done)
+# feh's tiny first picture: its window is made and its first picture shown on this one, and the
+# cost of a run over it alone is taken off.
+/usr/bin/convert -size 16x16 xc:gray "$work/first.jpg"
 
 mkdir -p "$work/install"
 printf 'Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\VB and VBA Program Settings\\Tavrin\\Moravin]\n"FilePath"="%s"\n' \
@@ -118,27 +121,13 @@ feh_cpu() {  # files...: user + system seconds of one feh run over them
   awk 'END { print $1 + $2 }' "$work/feh-time.txt"  # after any exit-status line
 }
 median() { python3 -c "import statistics, sys; print(f'{statistics.median(map(float, sys.argv[1:])):.3f}')" "$@"; }
-feh_per_picture() {  # files...: the median of `runs` runs over them after the tiny first picture,
-  # against the median over that picture alone
-  local all=() one=() i
-  for i in $(seq "$runs"); do
-    all+=("$(feh_cpu "$work/first.jpg" "$@")")
-    one+=("$(feh_cpu "$work/first.jpg")")
-  done
-  python3 -c "print(f'{($(median "${all[@]}") - $(median "${one[@]}")) / $#:.3f}')"
-}
-# The saver's figure over `runs` runs of one queue (made anew each time when asked, so that
-# every run makes its thumbnails): the median CPU per change, and the highest peak.
-saver_median() {  # queue [files to make it from...]
-  local queue=$1 cpu=() peak=0 c p i
-  shift
-  for i in $(seq "$runs"); do
-    [ $# -gt 0 ] && "$make_queue" "$queue" "$@" >/dev/null
-    read -r c p < <(saver_run "$queue")
-    cpu+=("$c")
-    [ "$p" -gt "$peak" ] && peak=$p
-  done
-  echo "$(median "${cpu[@]}") $peak"
+# feh's CPU per picture in one run: over the tiny first picture and the files, less the tiny
+# picture alone.
+feh_once() {  # files...
+  local all one
+  all=$(feh_cpu "$work/first.jpg" "$@")
+  one=$(feh_cpu "$work/first.jpg")
+  python3 -c "print(f'{($all - $one) / $#:.3f}')"
 }
 
 report() {  # label ours feh
@@ -148,13 +137,28 @@ report() {  # label ours feh
 start_xvfb 1920x1080
 # Every file read once before, so that no run pays for the disk.
 cat "${wallpapers[@]}" "${generated[@]}" >/dev/null
-read -r first_real peak_real < <(saver_median "$work/real.qu3" "${wallpapers[@]}")
-read -r later_real _ < <(saver_median "$work/real.qu3")
 "$make_queue" "$work/gen.qu3" "${generated[@]}" >/dev/null
 saver_run "$work/gen.qu3" >/dev/null  # stores the thumbnails
-read -r later_gen _ < <(saver_median "$work/gen.qu3")
-feh_real=$(feh_per_picture "${wallpapers[@]}")
-feh_gen=$(feh_per_picture "${generated[@]}")
+# Each round measures every figure once, in turn, so that whatever the machine does over the
+# minutes of the benchmark falls on all of them alike; each figure is the median of its rounds.
+first=() later=() gen=() feh_r=() feh_g=() peak_real=0
+for round in $(seq "$runs"); do
+  "$make_queue" "$work/real.qu3" "${wallpapers[@]}" >/dev/null
+  read -r c p < <(saver_run "$work/real.qu3")
+  first+=("$c")
+  [ "$p" -gt "$peak_real" ] && peak_real=$p
+  read -r c _ < <(saver_run "$work/real.qu3")
+  later+=("$c")
+  feh_r+=("$(feh_once "${wallpapers[@]}")")
+  read -r c _ < <(saver_run "$work/gen.qu3")
+  gen+=("$c")
+  feh_g+=("$(feh_once "${generated[@]}")")
+done
+first_real=$(median "${first[@]}")
+later_real=$(median "${later[@]}")
+later_gen=$(median "${gen[@]}")
+feh_real=$(median "${feh_r[@]}")
+feh_gen=$(median "${feh_g[@]}")
 echo "CPU per picture change at 1920x1080, ${changes} changes, ${#wallpapers[@]} wallpapers, medians of ${runs} runs:"
 report "real wallpapers, first showing (thumbnails made)" "$first_real" "$feh_real"
 report "real wallpapers, thumbnails stored" "$later_real" "$feh_real"
