@@ -149,6 +149,19 @@ std::optional<std::string> faultOf(const Bytes& file) {
     return fault->what + (fault->tooLarge ? " (too large)" : "");
 }
 
+// One case of a table: the file passes when `expected` is null, else it is refused with a fault
+// that says `expected`.
+void expectFault(const char* name, const Bytes& file, const char* expected) {
+    const std::optional<std::string> fault = faultOf(file);
+    if (!expected) {
+        EXPECT_FALSE(fault) << name << ": " << *fault;
+    } else if (!fault) {
+        ADD_FAILURE() << name << " passed";
+    } else {
+        EXPECT_NE(fault->find(expected), std::string::npos) << name << ": " << *fault;
+    }
+}
+
 Bytes gridPayload(std::uint32_t width, std::uint32_t height, bool wide = false) {
     Bytes out{0, std::uint8_t(wide ? 1 : 0), 1, 1};
     put(out, width, wide ? 4 : 2);
@@ -249,16 +262,7 @@ TEST(HeifItemCheck, RefusesWhatLibheifCannotSurviveAndPassesRealLayouts) {
              return deep;
          }(), "nested more than 16 deep"},
     };
-    for (const Case& c : cases) {
-        const std::optional<std::string> fault = faultOf(c.layout.file());
-        if (!c.fault) {
-            EXPECT_FALSE(fault) << c.name << ": " << *fault;
-        } else if (!fault) {
-            ADD_FAILURE() << c.name << " passed";
-        } else {
-            EXPECT_NE(fault->find(c.fault), std::string::npos) << c.name << ": " << *fault;
-        }
-    }
+    for (const Case& c : cases) expectFault(c.name, c.layout.file(), c.fault);
 }
 
 TEST(HeifItemCheck, DamagedBoxesAreRefusedWithoutReadingPastThem) {
@@ -353,16 +357,7 @@ TEST(HeifItemCheck, DamagedBoxesAreRefusedWithoutReadingPastThem) {
          }(),
          nullptr},
     };
-    for (const Case& c : cases) {
-        const std::optional<std::string> fault = faultOf(c.file);
-        if (!c.fault) {
-            EXPECT_FALSE(fault) << c.name << ": " << *fault;
-        } else if (!fault) {
-            ADD_FAILURE() << c.name << " passed";
-        } else {
-            EXPECT_NE(fault->find(c.fault), std::string::npos) << c.name << ": " << *fault;
-        }
-    }
+    for (const Case& c : cases) expectFault(c.name, c.file, c.fault);
 }
 
 // Files the fuzzer found aborting libheif (an 'iden' of a non-picture inside a grid) or making
