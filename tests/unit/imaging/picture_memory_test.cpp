@@ -150,6 +150,20 @@ protected:
     std::string write(const std::string& name, const std::string& bytes) {
         return WriteTestFile(QDir(dir.path()), name, QByteArray::fromStdString(bytes));
     }
+    // The picture as a progressive 4:4:4 JPEG file; empty when it cannot be encoded.
+    std::string writeProgressiveJpeg(const std::string& name, const QImage& scene) {
+        tjhandle encoder = tjInitCompress();
+        unsigned char* jpeg = nullptr;
+        unsigned long size = 0;
+        const bool encoded = tjCompress2(encoder, scene.constBits(), scene.width(), int(scene.bytesPerLine()),
+                                         scene.height(), TJPF_BGRX, &jpeg, &size, TJSAMP_444, 90,
+                                         TJFLAG_PROGRESSIVE) == 0;
+        const std::string path =
+            encoded ? write(name, std::string(reinterpret_cast<const char*>(jpeg), size)) : std::string();
+        tjFree(jpeg);
+        tjDestroy(encoder);
+        return path;
+    }
     // Loads path as the show does, fits it to 1920 x 1080 and takes the pixels.
     static bool showFitted(const std::string& path) {
         PictureBuffer buffer, work;
@@ -216,14 +230,8 @@ TEST_F(PictureMemoryTest, AProgressiveJpegsCoefficientsGoAsItsPictureComes) {
         auto* line = reinterpret_cast<QRgb*>(scene.scanLine(y));
         for (int x = 0; x < w; ++x) line[x] = qRgb(x % 256, y % 256, (x + y) % 256);
     }
-    tjhandle encoder = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    ASSERT_EQ(tjCompress2(encoder, scene.constBits(), w, int(scene.bytesPerLine()), h, TJPF_BGRX, &jpeg, &size,
-                          TJSAMP_444, 90, TJFLAG_PROGRESSIVE), 0);
-    const std::string path = write("progressive.jpg", std::string(reinterpret_cast<const char*>(jpeg), size));
-    tjFree(jpeg);
-    tjDestroy(encoder);
+    const std::string path = writeProgressiveJpeg("progressive.jpg", scene);
+    ASSERT_FALSE(path.empty()) << "the picture encodes";
     scene = QImage();
     const double coefficients = double(w) * h * 3 * 2 / kMiB, pixels = double(w) * h * 4 / kMiB;
     const double peak = childPeakMiB([&] {
@@ -244,14 +252,8 @@ TEST_F(PictureMemoryTest, AProgressiveJpegFittedReducedKeepsOnlyTheCoefficientsI
         auto* line = reinterpret_cast<QRgb*>(scene.scanLine(y));
         for (int x = 0; x < w; ++x) line[x] = qRgb((x * 7) % 256, (y * 5) % 256, (x ^ y) % 256);
     }
-    tjhandle encoder = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    ASSERT_EQ(tjCompress2(encoder, scene.constBits(), w, int(scene.bytesPerLine()), h, TJPF_BGRX, &jpeg, &size,
-                          TJSAMP_444, 90, TJFLAG_PROGRESSIVE), 0);
-    const std::string path = write("progressive-5k.jpg", std::string(reinterpret_cast<const char*>(jpeg), size));
-    tjFree(jpeg);
-    tjDestroy(encoder);
+    const std::string path = writeProgressiveJpeg("progressive-5k.jpg", scene);
+    ASSERT_FALSE(path.empty()) << "the picture encodes";
     scene = QImage();
     const double allCoefficients = double(w / 8) * (h / 8) * 3 * 128 / kMiB, shown = 1920.0 * 1080 * 4 / kMiB;
     const double peak = childPeakMiB([&] { return showFitted(path); });
