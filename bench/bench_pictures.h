@@ -19,7 +19,8 @@ inline std::string BenchDataFolder() {
     const char* env = std::getenv("MORAVIN_BENCH_DATA");
     const std::string folder =
         env && *env ? std::string(env)
-                    : (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "bench-data").string();
+                    : (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "bench-data")
+                          .string();
     QDir().mkpath(QString::fromStdString(folder));
     return folder;
 }

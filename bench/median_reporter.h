@@ -23,7 +23,8 @@ public:
                 medians[run.run_name.function_name] = run.GetAdjustedRealTime();
     }
     // "name 1.23 ms, reference 0.98 ms, ratio 1.26 (target <= 1.50)", when both ran.
-    void printRatio(const char* name, const char* reference, double target, const char* unit = "ms") const {
+    void printRatio(const char* name, const char* reference, double target,
+                    const char* unit = "ms") const {
         const auto a = medians.find(name), b = medians.find(reference);
         if (a == medians.end() || b == medians.end() || b->second <= 0) return;
         std::printf("%s %.2f %s, %s %.2f %s, ratio %.2f (target <= %.2f)\n", name, a->second, unit,

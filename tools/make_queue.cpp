@@ -37,7 +37,8 @@ constexpr moravin::ScreenSize kScreenWithoutDisplay{1024, 768};
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: moravin-make-queue [--random|--sequential] [--set-current] [--screen WxH] OUT.qu3 [PICTURE...]\n"
+                 "usage: moravin-make-queue [--random|--sequential] [--set-current] [--screen WxH] "
+                 "OUT.qu3 [PICTURE...]\n"
                  "       moravin-make-queue [--set-current] [--screen WxH] --folder DIR OUT.qu3\n");
     return 2;
 }
@@ -47,7 +48,9 @@ std::optional<moravin::ScreenSize> parseScreen(const std::string& text) {
     const std::size_t x = text.find_first_of("xX");
     if (x == std::string::npos) return std::nullopt;
     const auto side = [](const std::string& digits) -> int {
-        if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+        if (digits.empty() || digits.size() > 5 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            return 0;
         const int value = std::stoi(digits);
         return value <= 32767 ? value : 0;
     };
@@ -126,7 +129,8 @@ int main(int argc, char** argv) {
 
     QueueState queue;
     auto report = [&] {
-        for (const auto& m : platform.fakeDialogs.messages) std::fprintf(stderr, "%s\n", m.text.c_str());
+        for (const auto& m : platform.fakeDialogs.messages)
+            std::fprintf(stderr, "%s\n", m.text.c_str());
         platform.fakeDialogs.messages.clear();
     };
     if (LoadQueueFile(ctx, queue) != LoadResult::Loaded) {
@@ -139,8 +143,9 @@ int main(int argc, char** argv) {
     if (!existed) {
         // A new queue's size defaults are those of this screen, as its load made them.
         if (!WriteHeaderFields(ctx, queue,
-                               {HeaderField::SmallFixedWidth, HeaderField::SmallFixedHeight, HeaderField::LargeFixedWidth,
-                                HeaderField::LargeFixedHeight, HeaderField::ThresholdWidth, HeaderField::ThresholdHeight})) {
+                               {HeaderField::SmallFixedWidth, HeaderField::SmallFixedHeight,
+                                HeaderField::LargeFixedWidth, HeaderField::LargeFixedHeight,
+                                HeaderField::ThresholdWidth, HeaderField::ThresholdHeight})) {
             std::fprintf(stderr, "%s: the queue header could not be written\n", out.c_str());
             return 1;
         }
@@ -164,8 +169,10 @@ int main(int argc, char** argv) {
     for (std::size_t i = 1; i < rest.size(); ++i) {
         // Bytes as given: a name that is not UTF-8 or ends in a space is stored as it is.
         const std::string path = fs::absolute(rest[i], ec).lexically_normal().string();
-        if (!queue.Record.InitNewRecord(path, header, settings.ScreenWidth, settings.ScreenHeight)) {
-            std::fprintf(stderr, "%s: the path is too long for a queue file; left out\n", path.c_str());
+        if (!queue.Record.InitNewRecord(path, header, settings.ScreenWidth,
+                                        settings.ScreenHeight)) {
+            std::fprintf(stderr, "%s: the path is too long for a queue file; left out\n",
+                         path.c_str());
             continue;
         }
         int slot = 0;
@@ -184,8 +191,9 @@ int main(int argc, char** argv) {
     if (setCurrent) {
         const std::string exeDir = fs::read_symlink("/proc/self/exe", ec).parent_path().string();
         const HivePaths hives = defaultHivePaths(exeDir);
-        FileRegistry registry(hives.user, hives.machine,
-                              [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); });
+        FileRegistry registry(hives.user, hives.machine, [](const std::string& message) {
+            std::fprintf(stderr, "%s\n", message.c_str());
+        });
         try {
             SettingsStore(registry).WriteSetting(setting::QueueName, out.string());
         } catch (const RegistryWriteError& error) {

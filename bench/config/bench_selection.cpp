@@ -207,8 +207,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     reporter.printRatio("SelectEntryUntilPanelShowsIt", "DecodeThumbnailWithQt", 1.5, "us");
-    reporter.printRatio("SelectEntryUntilPanelShowsIt", "DecodeThumbnailThroughPictureBuffer", 1.5, "us");
+    reporter.printRatio("SelectEntryUntilPanelShowsIt", "DecodeThumbnailThroughPictureBuffer", 1.5,
+                        "us");
     reporter.printRatio("SelectEntryWithoutPainting", "DecodeThumbnailWithQt", 1.5, "us");
-    reporter.printRatio("SelectEntryWithoutPainting", "DecodeThumbnailThroughPictureBuffer", 1.5, "us");
+    reporter.printRatio("SelectEntryWithoutPainting", "DecodeThumbnailThroughPictureBuffer", 1.5,
+                        "us");
     return 0;
 }

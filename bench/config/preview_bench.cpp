@@ -28,10 +28,10 @@
 #include <utility>
 #include <vector>
 
+#include "bench_pictures.h"
 #include "config/file_dialog_rules.h"
 #include "config/picture_preview.h"
 #include "imaging/jpeg_codec.h"
-#include "bench_pictures.h"
 
 namespace {
 
@@ -49,7 +49,9 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-std::string DataFolder() { return BenchDataFolder(); }
+std::string DataFolder() {
+    return BenchDataFolder();
+}
 
 std::string Picture() {
     const std::string path = DataFolder() + "/preview-6000x4000.jpg";

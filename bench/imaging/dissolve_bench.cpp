@@ -63,7 +63,6 @@ void Memcpy(benchmark::State& state) {
 BENCHMARK(DissolveStep)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(Memcpy)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,8 +71,9 @@ int main(int argc, char** argv) {
     const auto dissolve = reporter.medians.find("DissolveStep");
     const auto copy = reporter.medians.find("Memcpy");
     if (dissolve != reporter.medians.end() && copy != reporter.medians.end() && copy->second > 0) {
-        std::printf("Dissolve step 3840x2160: %.2f ms, memcpy %.2f ms, ratio %.2f (target <= 1.30)\n",
-                    dissolve->second, copy->second, dissolve->second / copy->second);
+        std::printf(
+            "Dissolve step 3840x2160: %.2f ms, memcpy %.2f ms, ratio %.2f (target <= 1.30)\n",
+            dissolve->second, copy->second, dissolve->second / copy->second);
     }
     return 0;
 }

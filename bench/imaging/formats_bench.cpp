@@ -37,7 +37,9 @@ namespace {
 using namespace moravin;
 using Clock = std::chrono::steady_clock;
 
-std::string DataFolder() { return BenchDataFolder(); }
+std::string DataFolder() {
+    return BenchDataFolder();
+}
 
 // An EXIF block as cameras write it: byte order, the orientation and a few other tags.
 QByteArray ExifSegment() {
@@ -88,8 +90,10 @@ const Files& TheFiles() {
         if (!QFile::exists(QString::fromStdString(f.heic))) {
             const std::string png = folder + "/formats-12mp.png";
             PhotoLike(4000, 3000, 7).save(QString::fromStdString(png), "png");
-            const std::string command = "heif-enc -q 85 -o '" + f.heic + "' '" + png + "' >/dev/null";
-            if (std::system(command.c_str()) != 0) std::fprintf(stderr, "heif-enc failed: install libheif-examples\n");
+            const std::string command =
+                "heif-enc -q 85 -o '" + f.heic + "' '" + png + "' >/dev/null";
+            if (std::system(command.c_str()) != 0)
+                std::fprintf(stderr, "heif-enc failed: install libheif-examples\n");
         }
         return f;
     }();
@@ -106,13 +110,15 @@ struct Show : FakeProcess {
     }
     void fit(PictureBuffer& main, PictureBuffer& scratch) {
         if (ComputeTargetSize(settings, queue, loading, main))
-            FitPicture(main, scratch, loading.TargetWidth, loading.TargetHeight, loading.StretchToTarget);
+            FitPicture(main, scratch, loading.TargetWidth, loading.TargetHeight,
+                       loading.StretchToTarget);
         MatchDisplayDepth(main, 32);
     }
     void change(const std::string& path) {
         PictureBuffer main, scratch;
         main.SetOnCallback([](PictureBuffer&, std::int16_t&) {});
-        if (!LoadPictureForShow(ctx, main, path)) std::fprintf(stderr, "cannot load %s\n", path.c_str());
+        if (!LoadPictureForShow(ctx, main, path))
+            std::fprintf(stderr, "cannot load %s\n", path.c_str());
         fit(main, scratch);
         benchmark::DoNotOptimize(main.GetBitmapHandle().constBits());
     }
@@ -134,7 +140,8 @@ QImage LibheifDecode(const std::string& path) {
     heif_image* image = nullptr;
     heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr);
     int stride = 0;
-    const std::uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+    const std::uint8_t* plane =
+        heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
     const int w = heif_image_get_width(image, heif_channel_interleaved);
     const int h = heif_image_get_height(image, heif_channel_interleaved);
     // Wrapped as it is, for our fit to start from (no copy belongs to the reference).
@@ -174,14 +181,16 @@ void Paired(benchmark::State& state, const char* name, A reference, B ours) {
     state.counters["reference_ms"] = ra;
     state.counters["ours_ms"] = rb;
     state.counters["ratio"] = ra > 0 ? rb / ra : 0;
-    std::printf("%s: reference %.1f ms, ours %.1f ms, ratio %.3f\n", name, ra, rb, ra > 0 ? rb / ra : 0);
+    std::printf("%s: reference %.1f ms, ours %.1f ms, ratio %.3f\n", name, ra, rb,
+                ra > 0 ? rb / ra : 0);
 }
 
 void ExifOrientationCost(benchmark::State& state) {
     const Files& files = TheFiles();
     Show& show = TheShow();
-    Paired(state, "24 MP JPEG change with an EXIF block against without",
-           [&] { show.change(files.plainJpeg); }, [&] { show.change(files.exifJpeg); });
+    Paired(
+        state, "24 MP JPEG change with an EXIF block against without",
+        [&] { show.change(files.plainJpeg); }, [&] { show.change(files.exifJpeg); });
 }
 
 void HeicChange(benchmark::State& state) {

@@ -27,22 +27,22 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <utility>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "imaging/picture_loading.h"
+#include "bench_pictures.h"
 #include "imaging/effect_image.h"
 #include "imaging/jpeg_codec.h"
-#include "bench_pictures.h"
+#include "imaging/picture_loading.h"
 #include "platform/fake/fake_process.h"
 
 extern char** environ;
@@ -63,7 +63,9 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-std::string DataFolder() { return BenchDataFolder(); }
+std::string DataFolder() {
+    return BenchDataFolder();
+}
 
 std::string Picture(const char* name) {
     const std::string path = DataFolder() + "/" + name;
@@ -105,7 +107,8 @@ struct Show : FakeProcess {
         if (withCallback) main.SetOnCallback([](PictureBuffer&, std::int16_t&) {});
         if (!LoadPictureForShow(ctx, main, path)) return {};
         if (ComputeTargetSize(settings, queue, loading, main))
-            FitPicture(main, scratch, loading.TargetWidth, loading.TargetHeight, loading.StretchToTarget);
+            FitPicture(main, scratch, loading.TargetWidth, loading.TargetHeight,
+                       loading.StretchToTarget);
         MatchDisplayDepth(main, 32);
         const QImage shown = main.GetBitmapHandle();
         return shown.size();
@@ -123,7 +126,8 @@ struct Show : FakeProcess {
             scratch.ClearImage();
         }
         if (ComputeTargetSize(settings, queue, loading, main))
-            FitPicture(main, scratch, loading.TargetWidth, loading.TargetHeight, loading.StretchToTarget);
+            FitPicture(main, scratch, loading.TargetWidth, loading.TargetHeight,
+                       loading.StretchToTarget);
         MatchDisplayDepth(main, 32);
         return main.GetBitmapHandle().size();
     }
@@ -145,13 +149,14 @@ Show& TheShow() {
 void TurboDecode(const QByteArray& jpeg, int num, int denom) {
     tjhandle h = tjInitDecompress();
     int w = 0, ht = 0, sub = 0, cs = 0;
-    tjDecompressHeader3(h, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()), &w, &ht, &sub, &cs);
+    tjDecompressHeader3(h, reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                        static_cast<unsigned long>(jpeg.size()), &w, &ht, &sub, &cs);
     const tjscalingfactor f{num, denom};
     const int sw = TJSCALED(w, f), sh = TJSCALED(ht, f);
     // Memory taken as a decoder takes it: not cleared first.
     std::unique_ptr<unsigned char[]> out(new unsigned char[std::size_t(sw) * sh * 4]);
-    tjDecompress2(h, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()),
-                  out.get(), sw, sw * 4, sh, TJPF_BGRX, 0);
+    tjDecompress2(h, reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                  static_cast<unsigned long>(jpeg.size()), out.get(), sw, sw * 4, sh, TJPF_BGRX, 0);
     benchmark::DoNotOptimize(out.get());
     tjDestroy(h);
 }
@@ -179,7 +184,8 @@ void Paired(benchmark::State& state, const std::vector<Step>& steps) {
         for (const auto& [key, body] : order) {
             const auto start = Clock::now();
             body();
-            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            const double ms =
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             Samples()[key].push_back(ms);
             if (key == steps.front().first) first = ms;
         }
@@ -193,17 +199,20 @@ void BM_JpegChange(benchmark::State& state) {
     const int num = int(std::lrint(8.0 * ChangeDecodeSize(jpeg).width() / 6000.0));
     Paired(state, {{"turbo.change", [&] { TurboDecode(jpeg, num, 8); }},
                    {"change.jpeg", [&] { benchmark::DoNotOptimize(TheShow().change(path)); }},
-                   {"change.jpeg.callback", [&] { benchmark::DoNotOptimize(TheShow().change(path, true)); }}});
+                   {"change.jpeg.callback",
+                    [&] { benchmark::DoNotOptimize(TheShow().change(path, true)); }}});
 }
 void BM_JpegChangeAgainstGm(benchmark::State& state) {
     const std::string in = Picture("photo-6000x4000.jpg");
     const std::string out = DataFolder() + "/gm-out.ppm";
     Paired(state, {{"gm.convert",
                     [&] {
-                        const char* argv[] = {"gm", "convert", "-size", "1920x1080", in.c_str(), "-resize", "1920x1080",
-                                              out.c_str(), nullptr};
+                        const char* argv[] = {"gm",        "convert",   "-size",
+                                              "1920x1080", in.c_str(),  "-resize",
+                                              "1920x1080", out.c_str(), nullptr};
                         pid_t pid = 0;
-                        if (posix_spawnp(&pid, "gm", nullptr, nullptr, const_cast<char**>(argv), environ) == 0) {
+                        if (posix_spawnp(&pid, "gm", nullptr, nullptr, const_cast<char**>(argv),
+                                         environ) == 0) {
                             int status = 0;
                             waitpid(pid, &status, 0);
                         }
@@ -211,7 +220,8 @@ void BM_JpegChangeAgainstGm(benchmark::State& state) {
                    {"change.jpeg.gm", [&] { benchmark::DoNotOptimize(TheShow().change(in)); }}});
 }
 // The plugin's bare full decode of a file against our picture change of the same file.
-void PluginPair(benchmark::State& state, const char* file, const std::string& reference, const std::string& ours) {
+void PluginPair(benchmark::State& state, const char* file, const std::string& reference,
+                const std::string& ours) {
     const std::string path = Picture(file);
     Paired(state, {{reference,
                     [&] {
@@ -220,15 +230,20 @@ void PluginPair(benchmark::State& state, const char* file, const std::string& re
                     }},
                    {ours, [&] { benchmark::DoNotOptimize(TheShow().change(path)); }}});
 }
-void BM_PngChange(benchmark::State& state) { PluginPair(state, "photo-4000x3000.png", "qt.png", "change.png"); }
-void BM_TiffChange(benchmark::State& state) { PluginPair(state, "photo-3000x2000.tif", "qt.tiff", "change.tiff"); }
+void BM_PngChange(benchmark::State& state) {
+    PluginPair(state, "photo-4000x3000.png", "qt.png", "change.png");
+}
+void BM_TiffChange(benchmark::State& state) {
+    PluginPair(state, "photo-3000x2000.tif", "qt.tiff", "change.tiff");
+}
 void BM_TiffLzwChange(benchmark::State& state) {
     PluginPair(state, "photo-3000x2000-lzw.tif", "qt.tiff.lzw", "change.tiff.lzw");
 }
 void BM_Thumbnail(benchmark::State& state) {
     const std::string path = Picture("photo-6000x4000.jpg");
     const QByteArray jpeg = ReadAll(path);
-    Paired(state, {{"turbo.eighth", [&] { TurboDecode(jpeg, 1, 8); }}, {"thumbnail", [&] { TheShow().thumbnail(path); }}});
+    Paired(state, {{"turbo.eighth", [&] { TurboDecode(jpeg, 1, 8); }},
+                   {"thumbnail", [&] { TheShow().thumbnail(path); }}});
 }
 
 // A 5640x3172 progressive JPEG, as large wallpapers are stored.
@@ -239,8 +254,8 @@ std::string ProgressivePicture() {
     tjhandle h = tjInitCompress();
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
-    tjCompress2(h, image.constBits(), image.width(), int(image.bytesPerLine()), image.height(), TJPF_BGRX, &jpeg, &size,
-                TJSAMP_420, 92, TJFLAG_PROGRESSIVE);
+    tjCompress2(h, image.constBits(), image.width(), int(image.bytesPerLine()), image.height(),
+                TJPF_BGRX, &jpeg, &size, TJSAMP_420, 92, TJFLAG_PROGRESSIVE);
     QFile f(QString::fromStdString(path));
     f.open(QIODevice::WriteOnly);
     f.write(reinterpret_cast<const char*>(jpeg), qint64(size));
@@ -250,9 +265,11 @@ std::string ProgressivePicture() {
 }
 void BM_FirstShowing(benchmark::State& state) {
     const std::string path = ProgressivePicture();
-    Paired(state, {{"showing.later", [&] { benchmark::DoNotOptimize(TheShow().showing(path, false)); }},
-                   {"showing.first", [&] { benchmark::DoNotOptimize(TheShow().showing(path, true)); }},
-                   {"showing.first.separate", [&] { benchmark::DoNotOptimize(TheShow().showing(path, true, true)); }}});
+    Paired(state,
+           {{"showing.later", [&] { benchmark::DoNotOptimize(TheShow().showing(path, false)); }},
+            {"showing.first", [&] { benchmark::DoNotOptimize(TheShow().showing(path, true)); }},
+            {"showing.first.separate",
+             [&] { benchmark::DoNotOptimize(TheShow().showing(path, true, true)); }}});
 }
 
 // A large progressive photograph: the real wallpaper where it is installed (5120x2880, no chroma
@@ -281,9 +298,14 @@ void BM_ProgressiveCoefficients(benchmark::State& state) {
     const QByteArray jpeg = ReadAll(LargeProgressive());
     std::vector<Step> steps;
     for (const QSize screen : kScreens) {
-        const std::string size = std::to_string(screen.width()) + "x" + std::to_string(screen.height());
-        steps.push_back({"coefficients.whole." + size, [&jpeg, screen] { DecodeFitted(jpeg, screen, JpegCoefficientLayout::Whole); }});
-        steps.push_back({"coefficients.auto." + size, [&jpeg, screen] { DecodeFitted(jpeg, screen, JpegCoefficientLayout::Automatic); }});
+        const std::string size =
+            std::to_string(screen.width()) + "x" + std::to_string(screen.height());
+        steps.push_back({"coefficients.whole." + size, [&jpeg, screen] {
+                             DecodeFitted(jpeg, screen, JpegCoefficientLayout::Whole);
+                         }});
+        steps.push_back({"coefficients.auto." + size, [&jpeg, screen] {
+                             DecodeFitted(jpeg, screen, JpegCoefficientLayout::Automatic);
+                         }});
     }
     Paired(state, steps);
 }
@@ -324,7 +346,8 @@ void BM_RealWallpaperChanges(benchmark::State& state) {
             for (int i = 0; i < 7; ++i) {
                 const auto start = Clock::now();
                 benchmark::DoNotOptimize(TheShow().change(path));
-                least = std::min(least, std::chrono::duration<double>(Clock::now() - start).count());
+                least =
+                    std::min(least, std::chrono::duration<double>(Clock::now() - start).count());
             }
             std::printf("  %-70s %7.1f ms\n", path.c_str(), least * 1000);
             total += least;
@@ -369,8 +392,9 @@ void BM_RealWallpaperCycle(benchmark::State& state) {
                 const double cpuStart = processCpu();
                 const auto start = Clock::now();
                 benchmark::DoNotOptimize(TheShow().change(files[i]));
-                times[i].push_back(pause > 0 ? processCpu() - cpuStart
-                                             : std::chrono::duration<double>(Clock::now() - start).count());
+                times[i].push_back(
+                    pause > 0 ? processCpu() - cpuStart
+                              : std::chrono::duration<double>(Clock::now() - start).count());
             }
         double total = 0;
         for (std::size_t i = 0; i < files.size(); ++i) {
@@ -383,7 +407,8 @@ void BM_RealWallpaperCycle(benchmark::State& state) {
     }
 }
 
-#define MORAVIN_BENCH(fn, reps) BENCHMARK(fn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(reps)
+#define MORAVIN_BENCH(fn, reps) \
+    BENCHMARK(fn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(reps)
 MORAVIN_BENCH(BM_JpegChange, 21);
 MORAVIN_BENCH(BM_JpegChangeAgainstGm, 7);
 MORAVIN_BENCH(BM_PngChange, 7);
@@ -406,7 +431,7 @@ long StatusKb(const char* field) {
 // Peak resident memory of one picture change of the JPEG above the size just before it.
 double ChangePeakMegabytes() {
     const std::string path = Picture("photo-6000x4000.jpg");
-    TheShow().change(path);  // plugins and libraries loaded, caches warm
+    TheShow().change(path);                         // plugins and libraries loaded, caches warm
     std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak to the present size
     const long idle = StatusKb("VmRSS:");
     TheShow().change(path);
@@ -425,7 +450,8 @@ double DecodePeakMegabytes(const QByteArray& jpeg, QSize screen, JpegCoefficient
 
 void Ratio(const char* what, const char* ours, const char* reference, const char* goal) {
     const double a = Median(Samples()[ours]), b = Median(Samples()[reference]);
-    std::printf("%-58s %8.1f ms vs %8.1f ms  ratio %.2f  (goal %s)\n", what, a, b, b > 0 ? a / b : 0.0, goal);
+    std::printf("%-58s %8.1f ms vs %8.1f ms  ratio %.2f  (goal %s)\n", what, a, b,
+                b > 0 ? a / b : 0.0, goal);
 }
 
 }  // namespace
@@ -438,27 +464,39 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 2; ++i)
         for (const int layout : {0, 1})
             decodePeaks[i][layout] = DecodePeakMegabytes(
-                progressive, kScreens[i], layout ? JpegCoefficientLayout::Automatic : JpegCoefficientLayout::Whole);
+                progressive, kScreens[i],
+                layout ? JpegCoefficientLayout::Automatic : JpegCoefficientLayout::Whole);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("\nMedians in this run:\n");
-    Ratio("picture change 6000x4000 JPEG / TurboJPEG at the same scale", "change.jpeg", "turbo.change", "<= 1.15");
-    Ratio("the same with OnCallback (decode on a worker thread)", "change.jpeg.callback", "turbo.change", "<= 1.15");
-    Ratio("picture change 6000x4000 JPEG / gm convert -size (process)", "change.jpeg.gm", "gm.convert", "<= 0.77");
+    Ratio("picture change 6000x4000 JPEG / TurboJPEG at the same scale", "change.jpeg",
+          "turbo.change", "<= 1.15");
+    Ratio("the same with OnCallback (decode on a worker thread)", "change.jpeg.callback",
+          "turbo.change", "<= 1.15");
+    Ratio("picture change 6000x4000 JPEG / gm convert -size (process)", "change.jpeg.gm",
+          "gm.convert", "<= 0.77");
     Ratio("picture change 4000x3000 PNG / plugin's full decode", "change.png", "qt.png", "<= 1.10");
-    Ratio("picture change 3000x2000 TIFF / plugin's full decode", "change.tiff", "qt.tiff", "<= 1.10");
-    Ratio("picture change 3000x2000 LZW TIFF / plugin's full decode", "change.tiff.lzw", "qt.tiff.lzw", "<= 1.10");
-    Ratio("thumbnail capture 6000x4000 JPEG / TurboJPEG 1/8 decode", "thumbnail", "turbo.eighth", "<= 1.15");
-    Ratio("first showing of a 5640x3172 progressive JPEG / a later one", "showing.first", "showing.later", "<= 1.10");
-    Ratio("the same, thumbnail from a decode of its own (former way)", "showing.first.separate", "showing.later", "-");
-    std::printf("%-58s %8.1f MB  (goal < 40)\n", "peak memory of one JPEG picture change above idle", peak);
+    Ratio("picture change 3000x2000 TIFF / plugin's full decode", "change.tiff", "qt.tiff",
+          "<= 1.10");
+    Ratio("picture change 3000x2000 LZW TIFF / plugin's full decode", "change.tiff.lzw",
+          "qt.tiff.lzw", "<= 1.10");
+    Ratio("thumbnail capture 6000x4000 JPEG / TurboJPEG 1/8 decode", "thumbnail", "turbo.eighth",
+          "<= 1.15");
+    Ratio("first showing of a 5640x3172 progressive JPEG / a later one", "showing.first",
+          "showing.later", "<= 1.10");
+    Ratio("the same, thumbnail from a decode of its own (former way)", "showing.first.separate",
+          "showing.later", "-");
+    std::printf("%-58s %8.1f MB  (goal < 40)\n",
+                "peak memory of one JPEG picture change above idle", peak);
     std::printf("large progressive JPEG: %s\n", LargeProgressive().c_str());
     for (int i = 0; i < 2; ++i) {
-        const std::string size = std::to_string(kScreens[i].width()) + "x" + std::to_string(kScreens[i].height());
+        const std::string size =
+            std::to_string(kScreens[i].width()) + "x" + std::to_string(kScreens[i].height());
         const std::string what = "its decode fitted to " + size + ", compact coefficients / whole";
-        Ratio(what.c_str(), ("coefficients.auto." + size).c_str(), ("coefficients.whole." + size).c_str(), "<= 1.10");
-        std::printf("%-58s %8.1f MB vs %8.1f MB\n", "  peak memory above idle, compact vs whole", decodePeaks[i][1],
-                    decodePeaks[i][0]);
+        Ratio(what.c_str(), ("coefficients.auto." + size).c_str(),
+              ("coefficients.whole." + size).c_str(), "<= 1.10");
+        std::printf("%-58s %8.1f MB vs %8.1f MB\n", "  peak memory above idle, compact vs whole",
+                    decodePeaks[i][1], decodePeaks[i][0]);
     }
     return 0;
 }

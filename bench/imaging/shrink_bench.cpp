@@ -49,7 +49,8 @@ std::vector<std::vector<Overlap>> overlaps(int n, int m) {
 #if defined(__SSE2__)
 inline __m128 channels(QRgb c) {
     const __m128i zero = _mm_setzero_si128();
-    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c)), zero), zero));
+    return _mm_cvtepi32_ps(
+        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c)), zero), zero));
 }
 #endif
 
@@ -73,21 +74,26 @@ void addDown(const QRgb* row, int count, float share, float* sums) {
     }
 }
 
-int channel(float v) { return std::clamp(int(v + 0.5f), 0, 255); }
+int channel(float v) {
+    return std::clamp(int(v + 0.5f), 0, 255);
+}
 
 // Averages the completed sums across into one output row.
 template <bool Alpha>
-void writeRow(const float* sums, const int* start, const float* weights, int taps, int count, QRgb* out) {
+void writeRow(const float* sums, const int* start, const float* weights, int taps, int count,
+              QRgb* out) {
     for (int o = 0; o < count; ++o) {
         const float* s = sums + 4 * std::size_t(start[o]);
         const float* w = weights + std::size_t(o) * std::size_t(taps);
 #if defined(__SSE2__)
         __m128 sum = _mm_setzero_ps();
-        for (int k = 0; k < taps; ++k) sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(s + 4 * k), _mm_set1_ps(w[k])));
+        for (int k = 0; k < taps; ++k)
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(s + 4 * k), _mm_set1_ps(w[k])));
         if constexpr (!Alpha) {
             // Rounded, then clamped to bytes by the saturating packs, in b, g, r, a order.
             const __m128i whole = _mm_cvttps_epi32(_mm_add_ps(sum, _mm_set1_ps(0.5f)));
-            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(whole, whole), _mm_setzero_si128());
+            const __m128i bytes =
+                _mm_packus_epi16(_mm_packs_epi32(whole, whole), _mm_setzero_si128());
             out[o] = 0xFF000000u | QRgb(_mm_cvtsi128_si32(bytes));
             continue;
         }
@@ -104,7 +110,8 @@ void writeRow(const float* sums, const int* start, const float* weights, int tap
         }
 #endif
         if constexpr (!Alpha) {
-            out[o] = 0xFF000000u | QRgb(channel(sr)) << 16 | QRgb(channel(sg)) << 8 | QRgb(channel(sb));
+            out[o] =
+                0xFF000000u | QRgb(channel(sr)) << 16 | QRgb(channel(sg)) << 8 | QRgb(channel(sb));
         } else if (sa <= 0.0f) {
             out[o] = 0;
         } else {
@@ -140,17 +147,18 @@ private:
 };
 
 FloatShrinker::FloatShrinker(int sourceWidth, int sourceHeight, QImage& out)
-    : out_(out),
-      sourceWidth_(sourceWidth),
-      sourceHeight_(sourceHeight),
-      alpha_(out.format() == QImage::Format_ARGB32),
-      current_(std::size_t(sourceWidth) * 4),
-      next_(std::size_t(sourceWidth) * 4) {
+    : out_(out)
+    , sourceWidth_(sourceWidth)
+    , sourceHeight_(sourceHeight)
+    , alpha_(out.format() == QImage::Format_ARGB32)
+    , current_(std::size_t(sourceWidth) * 4)
+    , next_(std::size_t(sourceWidth) * 4) {
     const int m = out.width();
     const auto across = overlaps(sourceWidth, m);
     std::vector<std::vector<std::pair<int, double>>> columns(static_cast<std::size_t>(m));
     for (int j = 0; j < sourceWidth; ++j)
-        for (const Overlap& o : across[std::size_t(j)]) columns[std::size_t(o.output)].push_back({j, o.share});
+        for (const Overlap& o : across[std::size_t(j)])
+            columns[std::size_t(o.output)].push_back({j, o.share});
     for (const auto& c : columns) taps_ = std::max(taps_, int(c.size()));
     taps_ = std::min(taps_, sourceWidth);
     start_.resize(std::size_t(m));
@@ -159,7 +167,8 @@ FloatShrinker::FloatShrinker(int sourceWidth, int sourceHeight, QImage& out)
         const auto& c = columns[std::size_t(o)];
         const int first = std::min(c.front().first, sourceWidth - taps_);
         start_[std::size_t(o)] = first;
-        for (const auto& [j, share] : c) weights_[std::size_t(o) * std::size_t(taps_) + std::size_t(j - first)] = float(share);
+        for (const auto& [j, share] : c)
+            weights_[std::size_t(o) * std::size_t(taps_) + std::size_t(j - first)] = float(share);
     }
     const auto down = overlaps(sourceHeight, out.height());
     rowOf_.resize(std::size_t(sourceHeight));
@@ -207,14 +216,18 @@ void FloatShrinker::finish() {
 struct Case {
     int sw, sh, w, h;
 };
-constexpr Case kCases[] = {{2560, 1600, 1728, 1080}, {3840, 2160, 1920, 1080}, {5120, 2880, 1920, 1080}, {4000, 3000, 1440, 1080},
-                           // A 5640x3172 JPEG decoded at half size, its ratio down too fine for 16-bit sums.
-                           {2820, 1586, 1920, 1080}};
+constexpr Case kCases[] = {
+    {2560, 1600, 1728, 1080},
+    {3840, 2160, 1920, 1080},
+    {5120, 2880, 1920, 1080},
+    {4000, 3000, 1440, 1080},
+    // A 5640x3172 JPEG decoded at half size, its ratio down too fine for 16-bit sums.
+    {2820, 1586, 1920, 1080}};
 constexpr int kBufferRows = 16;
 
 std::string Name(const char* kind, const Case& c, bool alpha) {
-    return std::string(kind) + "/" + std::to_string(c.sw) + "x" + std::to_string(c.sh) + "_to_" + std::to_string(c.w) +
-           "x" + std::to_string(c.h) + (alpha ? "/alpha" : "/opaque");
+    return std::string(kind) + "/" + std::to_string(c.sw) + "x" + std::to_string(c.sh) + "_to_" +
+           std::to_string(c.w) + "x" + std::to_string(c.h) + (alpha ? "/alpha" : "/opaque");
 }
 
 std::vector<QRgb> Rows(int width, bool alpha) {
@@ -230,7 +243,8 @@ void Shrink(benchmark::State& state, Case c, bool alpha) {
     QImage out(c.w, c.h, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     for (auto _ : state) {
         Shrinker shrinker(c.sw, c.sh, out);
-        for (int y = 0; y < c.sh; ++y) shrinker.addRow(rows.data() + std::size_t(c.sw) * std::size_t(y % kBufferRows));
+        for (int y = 0; y < c.sh; ++y)
+            shrinker.addRow(rows.data() + std::size_t(c.sw) * std::size_t(y % kBufferRows));
         shrinker.finish();
         benchmark::DoNotOptimize(out.constBits());
         benchmark::ClobberMemory();
@@ -243,17 +257,24 @@ void Shrink(benchmark::State& state, Case c, bool alpha) {
 int main(int argc, char** argv) {
     for (const bool alpha : {false, true})
         for (const Case& c : kCases) {
-            benchmark::RegisterBenchmark(Name("Shrink", c, alpha).c_str(),
-                                         [c, alpha](benchmark::State& s) { Shrink<moravin::AreaShrinker>(s, c, alpha); })
-                ->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-            benchmark::RegisterBenchmark(Name("FloatReference", c, alpha).c_str(),
-                                         [c, alpha](benchmark::State& s) { Shrink<FloatShrinker>(s, c, alpha); })
-                ->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+            benchmark::RegisterBenchmark(
+                Name("Shrink", c, alpha).c_str(),
+                [c, alpha](benchmark::State& s) { Shrink<moravin::AreaShrinker>(s, c, alpha); })
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(9)
+                ->ReportAggregatesOnly(true);
+            benchmark::RegisterBenchmark(
+                Name("FloatReference", c, alpha).c_str(),
+                [c, alpha](benchmark::State& s) { Shrink<FloatShrinker>(s, c, alpha); })
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(9)
+                ->ReportAggregatesOnly(true);
         }
     moravin::MedianReporter reporter;
     moravin::RunInterleaved(argc, argv, reporter);
     for (const bool alpha : {false, true})
         for (const Case& c : kCases)
-            reporter.printRatio(Name("Shrink", c, alpha).c_str(), Name("FloatReference", c, alpha).c_str(), 0.33);
+            reporter.printRatio(Name("Shrink", c, alpha).c_str(),
+                                Name("FloatReference", c, alpha).c_str(), 0.33);
     return 0;
 }

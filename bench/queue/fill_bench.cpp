@@ -71,9 +71,7 @@ struct Fixture : BasicFakeProcess<BenchPlatform> {
         if (!WriteQueueHeader(ctx, *queue)) std::abort();
     }
 
-    void setSorted(bool sorted) {
-        queue->Header.SetSortedByName(sorted ? 1 : 0);
-    }
+    void setSorted(bool sorted) { queue->Header.SetSortedByName(sorted ? 1 : 0); }
 
     std::string folder, path;
     std::unique_ptr<QueueState> queue = std::make_unique<QueueState>();
@@ -90,14 +88,20 @@ void fill(benchmark::State& state, bool sorted) {
     QueueList list;
     for (auto _ : state) {
         f.flags.ListFilled = false;
-        if (FillQueueList(f.ctx, *f.queue, list) != FillResult::Filled) state.SkipWithError("fill failed");
+        if (FillQueueList(f.ctx, *f.queue, list) != FillResult::Filled)
+            state.SkipWithError("fill failed");
         benchmark::DoNotOptimize(list.Lines.data());
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(std::filesystem::file_size(f.path)));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) *
+                            std::int64_t(std::filesystem::file_size(f.path)));
 }
 
-void FillQueueOrder(benchmark::State& state) { fill(state, false); }
-void FillSortedByName(benchmark::State& state) { fill(state, true); }
+void FillQueueOrder(benchmark::State& state) {
+    fill(state, false);
+}
+void FillSortedByName(benchmark::State& state) {
+    fill(state, true);
+}
 
 void SequentialRead(benchmark::State& state) {
     Fixture& f = fixture();
@@ -106,17 +110,26 @@ void SequentialRead(benchmark::State& state) {
     for (auto _ : state) {
         const int fd = ::open(f.path.c_str(), O_RDONLY | O_CLOEXEC);
         total = 0;
-        for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) total += std::size_t(got);
+        for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;)
+            total += std::size_t(got);
         ::close(fd);
         benchmark::DoNotOptimize(total);
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(total));
 }
 
-BENCHMARK(SequentialRead)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(FillQueueOrder)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(FillSortedByName)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-
+BENCHMARK(SequentialRead)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(FillQueueOrder)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(FillSortedByName)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -131,9 +144,11 @@ int main(int argc, char** argv) {
     for (const char* name : {"FillQueueOrder", "FillSortedByName"}) {
         const auto it = reporter.medians.find(name);
         if (it == reporter.medians.end()) continue;
-        std::printf("%s, 6000 entries (%.1f MB): %.2f ms, sequential read %.2f ms, ratio %.2f (target <= 1.50)\n",
-                    name, double(std::filesystem::file_size(fixture().path)) / 1e6, it->second, read->second,
-                    it->second / read->second);
+        std::printf(
+            "%s, 6000 entries (%.1f MB): %.2f ms, sequential read %.2f ms, ratio %.2f (target <= "
+            "1.50)\n",
+            name, double(std::filesystem::file_size(fixture().path)) / 1e6, it->second,
+            read->second, it->second / read->second);
     }
     return 0;
 }

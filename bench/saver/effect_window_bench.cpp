@@ -94,7 +94,9 @@ void RunEffect(benchmark::State& state, int effect, int delay) {
                    EffectStep(rig.size.width()), rig.environment(delay));
         SyncWithServer();
         if (surface.firstShown)
-            onScreen += std::chrono::duration<double, std::milli>(Clock::now() - *surface.firstShown).count();
+            onScreen +=
+                std::chrono::duration<double, std::milli>(Clock::now() - *surface.firstShown)
+                    .count();
     }
     state.counters["onscreen_ms"] = benchmark::Counter(onScreen / double(state.iterations()));
 }

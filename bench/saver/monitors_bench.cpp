@@ -12,8 +12,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -58,8 +58,9 @@ void writePhotoLike(const QString& path, int w, int h, int seed) {
         for (int x = 0; x < w; ++x) {
             const int grain = int(random() % 17) - 8;
             const QRgb p = line[x];
-            line[x] = qRgb(std::clamp(qRed(p) + grain, 0, 255), std::clamp(qGreen(p) + grain, 0, 255),
-                           std::clamp(qBlue(p) + grain, 0, 255));
+            line[x] =
+                qRgb(std::clamp(qRed(p) + grain, 0, 255), std::clamp(qGreen(p) + grain, 0, 255),
+                     std::clamp(qBlue(p) + grain, 0, 255));
         }
     }
     if (!image.save(path, "JPEG", 90)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
@@ -176,10 +177,13 @@ int main(int argc, char** argv) {
         }
     }
     const double oneMs = medianOf(one), eachMs = medianOf(each);
-    std::printf("picture change with every monitor showing, 4000x3000 JPEGs on 1920x1080 (median of %d, processor time):\n",
-                kRounds);
+    std::printf(
+        "picture change with every monitor showing, 4000x3000 JPEGs on 1920x1080 (median of %d, "
+        "processor time):\n",
+        kRounds);
     std::printf("  one change (the primary monitor)      %8.1f ms\n", oneMs);
     std::printf("  a change on each of two monitors      %8.1f ms\n", eachMs);
-    std::printf("  ratio each / one                      %8.2f   (goal: at most 2.00)\n", eachMs / oneMs);
+    std::printf("  ratio each / one                      %8.2f   (goal: at most 2.00)\n",
+                eachMs / oneMs);
     return 0;
 }

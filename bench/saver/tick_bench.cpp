@@ -49,8 +49,9 @@ void writePhotoLike(const QString& path, int w, int h) {
         for (int x = 0; x < w; ++x) {
             const int grain = int(random() % 17) - 8;
             const QRgb p = line[x];
-            line[x] = qRgb(std::clamp(qRed(p) + grain, 0, 255), std::clamp(qGreen(p) + grain, 0, 255),
-                           std::clamp(qBlue(p) + grain, 0, 255));
+            line[x] =
+                qRgb(std::clamp(qRed(p) + grain, 0, 255), std::clamp(qGreen(p) + grain, 0, 255),
+                     std::clamp(qBlue(p) + grain, 0, 255));
         }
     }
     if (!image.save(path, "JPEG", 90)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
@@ -124,9 +125,10 @@ int main(int argc, char** argv) {
                 return 1;
             }
             ComputeTargetSize(saver.settings, saver.queue, saver.loading, saver.main);
-            FitPicture(saver.main, saver.scratch, saver.loading.TargetWidth, saver.loading.TargetHeight,
-                       saver.loading.StretchToTarget);
-            fit.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
+            FitPicture(saver.main, saver.scratch, saver.loading.TargetWidth,
+                       saver.loading.TargetHeight, saver.loading.StretchToTarget);
+            fit.push_back(
+                std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
             saver.main.ClearImage();
             saver.scratch.ClearImage();
         }
@@ -144,19 +146,25 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "the picture could not be prepared\n");
                 return 1;
             }
-            PresentPicture(saver.ctx, saver.queue, state, window, saver.main, saver.scratch, 1920, 1080);
+            PresentPicture(saver.ctx, saver.queue, state, window, saver.main, saver.scratch, 1920,
+                           1080);
             if (window.surface_.firstStep == SteadyClock::time_point{}) {
                 std::fprintf(stderr, "the picture was not presented\n");
                 return 1;
             }
             if (round > 0)  // the first round also makes the thumbnail, as a first showing does
-                tick.push_back(std::chrono::duration<double, std::milli>(window.surface_.firstStep - start).count());
+                tick.push_back(
+                    std::chrono::duration<double, std::milli>(window.surface_.firstStep - start)
+                        .count());
         }
     }
     const double fitMs = medianOf(fit), tickMs = medianOf(tick);
-    std::printf("saver tick to first transition step, 6000x4000 JPEG on 1920x1080 (median of %zu):\n", tick.size());
+    std::printf(
+        "saver tick to first transition step, 6000x4000 JPEG on 1920x1080 (median of %zu):\n",
+        tick.size());
     std::printf("  fit alone (load, target size, fit)   %8.1f ms\n", fitMs);
     std::printf("  tick to first step                    %8.1f ms\n", tickMs);
-    std::printf("  ratio tick / fit                      %8.2f   (goal: at most 1.50)\n", tickMs / fitMs);
+    std::printf("  ratio tick / fit                      %8.2f   (goal: at most 1.50)\n",
+                tickMs / fitMs);
     return 0;
 }

@@ -43,8 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (goesOn) {
         if (values.RunMode < ModeConfigure || values.RunMode > ModePreview) std::abort();
         if (values.QueueFileName != install + "/untitled.qu3") std::abort();
-        if ((values.RunMode == ModePreview || values.RunMode == ModePassword) && !values.ParentWindowSet) std::abort();
+        if ((values.RunMode == ModePreview || values.RunMode == ModePassword) &&
+            !values.ParentWindowSet)
+            std::abort();
     }
-    if (!platform.fakeDialogs.messages.empty()) std::abort();  // the installation exists: nothing to say
+    if (!platform.fakeDialogs.messages.empty())
+        std::abort();  // the installation exists: nothing to say
     return 0;
 }

@@ -21,7 +21,8 @@ namespace {
 
 // The input file lives in a folder of its own (mode 0700), never under a fixed name in /tmp.
 std::string InputPath() {
-    std::string folder = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/moravin-fuzz-XXXXXX";
+    std::string folder = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                         "/moravin-fuzz-XXXXXX";
     if (!::mkdtemp(folder.data())) std::abort();
     return folder + "/input";
 }
@@ -42,7 +43,8 @@ void CompareCoefficientLayouts(const std::uint8_t* data, std::size_t size) {
     for (const int compact : {0, 1}) {
         try {
             JpegDecodeTarget target = PrepareJpegDecode(info, w, h);
-            target.coefficients = compact ? JpegCoefficientLayout::Compact : JpegCoefficientLayout::Whole;
+            target.coefficients =
+                compact ? JpegCoefficientLayout::Compact : JpegCoefficientLayout::Whole;
             DecodeJpegInto(*JpegSource::FromBytes(bytes), info, target);
             decoded[compact] = std::move(target.image);
         } catch (const PictureBufferError&) {
@@ -57,7 +59,8 @@ void CompareCoefficientLayouts(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string path = InputPath();
     {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) return 0;
         for (std::size_t done = 0; done < size;) {
             const ssize_t n = ::write(fd, data + done, size - done);
@@ -84,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // Full decodes of huge claims only cost time; the limit itself is tested elsewhere.
             if (std::int64_t(buffer.Xresolution()) * buffer.Yresolution() <= 4'000'000) {
                 const QImage full = buffer.GetBitmapHandle();
-                if (full.width() != buffer.Xresolution() || full.height() != buffer.Yresolution()) __builtin_trap();
+                if (full.width() != buffer.Xresolution() || full.height() != buffer.Yresolution())
+                    __builtin_trap();
             }
         } catch (const PictureBufferError&) {
         }

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (frame <= 0 || sound->samples.size() % frame != 0) __builtin_trap();
     }
     const std::string_view midi = moravin::StandardMidiData(bytes);
-    if (!midi.empty() && (midi.data() < bytes.data() || midi.data() + midi.size() > bytes.data() + bytes.size()))
+    if (!midi.empty() &&
+        (midi.data() < bytes.data() || midi.data() + midi.size() > bytes.data() + bytes.size()))
         __builtin_trap();
     return 0;
 }

@@ -88,8 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(replaced == std::filesystem::exists(kept), "a replaced file and only that is kept");
     if (replaced) {
         std::ifstream in(kept, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        check(bytes.size() == size && std::memcmp(bytes.data(), data, size) == 0, "the kept copy holds the old bytes");
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        check(bytes.size() == size && std::memcmp(bytes.data(), data, size) == 0,
+              "the kept copy holds the old bytes");
         std::filesystem::remove(kept);
     }
     const QueueHeader& h = queue->Header;
@@ -115,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(list.Lines.size() == std::size_t(h.EntryCount()), "one line per entry");
         std::set<int> numbers;
         for (const QueueListLine& line : list.Lines) {
-            check(line.EntryNumber >= 1 && line.EntryNumber <= h.EntryCount(), "entry number in range");
+            check(line.EntryNumber >= 1 && line.EntryNumber <= h.EntryCount(),
+                  "entry number in range");
             check(numbers.insert(line.EntryNumber).second, "entry number once");
             check(line.ImageIndex >= 0 && line.ImageIndex <= 5, "icon index");
         }

@@ -13,9 +13,13 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        if (dialogs_) dialogs_->messageBox(error.what(), kApplicationTitle, MessageButtons::Ok, MessageIcon::Error);
+        if (dialogs_)
+            dialogs_->messageBox(error.what(), kApplicationTitle, MessageButtons::Ok,
+                                 MessageIcon::Error);
     } catch (...) {
-        if (dialogs_) dialogs_->messageBox("Unexpected error.", kApplicationTitle, MessageButtons::Ok, MessageIcon::Error);
+        if (dialogs_)
+            dialogs_->messageBox("Unexpected error.", kApplicationTitle, MessageButtons::Ok,
+                                 MessageIcon::Error);
     }
     return false;
 }

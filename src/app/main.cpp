@@ -10,8 +10,8 @@
 #include <malloc.h>
 #include <xcb/xcb.h>
 
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -40,7 +40,8 @@ std::string executableDir(const char* argv0) {
 
 // Qt aborts when it cannot reach the display; the program ends quietly instead.
 bool displayReachable() {
-    if (const char* qpa = std::getenv("QT_QPA_PLATFORM"); qpa && std::strncmp(qpa, "xcb", 3) != 0) return true;
+    if (const char* qpa = std::getenv("QT_QPA_PLATFORM"); qpa && std::strncmp(qpa, "xcb", 3) != 0)
+        return true;
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     const bool ok = c && !xcb_connection_has_error(c);
     if (c) xcb_disconnect(c);
@@ -58,7 +59,8 @@ int main(int argc, char** argv) {
     // ...except the memory of the screen-sized pictures and Frames, which the next picture
     // change takes again at once; declared first, so that it outlives every image.
     ScreenMemoryReuse screenMemory;
-    if (PrintInformationSwitch(std::vector<std::string>(argv + 1, argv + argc), std::cout)) return 0;
+    if (PrintInformationSwitch(std::vector<std::string>(argv + 1, argv + argc), std::cout))
+        return 0;
     const std::vector<std::string> commandLine(argv + 1, argv + argc);
     const HackParse hack = ParseHackCommandLine(commandLine, std::getenv("XSCREENSAVER_WINDOW"));
     if (hack.isHack && !hack.ok) {
@@ -101,7 +103,8 @@ int main(int argc, char** argv) {
             return 0;
     } catch (const std::exception& error) {
         // A settings error before the message loop runs: shown, then the process ends.
-        platform.dialogs().messageBox(error.what(), kApplicationTitle, MessageButtons::Ok, MessageIcon::Error);
+        platform.dialogs().messageBox(error.what(), kApplicationTitle, MessageButtons::Ok,
+                                      MessageIcon::Error);
         return 0;
     }
     // A signal is a close request: the long operations stop at their next test of Closing and
@@ -115,10 +118,11 @@ int main(int argc, char** argv) {
         // A hack's daemon kills one that lingers: within half a second the process is gone,
         // even from the middle of a decode. The queue file is whole at any instant (its writes
         // are single blocks), so nothing is lost by not unwinding.
-        if (hackMode) std::thread([] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            std::_Exit(0);
-        }).detach();
+        if (hackMode)
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                std::_Exit(0);
+            }).detach();
     });
     app.exec();
     return 0;

@@ -9,14 +9,19 @@ namespace moravin {
 
 QWidget* CreateMainWindow(ProcessContext& ctx, QueueState& queue, LoadingState& loading) {
     switch (ctx.startup.RunMode) {
-    case ModeConfigure: return new TConfig(ctx, queue, loading);
-    case ModeSaver: return new TLumoSaverForm(ctx, queue, loading);
-    case ModePreview: return new TLumoScrForm(ctx, queue, loading);
-    default: return nullptr;
+        case ModeConfigure:
+            return new TConfig(ctx, queue, loading);
+        case ModeSaver:
+            return new TLumoSaverForm(ctx, queue, loading);
+        case ModePreview:
+            return new TLumoScrForm(ctx, queue, loading);
+        default:
+            return nullptr;
     }
 }
 
-QWidget* CreateHackWindow(ProcessContext& ctx, QueueState& queue, LoadingState& loading, const HackOptions& options) {
+QWidget* CreateHackWindow(ProcessContext& ctx, QueueState& queue, LoadingState& loading,
+                          const HackOptions& options) {
     return new HackWindow(ctx, queue, loading, options);
 }
 

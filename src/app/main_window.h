@@ -16,7 +16,8 @@ namespace moravin {
 // nullptr when there is no window to show (password mode, or a mode without one).
 QWidget* CreateMainWindow(ProcessContext& ctx, QueueState& queue, LoadingState& loading);
 // The window of the xscreensaver hack mode.
-QWidget* CreateHackWindow(ProcessContext& ctx, QueueState& queue, LoadingState& loading, const HackOptions& options);
+QWidget* CreateHackWindow(ProcessContext& ctx, QueueState& queue, LoadingState& loading,
+                          const HackOptions& options);
 // The password change of "/A": calls "PwdChangePasswordA" of "mpr.dll" with "SCRSAVE" when the
 // library provides it. Returns whether the function was found.
 bool RunPasswordChange(ProcessContext& ctx);

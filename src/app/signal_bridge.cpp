@@ -12,7 +12,8 @@ namespace moravin {
 
 namespace {
 
-int signalPipe[2] = {-1, -1};  // written only by the handler; the one process-wide channel a signal may use
+int signalPipe[2] = {
+    -1, -1};  // written only by the handler; the one process-wide channel a signal may use
 
 void onSignal(int) {
     const int saved = errno;

@@ -58,7 +58,8 @@ bool IsSaverOnSecureDesktop(StartupContext& ctx) {
 
 void MeasureColorDepth(StartupContext& ctx) {
     Screens& screens = ctx.platform.screens();
-    ctx.values.DisplayColorBits = NormaliseColorDepth(screens.bitsPerPixel() * screens.colorPlanes());
+    ctx.values.DisplayColorBits =
+        NormaliseColorDepth(screens.bitsPerPixel() * screens.colorPlanes());
 }
 
 std::string DefaultQueueFile(StartupContext& ctx) {
@@ -150,7 +151,8 @@ bool RunStartupChecks(StartupContext& ctx, const std::vector<std::string>& argum
     ChooseQueueFile(ctx);
 
     if (v.OsVersion < 400) {
-        if (v.RunMode == ModeConfigure) platform.dialogs().messageBox(kOldSystemMessage, kApplicationTitle);
+        if (v.RunMode == ModeConfigure)
+            platform.dialogs().messageBox(kOldSystemMessage, kApplicationTitle);
         return false;
     }
 

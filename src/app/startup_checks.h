@@ -19,7 +19,8 @@ struct StartupContext {
 };
 
 inline constexpr const char* kMissingInstallMessage =
-    "Moravin cannot find the path where its support files are installed.  You will need to rerun the "
+    "Moravin cannot find the path where its support files are installed.  You will need to rerun "
+    "the "
     "program setup.  The screen saver cannot run until you do.";
 inline constexpr const char* kOldSystemMessage =
     "This program requires Win95, Win98 or WinNT 4.0 or greater.  Program cannot run.";

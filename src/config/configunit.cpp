@@ -208,8 +208,10 @@ void TConfig::FormCreate() {
     QImage screen(preview, QImage::Format_RGB32);
     screen.fill(BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
     ui_->picture1->image() = screen;
-    ui_->picture1->setBackground(BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
-    ui_->PaintBox1->setScreenColour(BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
+    ui_->picture1->setBackground(
+        BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
+    ui_->PaintBox1->setScreenColour(
+        BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
     ShowDesktopThumbnail();
 
     // The design's outer size at 96 dpi, never smaller than what the fonts need; centred on the

@@ -219,7 +219,7 @@ private:
     int PathTextWidth(const std::string& text);
     std::array<int, 128> pathAdvance_{-1};
     QFont pathAdvanceFont_;
-    bool refreshPending_ = false;     // a refresh asked for while one could not run
+    bool refreshPending_ = false;  // a refresh asked for while one could not run
 
     // The resize dialogs and their commands.
     void Button2Click();
@@ -260,8 +260,8 @@ private:
     QButtonGroup* orderGroup_ = nullptr;
     QMenu* QuePopUp_ = nullptr;
     QMenu* mnuQLst_ = nullptr;
-    std::string File1Folder_;               // the folder the hidden queue file list shows
-    std::vector<std::string> File1Names_;   // its queue files, as the list shows them
+    std::string File1Folder_;              // the folder the hidden queue file list shows
+    std::vector<std::string> File1Names_;  // its queue files, as the list shows them
     std::string EditorPath_;
     QTimer* Timer1_ = nullptr;
     QTimer* Timer3_ = nullptr;
@@ -276,7 +276,7 @@ private:
     int SelectionMode_ = 0;
     int SelectedSlot_ = 0;        // the slot whose selection state changed last
     int SelectedListIndex_ = -1;  // its list line
-    int busy_ = 0;  // a step or the start-up is on the stack: closing waits for it
+    int busy_ = 0;                // a step or the start-up is on the stack: closing waits for it
     bool closeRequested_ = false;
     bool headerFailureReported_ = false;
     int MoveDirection_ = -1;

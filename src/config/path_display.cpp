@@ -4,7 +4,8 @@
 
 namespace moravin {
 
-std::string ShortenPathForDisplay(const std::string& path, const std::function<int(const std::string&)>& textWidth,
+std::string ShortenPathForDisplay(const std::string& path,
+                                  const std::function<int(const std::string&)>& textWidth,
                                   int controlWidth) {
     QString text = QString::fromStdString(path);
     const auto width = [&](const QString& s) { return textWidth(s.toStdString()); };
@@ -30,9 +31,12 @@ std::string ShortenPathForDisplay(const std::string& path, const std::function<i
     return text.toStdString();
 }
 
-std::string ShortenPathForDisplay(const std::string& path, const QFontMetrics& metrics, int controlWidth) {
+std::string ShortenPathForDisplay(const std::string& path, const QFontMetrics& metrics,
+                                  int controlWidth) {
     return ShortenPathForDisplay(
-        path, [&](const std::string& s) { return metrics.horizontalAdvance(QString::fromStdString(s)); }, controlWidth);
+        path,
+        [&](const std::string& s) { return metrics.horizontalAdvance(QString::fromStdString(s)); },
+        controlWidth);
 }
 
 }  // namespace moravin

@@ -10,9 +10,11 @@ namespace moravin {
 
 // The path shortened to fit controlWidth pixels in the given font: folders after the root are
 // replaced by "..." one at a time, then the end is cut.
-std::string ShortenPathForDisplay(const std::string& path, const QFontMetrics& metrics, int controlWidth);
+std::string ShortenPathForDisplay(const std::string& path, const QFontMetrics& metrics,
+                                  int controlWidth);
 // The same with any text-width function (for tests and other measures).
-std::string ShortenPathForDisplay(const std::string& path, const std::function<int(const std::string&)>& textWidth,
+std::string ShortenPathForDisplay(const std::string& path,
+                                  const std::function<int(const std::string&)>& textWidth,
                                   int controlWidth);
 
 }  // namespace moravin

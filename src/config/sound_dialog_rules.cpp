@@ -35,7 +35,8 @@ SoundFormView SoundFormStart(int mode, const QueueHeader& header, int selectedCo
     }
     // A record that could not be read shows as one with the default sound and no file of its own.
     const int choice = firstRecord ? firstRecord->SoundChoice() : SoundDefault;
-    view.checkedTag = choice == SoundNone ? SoundNone : (choice == SoundOwn ? SoundOwn : SoundDefault);
+    view.checkedTag =
+        choice == SoundNone ? SoundNone : (choice == SoundOwn ? SoundOwn : SoundDefault);
     view.command1Shown = view.checkedTag == SoundOwn;
     const std::string own = firstRecord ? firstRecord->SoundFile() : std::string();
     if (!own.empty() && isSoundFile(own)) {

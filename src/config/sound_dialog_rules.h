@@ -40,9 +40,9 @@ struct SoundFormView {
     bool label21Shown = true;
     int checkedTag = 0;
     bool command1Shown = false;
-    std::string label20;           // the default sound's file name, or "(None)"
-    std::string label21;           // ChosenSoundFile's file name, "(None)", or empty
-    std::string chosenSoundFile;   // ChosenSoundFile: the selected picture's own sound
+    std::string label20;          // the default sound's file name, or "(None)"
+    std::string label21;          // ChosenSoundFile's file name, "(None)", or empty
+    std::string chosenSoundFile;  // ChosenSoundFile: the selected picture's own sound
     bool operator==(const SoundFormView&) const = default;
 };
 

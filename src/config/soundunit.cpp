@@ -36,7 +36,8 @@ QString DisplayText(const std::string& bytes) {
 void Elide(QLabel* label) {
     const QString full = label->property(kFullTextProperty).toString();
     const int width = label->contentsRect().width();
-    label->setText(width > 0 ? label->fontMetrics().elidedText(full, Qt::ElideMiddle, width) : full);
+    label->setText(width > 0 ? label->fontMetrics().elidedText(full, Qt::ElideMiddle, width)
+                             : full);
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ using Lanes = std::uint16_t __attribute__((vector_size(32)));
 // which saves reading every destination line before it is overwritten.
 constexpr std::size_t kStreamingBytes = std::size_t(4) << 20;
 
-inline void BlendByte(std::uint8_t* shown, const std::uint8_t* old, const std::uint8_t* fresh, std::size_t i,
-                      std::uint16_t wOld, std::uint16_t wNew) {
+inline void BlendByte(std::uint8_t* shown, const std::uint8_t* old, const std::uint8_t* fresh,
+                      std::size_t i, std::uint16_t wOld, std::uint16_t wNew) {
     shown[i] = static_cast<std::uint8_t>((old[i] * wOld + fresh[i] * wNew) >> 5);
 }
 
@@ -44,11 +44,13 @@ int DissolveStepCount(int effectDelay) {
     return 32;
 }
 
-int DissolveWeight(int step, int stepCount) { return stepCount <= 0 ? 32 : 32 * step / stepCount; }
+int DissolveWeight(int step, int stepCount) {
+    return stepCount <= 0 ? 32 : 32 * step / stepCount;
+}
 
 MORAVIN_BLEND_CLONES
-void DissolveBlend(std::uint8_t* shown, const std::uint8_t* old, const std::uint8_t* fresh, std::size_t bytes,
-                   int weight) {
+void DissolveBlend(std::uint8_t* shown, const std::uint8_t* old, const std::uint8_t* fresh,
+                   std::size_t bytes, int weight) {
     const auto wNew = static_cast<std::uint16_t>(weight);
     const auto wOld = static_cast<std::uint16_t>(32 - weight);
     std::size_t i = 0;
@@ -88,7 +90,8 @@ void DissolveBlend(std::uint8_t* shown, const std::uint8_t* old, const std::uint
         std::memcpy(&a, old + i, 4);
         std::memcpy(&b, fresh + i, 4);
         const std::uint32_t low = ((a & 0x00FF00FFu) * wOld + (b & 0x00FF00FFu) * wNew) >> 5;
-        const std::uint32_t high = (((a & 0xFF00FF00u) >> 8) * wOld + ((b & 0xFF00FF00u) >> 8) * wNew) >> 5;
+        const std::uint32_t high =
+            (((a & 0xFF00FF00u) >> 8) * wOld + ((b & 0xFF00FF00u) >> 8) * wNew) >> 5;
         const std::uint32_t blended = (low & 0x00FF00FFu) | ((high & 0x00FF00FFu) << 8);
         std::memcpy(shown + i, &blended, 4);
     }

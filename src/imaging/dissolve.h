@@ -18,7 +18,7 @@ int DissolveWeight(int step, int stepCount);
 
 // shown[k] := blend of old[k] and fresh[k] for k < bytes. The buffers must not overlap.
 // Dispatches at load time to an AVX2 version where the processor has it.
-void DissolveBlend(std::uint8_t* shown, const std::uint8_t* old, const std::uint8_t* fresh, std::size_t bytes,
-                   int weight);
+void DissolveBlend(std::uint8_t* shown, const std::uint8_t* old, const std::uint8_t* fresh,
+                   std::size_t bytes, int weight);
 
 }  // namespace moravin

@@ -9,7 +9,9 @@ namespace moravin {
 
 namespace {
 
-void Same(EffectStepRects& step, Box box) { step.copies.push_back(BoxCopy{box, box}); }
+void Same(EffectStepRects& step, Box box) {
+    step.copies.push_back(BoxCopy{box, box});
+}
 
 }  // namespace
 
@@ -18,7 +20,8 @@ std::vector<EffectStepRects> VenBlindGeometry(bool horizontal, const EffectLayou
     // The line count follows the screen, not the surface; lines beyond the surface are
     // clipped. Line 0 is left to the final assignment of the new picture.
     const int extent = horizontal ? H : W;
-    const int groups = RoundHalfEven(double(horizontal ? layout.screenHeight : layout.screenWidth) / 10.0);
+    const int groups =
+        RoundHalfEven(double(horizontal ? layout.screenHeight : layout.screenWidth) / 10.0);
     std::vector<EffectStepRects> steps(10);
     for (int e = 1; e <= 10; ++e) {
         auto& step = steps[std::size_t(e - 1)];
@@ -66,7 +69,8 @@ std::vector<EffectStepRects> DropPaintGeometry(const EffectLayout& layout) {
     for (int k = n; k >= 0; --k) {
         auto& step = steps.emplace_back();
         const Box from{0, d * k - d, W, d * k};
-        for (int g = 1; g <= k; ++g) step.copies.push_back(BoxCopy{from, Box{0, d * g - d, W, d * g}});
+        for (int g = 1; g <= k; ++g)
+            step.copies.push_back(BoxCopy{from, Box{0, d * g - d, W, d * g}});
         // g = 0 would be the band above the surface: nothing of it shows.
     }
     return steps;

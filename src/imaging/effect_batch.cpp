@@ -19,9 +19,13 @@ Box Shift(const Box& box, int dx, int dy) {
     return {box.left + dx, box.top + dy, box.right + dx, box.bottom + dy};
 }
 
-QRect ToRect(const Box& box) { return QRect(box.left, box.top, box.right - box.left, box.bottom - box.top); }
+QRect ToRect(const Box& box) {
+    return QRect(box.left, box.top, box.right - box.left, box.bottom - box.top);
+}
 
-Box ToBox(const QRect& rect) { return {rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1}; }
+Box ToBox(const QRect& rect) {
+    return {rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1};
+}
 
 // A copy clipped to the frame and the surface, in pixels of both.
 struct ClippedCopy {
@@ -87,8 +91,10 @@ void CopyPieces(const QImage& frame, QImage& target, const std::vector<ClippedCo
     const auto targetStride = std::size_t(target.bytesPerLine());
     const auto frameStride = std::size_t(frame.bytesPerLine());
     auto rowOf = [&](const ClippedCopy& c, int y, uchar*& to, const uchar*& from) {
-        to = targetBits + std::size_t(c.to.top + y) * targetStride + std::size_t(c.to.left) * bytesPerPixel;
-        from = frameBits + std::size_t(c.from.top + y) * frameStride + std::size_t(c.from.left) * bytesPerPixel;
+        to = targetBits + std::size_t(c.to.top + y) * targetStride +
+             std::size_t(c.to.left) * bytesPerPixel;
+        from = frameBits + std::size_t(c.from.top + y) * frameStride +
+               std::size_t(c.from.left) * bytesPerPixel;
     };
     std::vector<const ClippedCopy*> narrow;
     for (const ClippedCopy& c : pieces) {
@@ -108,13 +114,16 @@ void CopyPieces(const QImage& frame, QImage& target, const std::vector<ClippedCo
     for (std::size_t first = 0; first < narrow.size();) {
         const Box& band = narrow[first]->to;
         std::size_t end = first + 1;
-        while (end < narrow.size() && narrow[end]->to.top == band.top && narrow[end]->to.bottom == band.bottom) ++end;
+        while (end < narrow.size() && narrow[end]->to.top == band.top &&
+               narrow[end]->to.bottom == band.bottom)
+            ++end;
         for (int y = 0; y < band.bottom - band.top; ++y)
             for (std::size_t k = first; k < end; ++k) {
                 uchar* to;
                 const uchar* from;
                 rowOf(*narrow[k], y, to, from);
-                CopyShort(to, from, std::size_t(narrow[k]->to.right - narrow[k]->to.left) * bytesPerPixel);
+                CopyShort(to, from,
+                          std::size_t(narrow[k]->to.right - narrow[k]->to.left) * bytesPerPixel);
             }
         first = end;
     }

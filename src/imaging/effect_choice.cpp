@@ -6,7 +6,9 @@ namespace moravin {
 
 namespace {
 
-bool HasMark(int number) { return number >= 1 && number <= kEffectCount; }
+bool HasMark(int number) {
+    return number >= 1 && number <= kEffectCount;
+}
 
 }  // namespace
 
@@ -15,13 +17,17 @@ int RoundHalfEven(double value) {
     return static_cast<int>(std::nearbyint(value));
 }
 
-void ChooseEffect(EffectState& state, const EffectList& allowed, int displayColorBits, RandomGenerator& random) {
+void ChooseEffect(EffectState& state, const EffectList& allowed, int displayColorBits,
+                  RandomGenerator& random) {
     state.CurrentEffect = NoEffect;
-    const int count = allowed.count < 0 ? 0 : (allowed.count > kEffectCount ? kEffectCount : allowed.count);
+    const int count =
+        allowed.count < 0 ? 0 : (allowed.count > kEffectCount ? kEffectCount : allowed.count);
     if (count > 0) {
         std::uniform_int_distribution<int> index(0, count - 1);
         auto draw = [&] { return allowed.numbers[std::size_t(index(random))]; };
-        auto marked = [&](int number) { return HasMark(number) && state.EffectUsed[std::size_t(number - 1)] != 0; };
+        auto marked = [&](int number) {
+            return HasMark(number) && state.EffectUsed[std::size_t(number - 1)] != 0;
+        };
         int number = draw();
         int misses = 0;
         while (marked(number)) {

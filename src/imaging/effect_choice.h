@@ -41,7 +41,8 @@ struct EffectState {
 // Draws the effect for the next picture into state.CurrentEffect. Numbers of the list outside
 // 1..15 carry no mark; one above 15 is drawn as Horizontal Blind, one below 1 as no effect.
 // On displays of 8 bits or fewer per pixel Dissolve becomes no effect.
-void ChooseEffect(EffectState& state, const EffectList& allowed, int displayColorBits, RandomGenerator& random);
+void ChooseEffect(EffectState& state, const EffectList& allowed, int displayColorBits,
+                  RandomGenerator& random);
 
 // Strip thickness in pixels for a surface of this width.
 int EffectStep(int surfaceWidth);

@@ -39,7 +39,8 @@ QImage ScreenImage(int width, int height, QImage::Format format) {
     if (width <= 0 || height <= 0) return {};
     const std::size_t stride = std::size_t(width) * 4;
     const std::size_t bytes = stride * std::size_t(height);
-    if (bytes < kLargePagesFrom || stride > std::size_t(INT32_MAX)) return QImage(width, height, format);
+    if (bytes < kLargePagesFrom || stride > std::size_t(INT32_MAX))
+        return QImage(width, height, format);
     const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
     std::size_t blockBytes = rounded;
     ScreenMemoryReuse* reuse = installed.load();
@@ -52,12 +53,14 @@ QImage ScreenImage(int width, int height, QImage::Format format) {
         ::madvise(memory, rounded, MADV_HUGEPAGE);
     }
     auto* allocation = new Allocation{memory, blockBytes};
-    QImage image(static_cast<uchar*>(memory), width, height, qsizetype(stride), format, Release, allocation);
+    QImage image(static_cast<uchar*>(memory), width, height, qsizetype(stride), format, Release,
+                 allocation);
     if (image.isNull()) Release(allocation);
     return image;
 }
 
-ScreenMemoryReuse::ScreenMemoryReuse(std::size_t kept, std::size_t keptBytes) : kept_(kept), keptBytes_(keptBytes) {
+ScreenMemoryReuse::ScreenMemoryReuse(std::size_t kept, std::size_t keptBytes)
+    : kept_(kept), keptBytes_(keptBytes) {
     ScreenMemoryReuse* none = nullptr;
     installed.compare_exchange_strong(none, this);  // the first one alone serves
 }

@@ -82,7 +82,7 @@ bool DrawEffect(int effect, const QImage& frame, DrawingSurface& surface, int wi
     auto dueAt = [&](std::size_t i) { return start + std::int64_t(i + 1) * pause; };
     std::optional<std::int64_t> lastShown;
     std::int64_t lastCost = 0;  // how long drawing and showing the previous batch took
-    std::size_t first = 0;  // the first step not yet drawn
+    std::size_t first = 0;      // the first step not yet drawn
     for (std::size_t i = 0; i < steps.size(); ++i) {
         pump.processMessages();
         if (environment.flags.Closing) {

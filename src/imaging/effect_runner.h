@@ -22,10 +22,10 @@ struct EffectEnvironment {
     EventPump& pump;
     RunFlags& flags;
     int runMode = 0;
-    int effectDelay = 0;    // EffectDelay, base pause in milliseconds
-    int displayWidth = 0;   // the real display's width, for SleepFactor
-    int screenWidth = 0;    // the ScreenWidth setting, for the Vertical Ven Blind
-    int screenHeight = 0;   // the ScreenHeight setting, for the Horizontal Ven Blind
+    int effectDelay = 0;   // EffectDelay, base pause in milliseconds
+    int displayWidth = 0;  // the real display's width, for SleepFactor
+    int screenWidth = 0;   // the ScreenWidth setting, for the Vertical Ven Blind
+    int screenHeight = 0;  // the ScreenHeight setting, for the Horizontal Ven Blind
 };
 
 EffectEnvironment MakeEffectEnvironment(ProcessContext& context);
@@ -38,8 +38,8 @@ int EffectPause(int effect, const EffectEnvironment& environment, int surfaceWid
 // The frame is read only; a frame of another pixel format than the surface is converted once.
 // A surface image of another size, or with a palette, first becomes a width x height picture
 // with the old one drawn at (0, 0) on black.
-bool DrawEffect(int effect, const QImage& frame, DrawingSurface& surface, int width, int height, int step,
-                const EffectEnvironment& environment);
+bool DrawEffect(int effect, const QImage& frame, DrawingSurface& surface, int width, int height,
+                int step, const EffectEnvironment& environment);
 
 // The Dissolve alone; the surface's image becomes the frame at the last step.
 bool RunDissolve(const QImage& frame, DrawingSurface& surface, int width, int height,

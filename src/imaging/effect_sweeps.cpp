@@ -10,7 +10,9 @@ namespace moravin {
 
 namespace {
 
-void Same(EffectStepRects& step, Box box) { step.copies.push_back(BoxCopy{box, box}); }
+void Same(EffectStepRects& step, Box box) {
+    step.copies.push_back(BoxCopy{box, box});
+}
 
 }  // namespace
 
@@ -40,19 +42,20 @@ std::vector<EffectStepRects> WipeGeometry(int effect, const EffectLayout& layout
         Same(steps.back(), box);
     };
     switch (effect) {
-    case TopToBottom:
-        for (int y = 0; y < H; y += s) add({0, y, W, std::min(y + s, H)});
-        break;
-    case BottomToTop:
-        for (int y = H - s; y > -s; y -= s) add({0, std::max(y, 0), W, std::min(y + s, H)});
-        break;
-    case LeftToRight:
-        for (int x = 0; x < W; x += s) add({x, 0, std::min(x + s, W), H});
-        break;
-    case RightToLeft:
-        for (int x = W - s; x > -s; x -= s) add({std::max(x, 0), 0, std::min(x + s, W), H});
-        break;
-    default: break;
+        case TopToBottom:
+            for (int y = 0; y < H; y += s) add({0, y, W, std::min(y + s, H)});
+            break;
+        case BottomToTop:
+            for (int y = H - s; y > -s; y -= s) add({0, std::max(y, 0), W, std::min(y + s, H)});
+            break;
+        case LeftToRight:
+            for (int x = 0; x < W; x += s) add({x, 0, std::min(x + s, W), H});
+            break;
+        case RightToLeft:
+            for (int x = W - s; x > -s; x -= s) add({std::max(x, 0), 0, std::min(x + s, W), H});
+            break;
+        default:
+            break;
     }
     return steps;
 }
@@ -63,10 +66,10 @@ std::vector<EffectStepRects> SpiralGeometry(const EffectLayout& layout) {
     int l = 0, t = 0, r = W, b = H;
     while (l < r && t < b) {
         auto& step = steps.emplace_back();
-        Same(step, {0, t, W, t + s});      // top band
-        Same(step, {r - s, 0, r, H});      // right band
-        Same(step, {0, b - s, W, b});      // bottom band
-        Same(step, {l, 0, l + s, H});      // left band
+        Same(step, {0, t, W, t + s});  // top band
+        Same(step, {r - s, 0, r, H});  // right band
+        Same(step, {0, b - s, W, b});  // bottom band
+        Same(step, {l, 0, l + s, H});  // left band
         l += s;
         t += s;
         r -= s;

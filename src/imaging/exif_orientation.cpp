@@ -17,9 +17,12 @@ struct Reader {
     std::size_t size;
     bool bigEndian;
 
-    bool has(std::size_t offset, std::size_t count) const { return offset <= size && count <= size - offset; }
+    bool has(std::size_t offset, std::size_t count) const {
+        return offset <= size && count <= size - offset;
+    }
     std::uint16_t u16(std::size_t at) const {
-        return bigEndian ? std::uint16_t(data[at] << 8 | data[at + 1]) : std::uint16_t(data[at + 1] << 8 | data[at]);
+        return bigEndian ? std::uint16_t(data[at] << 8 | data[at + 1])
+                         : std::uint16_t(data[at + 1] << 8 | data[at]);
     }
     std::uint32_t u32(std::size_t at) const {
         return bigEndian ? std::uint32_t(data[at]) << 24 | std::uint32_t(data[at + 1]) << 16 |
@@ -57,7 +60,9 @@ int ExifOrientation(const unsigned char* app1, std::size_t size) {
     return 1;
 }
 
-bool OrientationSwapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
+bool OrientationSwapsSides(int orientation) {
+    return orientation >= 5 && orientation <= 8;
+}
 
 QSize OrientedSize(QSize stored, int orientation) {
     return OrientationSwapsSides(orientation) ? stored.transposed() : stored;
@@ -65,14 +70,22 @@ QSize OrientedSize(QSize stored, int orientation) {
 
 QImage ApplyOrientation(const QImage& stored, int orientation) {
     switch (orientation) {
-    case 2: return stored.mirrored(true, false);
-    case 3: return stored.transformed(QTransform().rotate(180));
-    case 4: return stored.mirrored(false, true);
-    case 5: return stored.transformed(QTransform().rotate(90)).mirrored(true, false);
-    case 6: return stored.transformed(QTransform().rotate(90));
-    case 7: return stored.transformed(QTransform().rotate(-90)).mirrored(true, false);
-    case 8: return stored.transformed(QTransform().rotate(-90));
-    default: return stored;
+        case 2:
+            return stored.mirrored(true, false);
+        case 3:
+            return stored.transformed(QTransform().rotate(180));
+        case 4:
+            return stored.mirrored(false, true);
+        case 5:
+            return stored.transformed(QTransform().rotate(90)).mirrored(true, false);
+        case 6:
+            return stored.transformed(QTransform().rotate(90));
+        case 7:
+            return stored.transformed(QTransform().rotate(-90)).mirrored(true, false);
+        case 8:
+            return stored.transformed(QTransform().rotate(-90));
+        default:
+            return stored;
     }
 }
 

@@ -20,8 +20,8 @@ std::int32_t FileAge(const std::string& path) {
     std::tm local{};
     const std::time_t t = st.st_mtime;
     if (!::localtime_r(&t, &local)) return -1;
-    return PackDosDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                           local.tm_sec);
+    return PackDosDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                           local.tm_min, local.tm_sec);
 }
 
 }  // namespace moravin

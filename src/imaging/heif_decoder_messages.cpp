@@ -47,7 +47,8 @@ bool WriteHeifSize(int fd, int width, int height) {
 
 bool WriteHeifPicture(int fd, const QImage& image) {
     const bool alpha = image.format() == QImage::Format_ARGB32;
-    if (!writeMessage(fd, "PICT", std::uint32_t(image.width()), std::uint32_t(image.height()), std::uint32_t(alpha)))
+    if (!writeMessage(fd, "PICT", std::uint32_t(image.width()), std::uint32_t(image.height()),
+                      std::uint32_t(alpha)))
         return false;
     const std::size_t row = std::size_t(image.width()) * sizeof(QRgb);
     for (int y = 0; y < image.height(); ++y)
@@ -56,7 +57,8 @@ bool WriteHeifPicture(int fd, const QImage& image) {
 }
 
 bool WriteHeifFailure(int fd, std::int32_t number, const std::string& what) {
-    const std::uint32_t length = std::uint32_t(std::min<std::size_t>(what.size(), kMaxHeifDecoderText));
+    const std::uint32_t length =
+        std::uint32_t(std::min<std::size_t>(what.size(), kMaxHeifDecoderText));
     return writeMessage(fd, "FAIL", number, length) && writeAll(fd, what.data(), length);
 }
 
@@ -64,16 +66,21 @@ int ServeHeifDecode(int inputFd, int outputFd) {
     try {
         const RegularFile file = RegularFile::open("/proc/self/fd/" + std::to_string(inputFd));
         if (!file.isOpen())
-            return WriteHeifFailure(outputFd, picture_error::CannotOpen, describeFileOpenError(file.error())) ? 0 : 1;
+            return WriteHeifFailure(outputFd, picture_error::CannotOpen,
+                                    describeFileOpenError(file.error()))
+                       ? 0
+                       : 1;
         bool heard = true;
-        const HeifPicture picture =
-            DecodeHeif(file, [&](int width, int height) { heard = WriteHeifSize(outputFd, width, height); });
+        const HeifPicture picture = DecodeHeif(
+            file, [&](int width, int height) { heard = WriteHeifSize(outputFd, width, height); });
         if (!heard) return 1;
         return WriteHeifPicture(outputFd, picture.image) ? 0 : 1;
     } catch (const PictureBufferError& error) {
         return WriteHeifFailure(outputFd, error.number(), error.what()) ? 0 : 1;
     } catch (const std::bad_alloc&) {
-        return WriteHeifFailure(outputFd, picture_error::OutOfMemory, "no memory for the picture") ? 0 : 1;
+        return WriteHeifFailure(outputFd, picture_error::OutOfMemory, "no memory for the picture")
+                   ? 0
+                   : 1;
     }
 }
 

@@ -7,9 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -26,7 +26,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-[[noreturn]] void fail(std::int32_t number, const std::string& what) { throw PictureBufferError(number, what); }
+[[noreturn]] void fail(std::int32_t number, const std::string& what) {
+    throw PictureBufferError(number, what);
+}
 
 class Descriptor {
 public:
@@ -45,7 +47,9 @@ private:
 };
 
 // A copy of `fd` numbered 3 or above, closed in any program started later.
-Descriptor highCopy(int fd) { return Descriptor(::fcntl(fd, F_DUPFD_CLOEXEC, 3)); }
+Descriptor highCopy(int fd) {
+    return Descriptor(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
+}
 
 // The running decoder; killed and reaped when this goes, whatever it is doing.
 class DecoderProcess {
@@ -93,7 +97,9 @@ public:
     Got read(void* target, std::size_t size) {
         auto* out = static_cast<char*>(target);
         while (size > 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now())
+                    .count();
             if (left <= 0) return Got::TooLate;
             pollfd wait{fd_, POLLIN, 0};
             const int ready = ::poll(&wait, 1, int(std::min<long long>(left, 1000)));
@@ -120,7 +126,8 @@ private:
 
 pid_t startDecoder(const std::string& decoderPath, int input, int output) {
     posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0) fail(picture_error::OutOfMemory, "no memory for the picture");
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        fail(picture_error::OutOfMemory, "no memory for the picture");
     posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
     std::string name = kHeifDecoderName;
@@ -136,25 +143,28 @@ pid_t startDecoder(const std::string& decoderPath, int input, int output) {
 
 // Why the decoder gave no answer: its end, told from its wait status.
 [[noreturn]] void failSilent(DecoderProcess& process, Got got, Clock::time_point deadline) {
-    if (got == Got::TooLate) fail(picture_error::CorruptData, "the HEIF picture took too long to decode");
+    if (got == Got::TooLate)
+        fail(picture_error::CorruptData, "the HEIF picture took too long to decode");
     // Its output has ended, so it is ending; a decoder that lingers is killed all the same.
-    const std::optional<int> status = process.endedBy(std::min(deadline, Clock::now() + std::chrono::seconds(2)));
+    const std::optional<int> status =
+        process.endedBy(std::min(deadline, Clock::now() + std::chrono::seconds(2)));
     if (status && WIFSIGNALED(*status))
-        fail(picture_error::CorruptData,
-             "the HEIF decoder failed on the picture (signal " + std::to_string(WTERMSIG(*status)) + ")");
+        fail(picture_error::CorruptData, "the HEIF decoder failed on the picture (signal " +
+                                             std::to_string(WTERMSIG(*status)) + ")");
     fail(picture_error::CorruptData, "the HEIF decoder ended without a picture");
 }
 
 void checkSize(std::uint32_t width, std::uint32_t height) {
     if (width == 0 || height == 0 || width > 0x7fffffff || height > 0x7fffffff)
         fail(picture_error::CorruptData, "the HEIF decoder gave no picture size");
-    if (std::int64_t(width) * height > kMaxPicturePixels) fail(picture_error::TooLarge, "picture above the pixel limit");
+    if (std::int64_t(width) * height > kMaxPicturePixels)
+        fail(picture_error::TooLarge, "picture above the pixel limit");
 }
 
 bool isPictureError(std::int32_t number) {
-    for (std::int32_t known : {picture_error::NotThisFormat, picture_error::CannotOpen, picture_error::TooLarge,
-                               picture_error::CorruptData, picture_error::OutOfMemory,
-                               picture_error::UnsupportedCompression})
+    for (std::int32_t known : {picture_error::NotThisFormat, picture_error::CannotOpen,
+                               picture_error::TooLarge, picture_error::CorruptData,
+                               picture_error::OutOfMemory, picture_error::UnsupportedCompression})
         if (number == known) return true;
     return false;
 }
@@ -172,10 +182,12 @@ std::string HeifDecoderPath() {
 
 HeifPicture DecodeHeifWithDecoder(const RegularFile& file, const std::string& decoderPath,
                                   const HeifDecoderTimes& times) {
-    // Both numbered 3 or above, so that placing one as the decoder's 0 or 1 never overwrites the other.
+    // Both numbered 3 or above, so that placing one as the decoder's 0 or 1 never overwrites the
+    // other.
     const Descriptor input = highCopy(file.fd());
     int ends[2];
-    if (input.get() < 0 || ::pipe2(ends, O_CLOEXEC) != 0) fail(picture_error::CannotOpen, std::strerror(errno));
+    if (input.get() < 0 || ::pipe2(ends, O_CLOEXEC) != 0)
+        fail(picture_error::CannotOpen, std::strerror(errno));
     const Descriptor reading(ends[0]);
     Descriptor output = [&] {
         const Descriptor writeEnd(ends[1]);
@@ -201,8 +213,9 @@ HeifPicture DecodeHeifWithDecoder(const RegularFile& file, const std::string& de
             checkSize(width, height);
             announced.emplace(width, height);
             const double megapixels = double(width) * height / 1e6;
-            pipe.setDeadline(Clock::now() + times.toPixels +
-                             std::chrono::duration_cast<Clock::duration>(times.perMegapixel * megapixels));
+            pipe.setDeadline(
+                Clock::now() + times.toPixels +
+                std::chrono::duration_cast<Clock::duration>(times.perMegapixel * megapixels));
         } else if (std::memcmp(tag, "PICT", 4) == 0) {
             std::uint32_t alpha = 0;
             expect(pipe.number(width));
@@ -212,7 +225,8 @@ HeifPicture DecodeHeifWithDecoder(const RegularFile& file, const std::string& de
             if (alpha > 1 || (announced && *announced != std::pair(width, height)))
                 fail(picture_error::CorruptData, "the HEIF decoder gave a picture of another size");
             HeifPicture out;
-            out.image = QImage(int(width), int(height), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            out.image = QImage(int(width), int(height),
+                               alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
             if (out.image.isNull()) fail(picture_error::OutOfMemory, "no memory for the picture");
             const std::size_t row = std::size_t(width) * sizeof(QRgb);
             for (int y = 0; y < int(height); ++y) expect(pipe.read(out.image.scanLine(y), row));
@@ -224,7 +238,8 @@ HeifPicture DecodeHeifWithDecoder(const RegularFile& file, const std::string& de
             std::uint32_t length = 0;
             expect(pipe.number(number));
             expect(pipe.number(length));
-            if (length > kMaxHeifDecoderText) fail(picture_error::CorruptData, "the HEIF decoder answered nonsense");
+            if (length > kMaxHeifDecoderText)
+                fail(picture_error::CorruptData, "the HEIF decoder answered nonsense");
             std::string what(length, '\0');
             expect(pipe.read(what.data(), length));
             fail(isPictureError(number) ? number : picture_error::CorruptData, what);

@@ -17,7 +17,8 @@ namespace moravin {
 struct HeifDecoderTimes {
     std::chrono::milliseconds toSize{3000};
     std::chrono::milliseconds toPixels{3000};
-    std::chrono::milliseconds perMegapixel{250};  // added to toPixels: a 100-megapixel photograph gets 28 s
+    std::chrono::milliseconds perMegapixel{
+        250};  // added to toPixels: a 100-megapixel photograph gets 28 s
 };
 
 // The decoder to start: MORAVIN_HEIF_DECODER when set (the test trees), else the one next to the

@@ -31,7 +31,9 @@ std::string typeName(std::uint32_t type) {
 struct Refusal {
     HeifItemFault fault;
 };
-[[noreturn]] void refuse(std::string why) { throw Refusal{{std::move(why), false}}; }
+[[noreturn]] void refuse(std::string why) {
+    throw Refusal{{std::move(why), false}};
+}
 
 // The file's bytes: small reads (box headers) come from a window kept in memory, so that a file
 // of many small boxes costs few system calls.
@@ -76,7 +78,7 @@ struct Box {
     std::uint64_t begin = 0;
     std::uint64_t payload = 0;  // after the header (and a 'uuid' box's extended type)
     std::uint64_t end = 0;
-    bool pastParent = false;    // its size runs past the end of what holds it
+    bool pastParent = false;  // its size runs past the end of what holds it
 };
 
 // The box at `at` among children that end at `parentEnd`; nothing when fewer than a header's
@@ -111,7 +113,8 @@ std::optional<Box> boxAt(Reader& bytes, std::uint64_t at, std::uint64_t parentEn
 // A box read whole into memory, parsed field by field; a field past its end is a fault.
 class BoxBytes {
 public:
-    BoxBytes(std::vector<std::uint8_t> bytes, std::uint32_t type) : bytes_(std::move(bytes)), type_(type) {}
+    BoxBytes(std::vector<std::uint8_t> bytes, std::uint32_t type)
+        : bytes_(std::move(bytes)), type_(type) {}
 
     std::uint64_t size() const { return bytes_.size(); }
 
@@ -146,22 +149,27 @@ private:
 enum class ItemKind : std::uint8_t { Coded, Derived, NotPicture };
 
 ItemKind kindOf(std::uint32_t type) {
-    if (type == fourcc("grid") || type == fourcc("iden") || type == fourcc("iovl")) return ItemKind::Derived;
-    if (type == fourcc("hvc1") || type == fourcc("av01") || type == fourcc("vvc1")) return ItemKind::Coded;
+    if (type == fourcc("grid") || type == fourcc("iden") || type == fourcc("iovl"))
+        return ItemKind::Derived;
+    if (type == fourcc("hvc1") || type == fourcc("av01") || type == fourcc("vvc1"))
+        return ItemKind::Coded;
     return ItemKind::NotPicture;
 }
 
 // The items of one 'meta' box and how they are made of one another.
 struct MetaItems {
     std::unordered_map<ItemId, ItemKind> kinds;
-    std::unordered_map<ItemId, std::uint32_t> derivedTypes;      // the first entry's type of each derived item
-    std::unordered_map<ItemId, std::vector<ItemId>> madeOf;       // 'dimg': a derived picture's inputs
-    std::unordered_map<ItemId, std::vector<ItemId>> auxiliaries;  // 'auxl' turned round: a picture's alpha or depth
+    std::unordered_map<ItemId, std::uint32_t>
+        derivedTypes;  // the first entry's type of each derived item
+    std::unordered_map<ItemId, std::vector<ItemId>> madeOf;  // 'dimg': a derived picture's inputs
+    std::unordered_map<ItemId, std::vector<ItemId>>
+        auxiliaries;  // 'auxl' turned round: a picture's alpha or depth
     std::optional<ItemId> primary;
     std::optional<BoxBytes> locations;  // the 'iloc' box, read only for the items it is asked about
     std::optional<Box> itemData;        // the 'idat' box, where the file itself
 
-    // An id given twice counts as a picture only if every entry says so, and as derived if any does.
+    // An id given twice counts as a picture only if every entry says so, and as derived if any
+    // does.
     void add(ItemId id, ItemKind kind) {
         auto [at, fresh] = kinds.emplace(id, kind);
         if (fresh || at->second == ItemKind::NotPicture) return;
@@ -175,7 +183,8 @@ struct MetaItems {
 };
 
 BoxBytes readWhole(FileBytes& file, const Box& box) {
-    if (box.pastParent) refuse("the '" + typeName(box.type) + "' box runs past the end of the file");
+    if (box.pastParent)
+        refuse("the '" + typeName(box.type) + "' box runs past the end of the file");
     const std::uint64_t length = box.end - box.begin;
     if (length > kMaxHeifItemBoxBytes) refuse("the '" + typeName(box.type) + "' box is too large");
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
@@ -213,7 +222,8 @@ void readItemInfo(const BoxBytes& bytes, const Box& box, MetaItems& items) {
         std::uint64_t field = entry->payload;
         const auto entryVersion = bytes.number(field, 1);
         field += 3;
-        if (entryVersion > 3) refuse("an item entry of unknown version " + std::to_string(entryVersion));
+        if (entryVersion > 3)
+            refuse("an item entry of unknown version " + std::to_string(entryVersion));
         const auto id = ItemId(bytes.number(field, entryVersion == 3 ? 4 : 2));
         std::uint32_t type = 0;  // versions 0 and 1 name no item type
         if (entryVersion >= 2) {
@@ -253,14 +263,16 @@ void readReferences(const BoxBytes& bytes, const Box& box, MetaItems& items) {
 MetaItems readMeta(FileBytes& file, const Box& meta) {
     if (meta.pastParent) refuse("the 'meta' box runs past the end of the file");
     MetaItems items;
-    bool seenPrimary = false, seenInfo = false, seenReferences = false, seenLocations = false, seenData = false;
+    bool seenPrimary = false, seenInfo = false, seenReferences = false, seenLocations = false,
+         seenData = false;
     const auto once = [](bool& seen, std::uint32_t type) {
         if (seen) refuse("the 'meta' box holds two '" + typeName(type) + "' boxes");
         seen = true;
     };
     std::uint64_t at = meta.payload + 4;  // past its version and flags
     while (const std::optional<Box> child = boxAt(file, at, meta.end)) {
-        if (child->pastParent) refuse("a '" + typeName(child->type) + "' box runs past its 'meta' box");
+        if (child->pastParent)
+            refuse("a '" + typeName(child->type) + "' box runs past its 'meta' box");
         at = child->end;
         if (child->type == fourcc("pitm")) {
             once(seenPrimary, child->type);
@@ -295,13 +307,16 @@ public:
 private:
     int visit(ItemId id, int depth) {
         if (depth > kMaxHeifDerivationDepth)
-            refuse("derived pictures are nested more than " + std::to_string(kMaxHeifDerivationDepth) + " deep");
+            refuse("derived pictures are nested more than " +
+                   std::to_string(kMaxHeifDerivationDepth) + " deep");
         if (const auto known = height_.find(id); known != height_.end()) {
             if (depth + known->second > kMaxHeifDerivationDepth)
-                refuse("derived pictures are nested more than " + std::to_string(kMaxHeifDerivationDepth) + " deep");
+                refuse("derived pictures are nested more than " +
+                       std::to_string(kMaxHeifDerivationDepth) + " deep");
             return known->second;
         }
-        if (!open_.insert(id).second) refuse("item " + std::to_string(id) + " is derived from itself");
+        if (!open_.insert(id).second)
+            refuse("item " + std::to_string(id) + " is derived from itself");
         int height = 0;
         const auto follow = [&](ItemId next) {
             if (items_.find(next)) height = std::max(height, visit(next, depth + 1) + 1);
@@ -336,18 +351,19 @@ std::unordered_set<ItemId> checkPrimaryInputs(const MetaItems& items) {
         const ItemId id = pending.back();
         pending.pop_back();
         const ItemKind* kind = items.find(id);
-        if (!kind || *kind == ItemKind::NotPicture) continue;  // the primary itself: libheif refuses it
+        if (!kind || *kind == ItemKind::NotPicture)
+            continue;  // the primary itself: libheif refuses it
         if (*kind == ItemKind::Derived) derived.insert(id);
         if (*kind == ItemKind::Derived)
             if (const auto inputs = items.madeOf.find(id); inputs != items.madeOf.end())
                 for (ItemId input : inputs->second) {
                     const ItemKind* inputKind = items.find(input);
                     if (!inputKind)
-                        refuse("picture item " + std::to_string(id) + " is made of item " + std::to_string(input) +
-                               ", which the file does not hold");
+                        refuse("picture item " + std::to_string(id) + " is made of item " +
+                               std::to_string(input) + ", which the file does not hold");
                     if (*inputKind == ItemKind::NotPicture)
-                        refuse("picture item " + std::to_string(id) + " is made of item " + std::to_string(input) +
-                               ", which is not a picture");
+                        refuse("picture item " + std::to_string(id) + " is made of item " +
+                               std::to_string(input) + ", which is not a picture");
                     reach(input);
                 }
         if (const auto aux = items.auxiliaries.find(id); aux != items.auxiliaries.end())
@@ -367,8 +383,8 @@ struct Extent {
     std::uint64_t length;  // 0: to the end of the file or the 'idat' box
 };
 
-std::unordered_map<ItemId, std::vector<Extent>> extentsOf(const MetaItems& items,
-                                                          const std::unordered_set<ItemId>& wanted) {
+std::unordered_map<ItemId, std::vector<Extent>> extentsOf(
+    const MetaItems& items, const std::unordered_set<ItemId>& wanted) {
     std::unordered_map<ItemId, std::vector<Extent>> out;
     if (!items.locations || wanted.empty()) return out;
     const BoxBytes& bytes = *items.locations;
@@ -377,7 +393,8 @@ std::unordered_map<ItemId, std::vector<Extent>> extentsOf(const MetaItems& items
     at += 3;
     if (version > 2) refuse("an 'iloc' box of unknown version " + std::to_string(version));
     const auto sizes = bytes.number(at, 2);
-    const std::size_t offsetSize = (sizes >> 12) & 15, lengthSize = (sizes >> 8) & 15, baseSize = (sizes >> 4) & 15;
+    const std::size_t offsetSize = (sizes >> 12) & 15, lengthSize = (sizes >> 8) & 15,
+                      baseSize = (sizes >> 4) & 15;
     const std::size_t indexSize = version == 0 ? 0 : sizes & 15;
     for (std::size_t size : {offsetSize, lengthSize, baseSize, indexSize})
         if (size != 0 && size != 4 && size != 8) refuse("an 'iloc' box of unknown field sizes");
@@ -395,7 +412,8 @@ std::unordered_map<ItemId, std::vector<Extent>> extentsOf(const MetaItems& items
             const std::uint64_t offset = bytes.number(at, offsetSize);
             const std::uint64_t length = bytes.number(at, lengthSize);
             // An offset past 64 bits reads nothing; libheif refuses it.
-            if (keep && offset <= UINT64_MAX - base) found.push_back({method == 1, base + offset, length});
+            if (keep && offset <= UINT64_MAX - base)
+                found.push_back({method == 1, base + offset, length});
         }
         if (keep) out.emplace(id, std::move(found));
     }
@@ -403,35 +421,39 @@ std::unordered_map<ItemId, std::vector<Extent>> extentsOf(const MetaItems& items
 }
 
 // Up to `wanted` of the first bytes of an item, as far as its extents hold them.
-std::vector<std::uint8_t> itemHead(FileBytes& file, const MetaItems& items, const std::vector<Extent>& extents,
-                                   std::size_t wanted) {
+std::vector<std::uint8_t> itemHead(FileBytes& file, const MetaItems& items,
+                                   const std::vector<Extent>& extents, std::size_t wanted) {
     std::vector<std::uint8_t> head;
     for (const Extent& extent : extents) {
         if (head.size() >= wanted) break;
         std::uint64_t start = extent.offset, end = file.size();
         if (extent.inItemData) {
-            if (!items.itemData || extent.offset > items.itemData->end - items.itemData->payload) break;
+            if (!items.itemData || extent.offset > items.itemData->end - items.itemData->payload)
+                break;
             start = items.itemData->payload + extent.offset;
             end = items.itemData->end;
         }
         if (start > end) break;
-        const std::uint64_t length = extent.length == 0 ? end - start : std::min(extent.length, end - start);
+        const std::uint64_t length =
+            extent.length == 0 ? end - start : std::min(extent.length, end - start);
         const std::size_t take = std::size_t(std::min<std::uint64_t>(length, wanted - head.size()));
         std::vector<std::uint8_t> part(take);
         if (!file.read(start, part)) break;
         head.insert(head.end(), part.begin(), part.end());
-        if (take < length || length < extent.length) break;  // cut short: what follows is not this item's
+        if (take < length || length < extent.length)
+            break;  // cut short: what follows is not this item's
     }
     return head;
 }
 
 // Each grid's and overlay's canvas, as its own description gives it, within the pixel limit.
-void checkCanvases(FileBytes& file, const MetaItems& items, const std::unordered_set<ItemId>& derived,
-                   std::int64_t maxPixels) {
+void checkCanvases(FileBytes& file, const MetaItems& items,
+                   const std::unordered_set<ItemId>& derived, std::int64_t maxPixels) {
     std::unordered_set<ItemId> canvases;
     for (ItemId id : derived)
         if (const auto type = items.derivedTypes.find(id);
-            type != items.derivedTypes.end() && (type->second == fourcc("grid") || type->second == fourcc("iovl")))
+            type != items.derivedTypes.end() &&
+            (type->second == fourcc("grid") || type->second == fourcc("iovl")))
             canvases.insert(id);
     for (const auto& [id, extents] : extentsOf(items, canvases)) {
         const bool grid = items.derivedTypes.at(id) == fourcc("grid");
@@ -445,8 +467,9 @@ void checkCanvases(FileBytes& file, const MetaItems& items, const std::unordered
         const std::uint64_t w = bigEndian(std::span(head).subspan(sizesAt, width));
         const std::uint64_t h = bigEndian(std::span(head).subspan(sizesAt + width, width));
         if (w * h > std::uint64_t(maxPixels))
-            throw Refusal{{"the canvas of picture item " + std::to_string(id) + " is " + std::to_string(w) + "x" +
-                               std::to_string(h) + ", above the pixel limit",
+            throw Refusal{{"the canvas of picture item " + std::to_string(id) + " is " +
+                               std::to_string(w) + "x" + std::to_string(h) +
+                               ", above the pixel limit",
                            true}};
     }
 }

@@ -16,7 +16,9 @@ namespace moravin {
 
 namespace {
 
-[[noreturn]] void fail(std::int32_t number, const std::string& what) { throw PictureBufferError(number, what); }
+[[noreturn]] void fail(std::int32_t number, const std::string& what) {
+    throw PictureBufferError(number, what);
+}
 
 // libheif reads through this: positioned reads on the descriptor, nothing held in memory.
 struct FileCursor {
@@ -25,7 +27,9 @@ struct FileCursor {
     std::int64_t position = 0;
 };
 
-std::int64_t cursorPosition(void* data) { return static_cast<FileCursor*>(data)->position; }
+std::int64_t cursorPosition(void* data) {
+    return static_cast<FileCursor*>(data)->position;
+}
 
 // Exactly out.size() bytes at `offset`; false when the file does not hold them.
 bool readAt(int fd, std::uint64_t offset, std::span<std::uint8_t> out) {
@@ -42,7 +46,8 @@ bool readAt(int fd, std::uint64_t offset, std::span<std::uint8_t> out) {
 int cursorRead(void* target, size_t size, void* data) {
     auto* cursor = static_cast<FileCursor*>(data);
     // A read past the file's end is libheif asking for bytes the file does not hold.
-    if (!readAt(cursor->fd, std::uint64_t(cursor->position), std::span(static_cast<std::uint8_t*>(target), size)))
+    if (!readAt(cursor->fd, std::uint64_t(cursor->position),
+                std::span(static_cast<std::uint8_t*>(target), size)))
         return 1;
     cursor->position += std::int64_t(size);
     return 0;
@@ -71,11 +76,13 @@ struct ImageFree {
 };
 
 std::uint32_t be32(std::span<const std::uint8_t> b, std::size_t at) {
-    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3];
+    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 |
+           std::uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
 
 bool isHeifBrand(std::span<const std::uint8_t> brand) {
-    static const char* const brands[] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1", "avif", "avis"};
+    static const char* const brands[] = {"heic", "heix", "heim", "heis", "hevc",
+                                         "hevx", "mif1", "msf1", "avif", "avis"};
     for (const char* b : brands)
         if (std::memcmp(brand.data(), b, 4) == 0) return true;
     return false;
@@ -96,13 +103,16 @@ bool LooksLikeHeif(std::span<const std::uint8_t> head) {
     return false;
 }
 
-HeifPicture DecodeHeif(const RegularFile& file, const std::function<void(int width, int height)>& onSize) {
+HeifPicture DecodeHeif(const RegularFile& file,
+                       const std::function<void(int width, int height)>& onSize) {
     // Items libheif would abort the process on, or take minutes over, never reach it.
     const int fd = file.fd();
     const std::optional<HeifItemFault> fault = FindHeifItemFault(
-        file.size(), [fd](std::uint64_t offset, std::span<std::uint8_t> out) { return readAt(fd, offset, out); },
+        file.size(),
+        [fd](std::uint64_t offset, std::span<std::uint8_t> out) { return readAt(fd, offset, out); },
         kMaxPicturePixels);
-    if (fault && fault->tooLarge) fail(picture_error::TooLarge, "picture above the pixel limit: " + fault->what);
+    if (fault && fault->tooLarge)
+        fail(picture_error::TooLarge, "picture above the pixel limit: " + fault->what);
     if (fault) fail(picture_error::CorruptData, "corrupt HEIF picture: " + fault->what);
 
     FileCursor cursor{file.fd(), std::int64_t(file.size())};
@@ -127,20 +137,24 @@ HeifPicture DecodeHeif(const RegularFile& file, const std::function<void(int wid
     const int width = heif_image_handle_get_width(handle.get());
     const int height = heif_image_handle_get_height(handle.get());
     if (width <= 0 || height <= 0) fail(picture_error::CorruptData, "the picture has no size");
-    if (std::int64_t(width) * height > kMaxPicturePixels) fail(picture_error::TooLarge, "picture above the pixel limit");
+    if (std::int64_t(width) * height > kMaxPicturePixels)
+        fail(picture_error::TooLarge, "picture above the pixel limit");
     if (onSize) onSize(width, height);
 
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
     heif_image* rawImage = nullptr;
     error = heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
-                              alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr);
+                              alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
+                              nullptr);
     std::unique_ptr<heif_image, ImageFree> decoded(rawImage);
-    if (error.code == heif_error_Unsupported_feature || error.code == heif_error_Unsupported_filetype)
+    if (error.code == heif_error_Unsupported_feature ||
+        error.code == heif_error_Unsupported_filetype)
         fail(picture_error::UnsupportedCompression, error.message);
     if (error.code != heif_error_Ok || !decoded) fail(picture_error::CorruptData, error.message);
 
     int stride = 0;
-    const std::uint8_t* planes = heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
+    const std::uint8_t* planes =
+        heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
     const int planeWidth = heif_image_get_width(decoded.get(), heif_channel_interleaved);
     const int planeHeight = heif_image_get_height(decoded.get(), heif_channel_interleaved);
     if (!planes || planeWidth != width || planeHeight != height)

@@ -33,6 +33,7 @@ struct HeifPicture {
 // TooLarge, CorruptData, UnsupportedCompression (a codec this libheif lacks) or OutOfMemory.
 // The program decodes through DecodeHeifIsolated (heif_isolated_decode.h) instead: this runs in
 // the decoder process and under the fuzzer.
-HeifPicture DecodeHeif(const RegularFile& file, const std::function<void(int width, int height)>& onSize = {});
+HeifPicture DecodeHeif(const RegularFile& file,
+                       const std::function<void(int width, int height)>& onSize = {});
 
 }  // namespace moravin

@@ -7,16 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 #include <turbojpeg.h>
 
 #include "imaging/picture_buffer.h"
@@ -25,7 +25,9 @@
 namespace moravin {
 namespace {
 
-[[noreturn]] void fail(std::int32_t number, const std::string& what) { throw PictureBufferError(number, what); }
+[[noreturn]] void fail(std::int32_t number, const std::string& what) {
+    throw PictureBufferError(number, what);
+}
 
 // Progressive files with absurd numbers of scans are refused rather than decoded for minutes.
 constexpr int kMaxScans = 500;
@@ -95,14 +97,16 @@ void checkScans(j_common_ptr cinfo) {
     auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (d->input_scan_number > kMaxScans) {
         auto* limit = reinterpret_cast<ScanLimit*>(cinfo->progress);
-        std::snprintf(limit->error->message, sizeof limit->error->message, "more than %d scans", kMaxScans);
+        std::snprintf(limit->error->message, sizeof limit->error->message, "more than %d scans",
+                      kMaxScans);
         std::longjmp(limit->error->jump, 1);
     }
 }
 
 // One decompressor reading one source; every libjpeg call on it goes through runGuarded.
 struct Decompressor {
-    explicit Decompressor(const JpegSource& from, JpegCoefficientLayout layout = JpegCoefficientLayout::Automatic)
+    explicit Decompressor(const JpegSource& from,
+                          JpegCoefficientLayout layout = JpegCoefficientLayout::Automatic)
         : layout(layout) {
         cinfo.err = jpeg_std_error(&error.pub);
         error.pub.error_exit = onError;
@@ -151,7 +155,8 @@ struct Decompressor {
 
 std::int32_t classify(const char* message) {
     const std::string text = message;
-    if (text.find("nsupported") != std::string::npos || text.find("not supported") != std::string::npos)
+    if (text.find("nsupported") != std::string::npos ||
+        text.find("not supported") != std::string::npos)
         return picture_error::UnsupportedJpeg;
     return picture_error::CorruptData;
 }
@@ -169,12 +174,15 @@ QList<QRgb> greyRamp() {
     return table;
 }
 
-int scaledExtent(int extent, int eighths) { return int((std::int64_t(extent) * eighths + 7) / 8); }
+int scaledExtent(int extent, int eighths) {
+    return int((std::int64_t(extent) * eighths + 7) / 8);
+}
 
 int chooseEighths(const JpegInfo& info, int minWidth, int minHeight) {
     if (minWidth <= 0 || minHeight <= 0) return 8;
     for (int n = 1; n < 8; ++n)  // never enlarge in the decoder
-        if (scaledExtent(info.width, n) >= minWidth && scaledExtent(info.height, n) >= minHeight) return n;
+        if (scaledExtent(info.width, n) >= minWidth && scaledExtent(info.height, n) >= minHeight)
+            return n;
     return 8;
 }
 
@@ -220,11 +228,13 @@ long long JpegSource::read(long long offset, unsigned char* out, long long size)
 
 JpegInfo ReadJpegInfo(const JpegSource& source) {
     unsigned char head[3] = {};
-    if (source.read(0, head, 3) < 3 || head[0] != 0xFF || head[1] != 0xD8) fail(picture_error::NotThisFormat, "not a JPEG file");
+    if (source.read(0, head, 3) < 3 || head[0] != 0xFF || head[1] != 0xD8)
+        fail(picture_error::NotThisFormat, "not a JPEG file");
     Decompressor d(source);
     if (!runGuarded(d, [&] { d.start(true); })) fail(classify(d.error.message), d.error.message);
     const jpeg_decompress_struct& c = d.cinfo;
-    if (c.image_width == 0 || c.image_height == 0) fail(picture_error::CorruptData, "JPEG without size");
+    if (c.image_width == 0 || c.image_height == 0)
+        fail(picture_error::CorruptData, "JPEG without size");
     if (std::int64_t(c.image_width) * c.image_height > kMaxPicturePixels)
         fail(picture_error::TooLarge, "JPEG above the pixel limit");
     JpegInfo info;
@@ -233,14 +243,17 @@ JpegInfo ReadJpegInfo(const JpegSource& source) {
     info.grey = c.jpeg_color_space == JCS_GRAYSCALE;
     info.cmyk = c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK;
     for (jpeg_saved_marker_ptr m = c.marker_list; m; m = m->next)
-        if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
+        if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 &&
+            std::memcmp(m->data, "Exif\0\0", 6) == 0) {
             info.orientation = ExifOrientation(m->data, m->data_length);
             break;
         }
     return info;
 }
 
-JpegInfo ReadJpegInfo(const QByteArray& data) { return ReadJpegInfo(*JpegSource::FromBytes(data)); }
+JpegInfo ReadJpegInfo(const QByteArray& data) {
+    return ReadJpegInfo(*JpegSource::FromBytes(data));
+}
 
 QSize JpegDecodeSize(const JpegInfo& info, int minWidth, int minHeight) {
     const int n = chooseEighths(info, minWidth, minHeight);
@@ -250,7 +263,8 @@ QSize JpegDecodeSize(const JpegInfo& info, int minWidth, int minHeight) {
 JpegDecodeTarget PrepareJpegDecode(const JpegInfo& info, int minWidth, int minHeight) {
     JpegDecodeTarget target;
     target.scaleEighths = chooseEighths(info, minWidth, minHeight);
-    const int w = scaledExtent(info.width, target.scaleEighths), h = scaledExtent(info.height, target.scaleEighths);
+    const int w = scaledExtent(info.width, target.scaleEighths),
+              h = scaledExtent(info.height, target.scaleEighths);
     target.image = info.grey ? QImage(w, h, QImage::Format_Indexed8) : ScreenImage(w, h);
     if (target.image.isNull()) fail(picture_error::OutOfMemory, "no memory for the picture");
     return target;
@@ -285,7 +299,8 @@ void DecodeJpegInto(const JpegSource& source, const JpegInfo& info, JpegDecodeTa
     });
     target.coefficientBytes = d.arrays.heldBytes;
     if (!ok) fail(classify(d.error.message), d.error.message);
-    if (!sizeMatches) fail(picture_error::CorruptData, "the JPEG changed since its header was read");
+    if (!sizeMatches)
+        fail(picture_error::CorruptData, "the JPEG changed since its header was read");
     if (info.grey) {
         out.setColorTable(greyRamp());
     } else if (info.cmyk) {
@@ -302,17 +317,20 @@ void DecodeJpegInto(const JpegSource& source, const JpegInfo& info, JpegDecodeTa
 }
 
 int JpegShrinkEighths(const JpegInfo& info, int width, int height) {
-    if (info.grey || info.cmyk || width <= 0 || height <= 0 || width > info.width || height > info.height ||
-        (width == info.width && height == info.height))
+    if (info.grey || info.cmyk || width <= 0 || height <= 0 || width > info.width ||
+        height > info.height || (width == info.width && height == info.height))
         return 0;
     for (int n = 1; n <= 8; ++n)
-        if (scaledExtent(info.width, n) == width && scaledExtent(info.height, n) == height) return 0;
+        if (scaledExtent(info.width, n) == width && scaledExtent(info.height, n) == height)
+            return 0;
     for (int n : {1, 2, 4})
-        if (scaledExtent(info.width, n) >= width && scaledExtent(info.height, n) >= height) return n;
+        if (scaledExtent(info.width, n) >= width && scaledExtent(info.height, n) >= height)
+            return n;
     return 8;
 }
 
-void DecodeJpegShrunkInto(const JpegSource& source, const JpegInfo& info, int eighths, QImage& target) {
+void DecodeJpegShrunkInto(const JpegSource& source, const JpegInfo& info, int eighths,
+                          QImage& target) {
     const int w = scaledExtent(info.width, eighths), h = scaledExtent(info.height, eighths);
     if (target.format() != QImage::Format_RGB32 || target.width() > w || target.height() > h)
         fail(picture_error::BadArgument, "a reduced decode cannot enlarge");
@@ -334,7 +352,8 @@ void DecodeJpegShrunkInto(const JpegSource& source, const JpegInfo& info, int ei
         }
         jpeg_start_decompress(&c);
         JSAMPROW pointers[kRows];
-        for (int i = 0; i < kRows; ++i) pointers[i] = reinterpret_cast<JSAMPROW>(rows.data() + std::size_t(w) * i);
+        for (int i = 0; i < kRows; ++i)
+            pointers[i] = reinterpret_cast<JSAMPROW>(rows.data() + std::size_t(w) * i);
         while (c.output_scanline < c.output_height) {
             const unsigned count = std::min<unsigned>(kRows, c.output_height - c.output_scanline);
             const unsigned got = jpeg_read_scanlines(&c, pointers, count);
@@ -343,7 +362,8 @@ void DecodeJpegShrunkInto(const JpegSource& source, const JpegInfo& info, int ei
         }
     });
     if (!ok) fail(classify(d.error.message), d.error.message);
-    if (!sizeMatches) fail(picture_error::CorruptData, "the JPEG changed since its header was read");
+    if (!sizeMatches)
+        fail(picture_error::CorruptData, "the JPEG changed since its header was read");
     shrinker.finish();
 }
 
@@ -354,14 +374,16 @@ QImage DecodeJpeg(const QByteArray& data, const JpegInfo& info, int minWidth, in
 }
 
 QByteArray EncodeJpeg(const QImage& image, int quality) {
-    const QImage rgb = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+    const QImage rgb = image.format() == QImage::Format_RGB32
+                           ? image
+                           : image.convertToFormat(QImage::Format_RGB32);
     if (rgb.isNull()) fail(picture_error::NoPicture, "nothing to encode");
     Handle c;
     if (!c.h) fail(picture_error::OutOfMemory, "no JPEG encoder");
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
-    if (tjCompress2(c.h, rgb.constBits(), rgb.width(), int(rgb.bytesPerLine()), rgb.height(), TJPF_BGRX, &jpeg, &size,
-                    TJSAMP_420, quality, 0) != 0) {
+    if (tjCompress2(c.h, rgb.constBits(), rgb.width(), int(rgb.bytesPerLine()), rgb.height(),
+                    TJPF_BGRX, &jpeg, &size, TJSAMP_420, quality, 0) != 0) {
         if (jpeg) tjFree(jpeg);
         fail(picture_error::WriteFailed, tjGetErrorStr2(c.h));
     }

@@ -39,7 +39,7 @@ struct JpegInfo {
     int width = 0;
     int height = 0;
     bool grey = false;
-    bool cmyk = false;  // CMYK and YCCK pictures are converted to RGB
+    bool cmyk = false;    // CMYK and YCCK pictures are converted to RGB
     int orientation = 1;  // EXIF orientation (1 to 8): how the stored pixels are turned to show
 };
 
@@ -55,7 +55,8 @@ QSize JpegDecodeSize(const JpegInfo& info, int minWidth, int minHeight);
 // Decodes at JpegDecodeSize(info, minWidth, minHeight): Format_Indexed8 with a grey ramp for
 // grey pictures, else Format_RGB32. A damaged or cut stream decodes as far as it goes (the
 // rest is grey); a stream the decoder cannot read throws PictureBufferError.
-QImage DecodeJpeg(const QByteArray& data, const JpegInfo& info, int minWidth = 0, int minHeight = 0);
+QImage DecodeJpeg(const QByteArray& data, const JpegInfo& info, int minWidth = 0,
+                  int minHeight = 0);
 
 // How a multi-scan (progressive) picture keeps its DCT coefficients until its output pass:
 // Automatic keeps them compact where the picture is large and decoded at a reduced scale (the
@@ -83,7 +84,8 @@ int JpegShrinkEighths(const JpegInfo& info, int width, int height);
 // Decodes at `eighths` and area-averages every row as it comes into target (RGB32, its size at
 // most the scaled picture's), so that the scaled picture is never held. Throws like
 // DecodeJpegInto.
-void DecodeJpegShrunkInto(const JpegSource& source, const JpegInfo& info, int eighths, QImage& target);
+void DecodeJpegShrunkInto(const JpegSource& source, const JpegInfo& info, int eighths,
+                          QImage& target);
 
 // Encodes a picture (any storage format) as a baseline JFIF file at quality 1..100.
 QByteArray EncodeJpeg(const QImage& image, int quality);

@@ -23,19 +23,19 @@ struct CoefficientArray {
     JDIMENSION blocksPerRow;
     JDIMENSION rows;
     JDIMENSION maxAccess;  // the most rows one access asks for
-    int component;  // the request's place: components request their arrays in order
-    unsigned char* base;  // the mapping (full or packed blocks)
+    int component;         // the request's place: components request their arrays in order
+    unsigned char* base;   // the mapping (full or packed blocks)
     std::size_t bytes;
     std::size_t rowBytes;
-    std::size_t released;  // bytes from the start given back
-    JDIMENSION packedRows;  // compact: rows from this one on were never packed, so are zero
+    std::size_t released;    // bytes from the start given back
+    JDIMENSION packedRows;   // compact: rows from this one on were never packed, so are zero
     JBLOCKROW* rowPointers;  // whole: every row
     // Compact only (zoneSize 0 for a whole array).
     int zoneSize;  // the reduced inverse DCT's size N, 1 to 7
     std::size_t blockBytes;
-    JBLOCKROW* window;  // maxAccess rows from windowStart
-    JBLOCKROW* spare;  // as many, to rebuild the window in
-    JBLOCKROW* freed;  // as many, the buffers of the rows a move leaves
+    JBLOCKROW* window;     // maxAccess rows from windowStart
+    JBLOCKROW* spare;      // as many, to rebuild the window in
+    JBLOCKROW* freed;      // as many, the buffers of the rows a move leaves
     unsigned char* dirty;  // per window row: written since it was unpacked
     unsigned char* spareDirty;
     JDIMENSION windowStart;
@@ -144,7 +144,8 @@ void unpackRow(const unsigned char* in, JBLOCK* blocks, JDIMENSION count, bool w
         if (writable) {
             std::uint64_t mask;
             std::memcpy(&mask, in, 8);
-            for (int r = 0; r < 8; ++r) std::memcpy(block + 8 * r, kStandInRows.rows[(mask >> (8 * r)) & 0xFF], 16);
+            for (int r = 0; r < 8; ++r)
+                std::memcpy(block + 8 * r, kStandInRows.rows[(mask >> (8 * r)) & 0xFF], 16);
         } else {
             std::memset(block, 0, sizeof(JBLOCK));
         }
@@ -164,13 +165,20 @@ void packRowOf(CoefficientArray& a, JDIMENSION row, const JBLOCK* blocks) {
     a.packedRows = std::max(a.packedRows, row + 1);
     unsigned char* out = a.base + a.rowBytes * row;
     switch (a.zoneSize) {
-        case 1: return packRow<1>(blocks, out, a.blocksPerRow);
-        case 2: return packRow<2>(blocks, out, a.blocksPerRow);
-        case 3: return packRow<3>(blocks, out, a.blocksPerRow);
-        case 4: return packRow<4>(blocks, out, a.blocksPerRow);
-        case 5: return packRow<5>(blocks, out, a.blocksPerRow);
-        case 6: return packRow<6>(blocks, out, a.blocksPerRow);
-        default: return packRow<7>(blocks, out, a.blocksPerRow);
+        case 1:
+            return packRow<1>(blocks, out, a.blocksPerRow);
+        case 2:
+            return packRow<2>(blocks, out, a.blocksPerRow);
+        case 3:
+            return packRow<3>(blocks, out, a.blocksPerRow);
+        case 4:
+            return packRow<4>(blocks, out, a.blocksPerRow);
+        case 5:
+            return packRow<5>(blocks, out, a.blocksPerRow);
+        case 6:
+            return packRow<6>(blocks, out, a.blocksPerRow);
+        default:
+            return packRow<7>(blocks, out, a.blocksPerRow);
     }
 }
 
@@ -181,13 +189,20 @@ void unpackRowOf(const CoefficientArray& a, JDIMENSION row, JBLOCK* blocks, bool
     }
     const unsigned char* in = a.base + a.rowBytes * row;
     switch (a.zoneSize) {
-        case 1: return unpackRow<1>(in, blocks, a.blocksPerRow, writable);
-        case 2: return unpackRow<2>(in, blocks, a.blocksPerRow, writable);
-        case 3: return unpackRow<3>(in, blocks, a.blocksPerRow, writable);
-        case 4: return unpackRow<4>(in, blocks, a.blocksPerRow, writable);
-        case 5: return unpackRow<5>(in, blocks, a.blocksPerRow, writable);
-        case 6: return unpackRow<6>(in, blocks, a.blocksPerRow, writable);
-        default: return unpackRow<7>(in, blocks, a.blocksPerRow, writable);
+        case 1:
+            return unpackRow<1>(in, blocks, a.blocksPerRow, writable);
+        case 2:
+            return unpackRow<2>(in, blocks, a.blocksPerRow, writable);
+        case 3:
+            return unpackRow<3>(in, blocks, a.blocksPerRow, writable);
+        case 4:
+            return unpackRow<4>(in, blocks, a.blocksPerRow, writable);
+        case 5:
+            return unpackRow<5>(in, blocks, a.blocksPerRow, writable);
+        case 6:
+            return unpackRow<6>(in, blocks, a.blocksPerRow, writable);
+        default:
+            return unpackRow<7>(in, blocks, a.blocksPerRow, writable);
     }
 }
 
@@ -207,7 +222,9 @@ void flushWindow(CoefficientArray& a) {
 void moveWindow(CoefficientArray& a, JDIMENSION start) {
     const JDIMENSION size = a.maxAccess, old = a.windowStart;
     const bool loaded = a.windowLoaded;
-    auto within = [size](JDIMENSION row, JDIMENSION from) { return row >= from && row - from < size; };
+    auto within = [size](JDIMENSION row, JDIMENSION from) {
+        return row >= from && row - from < size;
+    };
     JDIMENSION freeCount = 0;
     for (JDIMENSION i = 0; i < size; ++i) {
         const JDIMENSION row = old + i;
@@ -245,8 +262,8 @@ void releaseRowsAbove(CoefficientArray& a, JDIMENSION row) {
     a.released = done;
 }
 
-JBLOCKARRAY accessCompact(j_common_ptr cinfo, CoefficientArray& a, JDIMENSION start, JDIMENSION count,
-                          boolean writable) {
+JBLOCKARRAY accessCompact(j_common_ptr cinfo, CoefficientArray& a, JDIMENSION start,
+                          JDIMENSION count, boolean writable) {
     if (count > a.maxAccess) exitWith(cinfo, JERR_BAD_VIRTUAL_ACCESS);
     const bool forInput = writable != FALSE;
     if (a.windowLoaded && a.windowWritable != forInput) flushWindow(a);
@@ -269,10 +286,11 @@ JBLOCKARRAY accessCompact(j_common_ptr cinfo, CoefficientArray& a, JDIMENSION st
     return a.window + (start - a.windowStart);
 }
 
-jvirt_barray_ptr requestCoefficients(j_common_ptr cinfo, int, boolean, JDIMENSION blocksPerRow, JDIMENSION rows,
-                                     JDIMENSION maxAccess) {
+jvirt_barray_ptr requestCoefficients(j_common_ptr cinfo, int, boolean, JDIMENSION blocksPerRow,
+                                     JDIMENSION rows, JDIMENSION maxAccess) {
     JpegCoefficientArrays& arrays = arraysOf(cinfo);
-    auto* a = static_cast<CoefficientArray*>(arrays.original.alloc_small(cinfo, JPOOL_IMAGE, sizeof(CoefficientArray)));
+    auto* a = static_cast<CoefficientArray*>(
+        arrays.original.alloc_small(cinfo, JPOOL_IMAGE, sizeof(CoefficientArray)));
     *a = CoefficientArray{};
     a->blocksPerRow = blocksPerRow;
     a->rows = rows;
@@ -290,7 +308,9 @@ int reducedSize(j_common_ptr cinfo, const CoefficientArray& a) {
     const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (a.component >= d->num_components || !d->comp_info) return 0;
     const jpeg_component_info& c = d->comp_info[a.component];
-    auto roundUp = [](JDIMENSION n, int m) { return JDIMENSION((n + JDIMENSION(m) - 1) / JDIMENSION(m) * JDIMENSION(m)); };
+    auto roundUp = [](JDIMENSION n, int m) {
+        return JDIMENSION((n + JDIMENSION(m) - 1) / JDIMENSION(m) * JDIMENSION(m));
+    };
     if (a.blocksPerRow != roundUp(c.width_in_blocks, c.h_samp_factor) ||
         a.rows != roundUp(c.height_in_blocks, c.v_samp_factor))
         return 0;
@@ -302,7 +322,8 @@ unsigned char* mapZeroed(j_common_ptr cinfo, std::size_t bytes) {
     // Fresh anonymous memory is zero, as the decoder needs it (and zero packed blocks are zero).
     // The first scan writes every block, so all of it is mapped at once: one call instead of a
     // page fault for every 4 KB.
-    void* base = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    void* base = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (base == MAP_FAILED || !base) exitWith(cinfo, JERR_OUT_OF_MEMORY);
     return static_cast<unsigned char*>(base);
 }
@@ -311,13 +332,15 @@ void realizeWhole(j_common_ptr cinfo, JpegCoefficientArrays& arrays, Coefficient
     a.rowBytes = std::size_t(a.blocksPerRow) * sizeof(JBLOCK);
     a.bytes = a.rowBytes * a.rows;
     a.base = mapZeroed(cinfo, a.bytes);
-    a.rowPointers = static_cast<JBLOCKROW*>(
-        arrays.original.alloc_large(cinfo, JPOOL_IMAGE, std::size_t(a.rows) * sizeof(JBLOCKROW) + 1));
-    for (JDIMENSION r = 0; r < a.rows; ++r) a.rowPointers[r] = reinterpret_cast<JBLOCKROW>(a.base + a.rowBytes * r);
+    a.rowPointers = static_cast<JBLOCKROW*>(arrays.original.alloc_large(
+        cinfo, JPOOL_IMAGE, std::size_t(a.rows) * sizeof(JBLOCKROW) + 1));
+    for (JDIMENSION r = 0; r < a.rows; ++r)
+        a.rowPointers[r] = reinterpret_cast<JBLOCKROW>(a.base + a.rowBytes * r);
     arrays.heldBytes += a.bytes;
 }
 
-void realizeCompact(j_common_ptr cinfo, JpegCoefficientArrays& arrays, CoefficientArray& a, int zoneSize) {
+void realizeCompact(j_common_ptr cinfo, JpegCoefficientArrays& arrays, CoefficientArray& a,
+                    int zoneSize) {
     a.zoneSize = zoneSize;
     a.blockBytes = 8 + 2 * zoneCount(zoneSize);
     a.rowBytes = std::size_t(a.blocksPerRow) * a.blockBytes;
@@ -326,10 +349,12 @@ void realizeCompact(j_common_ptr cinfo, JpegCoefficientArrays& arrays, Coefficie
     const std::size_t windowRowBytes = std::size_t(a.blocksPerRow) * sizeof(JBLOCK);
     auto* blocks = static_cast<unsigned char*>(
         arrays.original.alloc_large(cinfo, JPOOL_IMAGE, windowRowBytes * a.maxAccess));
-    a.window = static_cast<JBLOCKROW*>(arrays.original.alloc_small(cinfo, JPOOL_IMAGE, 3 * sizeof(JBLOCKROW) * a.maxAccess));
+    a.window = static_cast<JBLOCKROW*>(
+        arrays.original.alloc_small(cinfo, JPOOL_IMAGE, 3 * sizeof(JBLOCKROW) * a.maxAccess));
     a.spare = a.window + a.maxAccess;
     a.freed = a.spare + a.maxAccess;
-    a.dirty = static_cast<unsigned char*>(arrays.original.alloc_small(cinfo, JPOOL_IMAGE, 2 * std::size_t(a.maxAccess)));
+    a.dirty = static_cast<unsigned char*>(
+        arrays.original.alloc_small(cinfo, JPOOL_IMAGE, 2 * std::size_t(a.maxAccess)));
     a.spareDirty = a.dirty + a.maxAccess;
     for (JDIMENSION i = 0; i < a.maxAccess; ++i) {
         a.window[i] = reinterpret_cast<JBLOCKROW>(blocks + windowRowBytes * i);
@@ -345,10 +370,13 @@ void realizeArrays(j_common_ptr cinfo) {
     for (CoefficientArray* a = arrays.first; a; a = a->next)
         wholeBytes += std::size_t(a->blocksPerRow) * a->rows * sizeof(JBLOCK);
     const bool compact = arrays.layout == JpegCoefficientLayout::Compact ||
-                         (arrays.layout == JpegCoefficientLayout::Automatic && wholeBytes > kCompactCoefficientsAbove);
+                         (arrays.layout == JpegCoefficientLayout::Automatic &&
+                          wholeBytes > kCompactCoefficientsAbove);
     for (CoefficientArray* a = arrays.first; a; a = a->next) {
         if (a->base || a->window) continue;
-        const int zoneSize = compact && a->maxAccess > 0 && a->blocksPerRow > 0 && a->rows > 0 ? reducedSize(cinfo, *a) : 0;
+        const int zoneSize = compact && a->maxAccess > 0 && a->blocksPerRow > 0 && a->rows > 0
+                                 ? reducedSize(cinfo, *a)
+                                 : 0;
         if (zoneSize)
             realizeCompact(cinfo, arrays, *a, zoneSize);
         else
@@ -356,8 +384,8 @@ void realizeArrays(j_common_ptr cinfo) {
     }
 }
 
-JBLOCKARRAY accessCoefficients(j_common_ptr cinfo, jvirt_barray_ptr ptr, JDIMENSION start, JDIMENSION count,
-                               boolean writable) {
+JBLOCKARRAY accessCoefficients(j_common_ptr cinfo, jvirt_barray_ptr ptr, JDIMENSION start,
+                               JDIMENSION count, boolean writable) {
     auto* a = reinterpret_cast<CoefficientArray*>(ptr);
     if ((!a->rowPointers && !a->window) || start + count > a->rows || start + count < start)
         exitWith(cinfo, JERR_BAD_VIRTUAL_ACCESS);

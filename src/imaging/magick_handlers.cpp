@@ -45,7 +45,8 @@ QImage toQImage(Image* im) {
         QList<QRgb> table;
         for (unsigned long i = 0; i < im->colors; ++i) {
             const PixelPacket& c = im->colormap[i];
-            table.push_back(qRgb(ScaleQuantumToChar(c.red), ScaleQuantumToChar(c.green), ScaleQuantumToChar(c.blue)));
+            table.push_back(qRgb(ScaleQuantumToChar(c.red), ScaleQuantumToChar(c.green),
+                                 ScaleQuantumToChar(c.blue)));
         }
         out.setColorTable(table);
         for (int y = 0; y < h; ++y) {
@@ -68,7 +69,8 @@ QImage toQImage(Image* im) {
         for (int i = 0; i < 256; ++i) table[i] = qRgb(i, i, i);
         out.setColorTable(table);
         for (int y = 0; y < h; ++y) {
-            if (DispatchImage(im, 0, y, unsigned(w), 1, "R", CharPixel, out.scanLine(y), &ex) != MagickPass) {
+            if (DispatchImage(im, 0, y, unsigned(w), 1, "R", CharPixel, out.scanLine(y), &ex) !=
+                MagickPass) {
                 DestroyExceptionInfo(&ex);
                 return {};
             }
@@ -78,7 +80,8 @@ QImage toQImage(Image* im) {
         out = QImage(w, h, im->matte ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         if (out.isNull()) return {};
         const char* map = im->matte ? "BGRA" : "BGRP";
-        if (DispatchImage(im, 0, 0, unsigned(w), unsigned(h), map, CharPixel, out.bits(), &ex) != MagickPass) {
+        if (DispatchImage(im, 0, 0, unsigned(w), unsigned(h), map, CharPixel, out.bits(), &ex) !=
+            MagickPass) {
             DestroyExceptionInfo(&ex);
             return {};
         }
@@ -99,7 +102,8 @@ bool MagickPictureHandler::canRead() const {
     QIODevice* d = device();
     if (!d) return false;
     const QByteArray head = d->peek(qint64(kProbeBytes));
-    const std::span bytes(reinterpret_cast<const std::uint8_t*>(head.constData()), std::size_t(head.size()));
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(head.constData()),
+                          std::size_t(head.size()));
     const qint64 size = d->isSequential() ? head.size() : d->size() - d->pos();
     return kind_ == Kind::Pcx ? LooksLikePcx(bytes, size) : LooksLikeTga(bytes, size);
 }
@@ -115,7 +119,8 @@ bool MagickPictureHandler::read(QImage* image) {
     info->affirm = MagickTrue;
     ExceptionInfo ex;
     GetExceptionInfo(&ex);
-    std::unique_ptr<Image, ImageDeleter> im(BlobToImage(info.get(), data.constData(), std::size_t(data.size()), &ex));
+    std::unique_ptr<Image, ImageDeleter> im(
+        BlobToImage(info.get(), data.constData(), std::size_t(data.size()), &ex));
     const bool failed = !im || ex.severity >= ErrorException;
     DestroyExceptionInfo(&ex);
     if (failed || im->columns == 0 || im->rows == 0) return false;

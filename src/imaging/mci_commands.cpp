@@ -31,13 +31,14 @@ MciCommand MciClose(std::string alias) {
 
 SoundResult SendMciCommand(SoundOutput& output, const MciCommand& command) {
     switch (command.verb) {
-    case MciCommand::Verb::Open:
-        if (UpperAscii(command.deviceType) != "SEQUENCER") return SoundResult::DeviceUnavailable;
-        return output.openSequencer(command.alias, command.element);
-    case MciCommand::Verb::Play:
-        return output.playSequencer(command.alias, command.notify, command.callbackWindow);
-    case MciCommand::Verb::Close:
-        return output.closeSequencer(command.alias);
+        case MciCommand::Verb::Open:
+            if (UpperAscii(command.deviceType) != "SEQUENCER")
+                return SoundResult::DeviceUnavailable;
+            return output.openSequencer(command.alias, command.element);
+        case MciCommand::Verb::Play:
+            return output.playSequencer(command.alias, command.notify, command.callbackWindow);
+        case MciCommand::Verb::Close:
+            return output.closeSequencer(command.alias);
     }
     return SoundResult::DeviceUnavailable;
 }

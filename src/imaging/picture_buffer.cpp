@@ -11,43 +11,92 @@ using namespace picture_buffer_detail;
 
 namespace {
 
-bool validDepth(int bits) { return bits == 1 || bits == 2 || bits == 4 || bits == 15 || bits == 8 || bits == 16 || bits == 24 || bits == 32; }
+bool validDepth(int bits) {
+    return bits == 1 || bits == 2 || bits == 4 || bits == 15 || bits == 8 || bits == 16 ||
+           bits == 24 || bits == 32;
+}
 
-ColorRef toColorRef(QRgb c) { return ColorRef(qRed(c) | qGreen(c) << 8 | qBlue(c) << 16); }
-QRgb fromColorRef(ColorRef c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+ColorRef toColorRef(QRgb c) {
+    return ColorRef(qRed(c) | qGreen(c) << 8 | qBlue(c) << 16);
+}
+QRgb fromColorRef(ColorRef c) {
+    return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
 
 }  // namespace
 
 PictureBuffer::PictureBuffer() : d_(std::make_unique<State>()) {}
 PictureBuffer::~PictureBuffer() = default;
 
-const std::string& PictureBuffer::FileName() const { return d_->fileName; }
-void PictureBuffer::SetFileName(const std::string& path) { d_->fileName = path; }
-int PictureBuffer::ImageNumber() const { return d_->imageNumber; }
-void PictureBuffer::SetImageNumber(int number) { d_->imageNumber = number; }
-int PictureBuffer::ImageFormat() const { return d_->imageFormat; }
-void PictureBuffer::SetImageFormat(int code) { d_->imageFormat = code; }
-int PictureBuffer::WriteCompression() const { return d_->writeCompression; }
-void PictureBuffer::SetWriteCompression(int value) { d_->writeCompression = value; }
-int PictureBuffer::AssignMode() const { return d_->assignMode; }
-void PictureBuffer::SetAssignMode(int mode) { d_->assignMode = mode; }
-int PictureBuffer::ResizeMode() const { return d_->resizeMode; }
-void PictureBuffer::SetResizeMode(int mode) { d_->resizeMode = mode; }
-int PictureBuffer::ColorDepth() const { return d_->held ? d_->depth : 0; }
-int PictureBuffer::Contents() const { return d_->held ? 1 : 0; }
-int PictureBuffer::Xresolution() const { return d_->held ? d_->width : 0; }
-int PictureBuffer::Yresolution() const { return d_->held ? d_->height : 0; }
-std::int32_t PictureBuffer::ErrorNumber() const { return d_->errorNumber; }
-void PictureBuffer::SetOnCallback(CallbackHandler handler) { d_->onCallback = std::move(handler); }
-bool PictureBuffer::SuppressPaint() const { return d_->suppressPaint; }
-void PictureBuffer::SetSuppressPaint(bool on) { d_->suppressPaint = on; }
+const std::string& PictureBuffer::FileName() const {
+    return d_->fileName;
+}
+void PictureBuffer::SetFileName(const std::string& path) {
+    d_->fileName = path;
+}
+int PictureBuffer::ImageNumber() const {
+    return d_->imageNumber;
+}
+void PictureBuffer::SetImageNumber(int number) {
+    d_->imageNumber = number;
+}
+int PictureBuffer::ImageFormat() const {
+    return d_->imageFormat;
+}
+void PictureBuffer::SetImageFormat(int code) {
+    d_->imageFormat = code;
+}
+int PictureBuffer::WriteCompression() const {
+    return d_->writeCompression;
+}
+void PictureBuffer::SetWriteCompression(int value) {
+    d_->writeCompression = value;
+}
+int PictureBuffer::AssignMode() const {
+    return d_->assignMode;
+}
+void PictureBuffer::SetAssignMode(int mode) {
+    d_->assignMode = mode;
+}
+int PictureBuffer::ResizeMode() const {
+    return d_->resizeMode;
+}
+void PictureBuffer::SetResizeMode(int mode) {
+    d_->resizeMode = mode;
+}
+int PictureBuffer::ColorDepth() const {
+    return d_->held ? d_->depth : 0;
+}
+int PictureBuffer::Contents() const {
+    return d_->held ? 1 : 0;
+}
+int PictureBuffer::Xresolution() const {
+    return d_->held ? d_->width : 0;
+}
+int PictureBuffer::Yresolution() const {
+    return d_->held ? d_->height : 0;
+}
+std::int32_t PictureBuffer::ErrorNumber() const {
+    return d_->errorNumber;
+}
+void PictureBuffer::SetOnCallback(CallbackHandler handler) {
+    d_->onCallback = std::move(handler);
+}
+bool PictureBuffer::SuppressPaint() const {
+    return d_->suppressPaint;
+}
+void PictureBuffer::SetSuppressPaint(bool on) {
+    d_->suppressPaint = on;
+}
 bool PictureBuffer::EraseBackgroundRequest() {
     if (!d_->suppressPaint) return false;
     d_->suppressPaint = false;
     return true;
 }
 
-int PictureBuffer::ImageCount() { return d_->held ? d_->imageCount : 0; }
+int PictureBuffer::ImageCount() {
+    return d_->held ? d_->imageCount : 0;
+}
 
 void PictureBuffer::CompleteReduction() {
     State& d = *d_;
@@ -75,7 +124,8 @@ void PictureBuffer::PromoteColorDepth(int bits) {
         RequirePicture(d);
         if (!validDepth(bits)) Fail(picture_error::BadArgument, "no such colour depth");
         if (bits <= d.depth) return;
-        if (bits > 8 && d.pending == State::Pending::None && d.image.format() == QImage::Format_Indexed8)
+        if (bits > 8 && d.pending == State::Pending::None &&
+            d.image.format() == QImage::Format_Indexed8)
             d.image = Resample(d.image, d.image.width(), d.image.height());
         d.depth = bits;
     });
@@ -87,8 +137,10 @@ void PictureBuffer::CopyPaletteFrom(PictureBuffer& source) {
         if (&source == this) return;
         const QImage sourceImage = FullImage(source, *source.d_);
         QImage& image = FullImage(*this, d);
-        if (sourceImage.format() != QImage::Format_Indexed8) Fail(picture_error::BadArgument, "the source has no palette");
-        if (image.format() != QImage::Format_Indexed8) return;  // a true-colour picture has no palette to replace
+        if (sourceImage.format() != QImage::Format_Indexed8)
+            Fail(picture_error::BadArgument, "the source has no palette");
+        if (image.format() != QImage::Format_Indexed8)
+            return;  // a true-colour picture has no palette to replace
         QList<QRgb> table = sourceImage.colorTable();
         // Every index in the picture must stay inside its palette.
         while (table.size() < image.colorCount()) table.push_back(qRgb(0, 0, 0));
@@ -118,7 +170,8 @@ void PictureBuffer::ApplyGamma(double parameter) {
     State& d = *d_;
     Guarded(d, [&] {
         const double gamma = GammaOfParameter(parameter);
-        if (!(gamma > 0.0) || gamma > 100.0) Fail(picture_error::BadArgument, "gamma parameter out of range");
+        if (!(gamma > 0.0) || gamma > 100.0)
+            Fail(picture_error::BadArgument, "gamma parameter out of range");
         QImage& image = FullImage(*this, d);
         if (gamma == 1.0) return;
         ApplyGammaCurve(image, gamma);
@@ -141,7 +194,9 @@ void PictureBuffer::CreateImage(int bits, int width, int height, int) {
     });
 }
 
-void PictureBuffer::SetPicture(const QImage& picture) { SetFromBitmap(picture); }
+void PictureBuffer::SetPicture(const QImage& picture) {
+    SetFromBitmap(picture);
+}
 
 void PictureBuffer::SetFromBitmap(const QImage& bitmap) {
     State& d = *d_;
@@ -210,7 +265,8 @@ void PictureBuffer::CopyImageFrom(bool, PictureBuffer& source, bool, int) {
         QImage result = Resample(pixels, w, h);
         if (bits <= 8) {
             if (pixels.format() == QImage::Format_Indexed8)
-                result = result.convertToFormat(QImage::Format_Indexed8, pixels.colorTable(), Qt::DiffuseDither);
+                result = result.convertToFormat(QImage::Format_Indexed8, pixels.colorTable(),
+                                                Qt::DiffuseDither);
             else
                 result = QuantiseColours(result, 1 << bits, true);
         }
@@ -226,8 +282,11 @@ void PictureBuffer::CopyImageFrom(bool, PictureBuffer& source, bool, int) {
 void PictureBuffer::ReduceColors(int colours, bool flag, bool dither, bool) {
     State& d = *d_;
     Guarded(d, [&] {
-        if (colours < 2 || colours > 256) Fail(picture_error::BadArgument, "colour count out of range");
-        if (colours > 235 && !flag) Fail(picture_error::PaletteNeedsFlag, "above 235 colours the system colours must stay free");
+        if (colours < 2 || colours > 256)
+            Fail(picture_error::BadArgument, "colour count out of range");
+        if (colours > 235 && !flag)
+            Fail(picture_error::PaletteNeedsFlag,
+                 "above 235 colours the system colours must stay free");
         const QImage& image = FullImage(*this, d);
         const int depth = colours <= 2 ? 1 : colours <= 16 ? 4 : 8;
         if (image.format() == QImage::Format_Indexed8 && image.colorCount() <= colours) {

@@ -46,21 +46,22 @@ enum PictureFormatCode : int {
 
 // Error numbers. The texts users see for them are chosen by the checked loader.
 namespace picture_error {
-inline constexpr std::int32_t NotThisFormat = 20101;     // file is not of the tried format
-inline constexpr std::int32_t CannotOpen = 20100;        // file missing or unreadable
-inline constexpr std::int32_t TooLarge = 20103;          // above the pixel limit; reads as corrupt
-inline constexpr std::int32_t CorruptData = 20104;       // decoder failed on the file's data
-inline constexpr std::int32_t OutOfMemory = 20102;       //
-inline constexpr std::int32_t WriteFailed = 20107;       // SaveImage could not write the file
+inline constexpr std::int32_t NotThisFormat = 20101;  // file is not of the tried format
+inline constexpr std::int32_t CannotOpen = 20100;     // file missing or unreadable
+inline constexpr std::int32_t TooLarge = 20103;       // above the pixel limit; reads as corrupt
+inline constexpr std::int32_t CorruptData = 20104;    // decoder failed on the file's data
+inline constexpr std::int32_t OutOfMemory = 20102;    //
+inline constexpr std::int32_t WriteFailed = 20107;    // SaveImage could not write the file
 inline constexpr std::int32_t UnsupportedCompression = 20133;
-inline constexpr std::int32_t PaletteNeedsFlag = 20166;  // ReduceColors above 235 colours needs the flag
-inline constexpr std::int32_t UnsupportedJpeg = 20174;   // a JPEG kind the decoder cannot read
+inline constexpr std::int32_t PaletteNeedsFlag =
+    20166;  // ReduceColors above 235 colours needs the flag
+inline constexpr std::int32_t UnsupportedJpeg = 20174;  // a JPEG kind the decoder cannot read
 inline constexpr std::int32_t UnsupportedColorSpace = 20201;
-inline constexpr std::int32_t LoadAbandoned = 20300;     // OnCallback set the count to 0
-inline constexpr std::int32_t NoPicture = 20400;         // the member needs a picture; none held
-inline constexpr std::int32_t BadArgument = 20401;       // size, depth, index or mode out of range
-inline constexpr std::int32_t Busy = 20402;              // called again while a load is under way
-inline constexpr std::int32_t CannotWriteFormat = 20403; // SaveImage with a code other than 3 or 7
+inline constexpr std::int32_t LoadAbandoned = 20300;      // OnCallback set the count to 0
+inline constexpr std::int32_t NoPicture = 20400;          // the member needs a picture; none held
+inline constexpr std::int32_t BadArgument = 20401;        // size, depth, index or mode out of range
+inline constexpr std::int32_t Busy = 20402;               // called again while a load is under way
+inline constexpr std::int32_t CannotWriteFormat = 20403;  // SaveImage with a code other than 3 or 7
 }  // namespace picture_error
 
 // Pictures above this many pixels are refused before any pixel memory is taken.
@@ -68,7 +69,8 @@ inline constexpr std::int64_t kMaxPicturePixels = 100'000'000;
 
 class PictureBufferError : public std::runtime_error {
 public:
-    PictureBufferError(std::int32_t number, const std::string& what) : std::runtime_error(what), number_(number) {}
+    PictureBufferError(std::int32_t number, const std::string& what)
+        : std::runtime_error(what), number_(number) {}
     std::int32_t number() const { return number_; }
 
 private:
@@ -116,24 +118,26 @@ public:
     bool EraseBackgroundRequest();
 
     // Members.
-    void LoadImage();   // reads FileName as format ImageFormat
-    int ImageCount();   // images in the file last loaded (or in FileName when none is)
-    void SaveImage();   // writes FileName as ImageFormat 3 (BMP) or 7 (JPEG)
+    void LoadImage();          // reads FileName as format ImageFormat
+    int ImageCount();          // images in the file last loaded (or in FileName when none is)
+    void SaveImage();          // writes FileName as ImageFormat 3 (BMP) or 7 (JPEG)
     void CompleteReduction();  // after ReduceColors to 236: the 20 system colours join the palette
     ColorRef GetPaletteEntry(int index);
     void PromoteColorDepth(int bits);
     void CopyPaletteFrom(PictureBuffer& source);
     void RealizePalette();  // nothing to do on true-colour displays; kept for palette displays
     void SetPaletteEntry(int index, ColorRef colour);
-    void ApplyGamma(double parameter);  // 5 is gamma 1; applies the exponent 1/gamma to each channel
+    void ApplyGamma(
+        double parameter);  // 5 is gamma 1; applies the exponent 1/gamma to each channel
     void CreateImage(int bits, int width, int height, int reserved = 0);  // blank (black) picture
-    void SetFromBitmap(const QImage& bitmap);  // copies it in
-    QImage GetBitmapHandle();                  // a copy the caller owns
-    QList<QRgb> GetPaletteHandle();            // a copy the caller owns; empty above 8 bits
-    void ClearImage(int mode = 2);             // Contents 0
+    void SetFromBitmap(const QImage& bitmap);                             // copies it in
+    QImage GetBitmapHandle();                                             // a copy the caller owns
+    QList<QRgb> GetPaletteHandle();  // a copy the caller owns; empty above 8 bits
+    void ClearImage(int mode = 2);   // Contents 0
     // Replaces this picture by source's (AssignMode 0), or resamples source into the present
     // size (AssignMode 3): area averaging when shrinking, bilinear when enlarging.
-    void CopyImageFrom(bool reserved1, PictureBuffer& source, bool reserved2 = false, int reserved3 = 0);
+    void CopyImageFrom(bool reserved1, PictureBuffer& source, bool reserved2 = false,
+                       int reserved3 = 0);
     // Reduces to `colours` (2..256) with dithering; above 235 colours the flag must be true
     // (the 20 system colours stay free), else error 20166.
     void ReduceColors(int colours, bool flag, bool dither = true, bool optimise = true);

@@ -29,16 +29,18 @@ QImage decodeJpeg(PictureBuffer& self, PictureBuffer::State& d, int width, int h
 
 // Decodes the pending JPEG at `eighths` and shrinks it row by row to width x height (the shown
 // sizes; a sideways photograph is shrunk as stored, then turned).
-QImage decodeJpegShrunk(PictureBuffer& self, PictureBuffer::State& d, int width, int height, int eighths) {
+QImage decodeJpegShrunk(PictureBuffer& self, PictureBuffer::State& d, int width, int height,
+                        int eighths) {
     auto source = d.jpegSource;
     const JpegInfo info = d.jpegInfo;
     const QSize stored = OrientedSize(QSize(width, height), info.orientation);
     QImage target = ScreenImage(stored.width(), stored.height());
     if (target.isNull()) Fail(picture_error::OutOfMemory, "no memory for the picture");
-    return RunDecode<QImage>(self, d, [source, info, eighths, target = std::move(target)]() mutable {
-        DecodeJpegShrunkInto(*source, info, eighths, target);
-        return ApplyOrientation(std::move(target), info.orientation);
-    });
+    return RunDecode<QImage>(self, d,
+                             [source, info, eighths, target = std::move(target)]() mutable {
+                                 DecodeJpegShrunkInto(*source, info, eighths, target);
+                                 return ApplyOrientation(std::move(target), info.orientation);
+                             });
 }
 
 // Decodes the pending PNG straight into width x height (at most its size).
@@ -69,7 +71,8 @@ QImage& FullImage(PictureBuffer& self, PictureBuffer::State& d) {
         d.reduced = QImage();
         QImage image = decodeJpeg(self, d, 0, 0);
         // A grey picture whose depth was raised is kept in true colour like any other.
-        if (d.depth > 8 && image.format() == QImage::Format_Indexed8) image = Resample(image, image.width(), image.height());
+        if (d.depth > 8 && image.format() == QImage::Format_Indexed8)
+            image = Resample(image, image.width(), image.height());
         d.image = std::move(image);
         d.pending = Pending::None;
         d.jpegSource.reset();
@@ -77,8 +80,8 @@ QImage& FullImage(PictureBuffer& self, PictureBuffer::State& d) {
         d.reduced = QImage();
         auto file = d.pngFile;
         const int depth = d.depth;
-        DecodedPicture whole =
-            RunDecode<DecodedPicture>(self, d, [file, depth] { return DecodeHeldPng(*file, depth); });
+        DecodedPicture whole = RunDecode<DecodedPicture>(
+            self, d, [file, depth] { return DecodeHeldPng(*file, depth); });
         if (whole.width != d.width || whole.height != d.height)
             Fail(picture_error::CorruptData, "the PNG changed since its header was read");
         d.image = std::move(whole.image);
@@ -108,7 +111,8 @@ QImage PixelsCovering(PictureBuffer& self, PictureBuffer::State& d, int width, i
         d.reduced = decodeJpegShrunk(self, d, width, height, eighths);
         return d.reduced;
     }
-    const QSize size = OrientedSize(JpegDecodeSize(d.jpegInfo, stored.width(), stored.height()), orientation);
+    const QSize size =
+        OrientedSize(JpegDecodeSize(d.jpegInfo, stored.width(), stored.height()), orientation);
     if (size == QSize(d.width, d.height)) return FullImage(self, d);
     d.reduced = QImage();
     d.reduced = decodeJpeg(self, d, width, height);

@@ -78,7 +78,9 @@ struct PictureBuffer::State {
 
 namespace picture_buffer_detail {
 
-[[noreturn]] inline void Fail(std::int32_t number, const std::string& what) { throw PictureBufferError(number, what); }
+[[noreturn]] inline void Fail(std::int32_t number, const std::string& what) {
+    throw PictureBufferError(number, what);
+}
 
 inline void RequirePicture(const PictureBuffer::State& d) {
     if (!d.held) Fail(picture_error::NoPicture, "no picture in the buffer");

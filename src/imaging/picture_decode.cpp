@@ -23,13 +23,17 @@
 namespace moravin {
 namespace {
 
-[[noreturn]] void fail(std::int32_t number, const std::string& what) { throw PictureBufferError(number, what); }
+[[noreturn]] void fail(std::int32_t number, const std::string& what) {
+    throw PictureBufferError(number, what);
+}
 
 void raisePluginLimit() {
     static std::once_flag once;
     // The plugins refuse pictures above 128 MB by default; photographs of up to our pixel
     // limit in 32-bit pixels must pass, nothing larger.
-    std::call_once(once, [] { QImageReader::setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)) + 1); });
+    std::call_once(once, [] {
+        QImageReader::setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)) + 1);
+    });
 }
 
 // Run-length encoding can at most double a picture's bytes.
@@ -37,11 +41,16 @@ constexpr std::uint64_t kMaxMagickFileBytes = std::uint64_t(kMaxPicturePixels) *
 
 const char* pluginName(int code) {
     switch (code) {
-    case FormatPng: return "png";
-    case FormatBmp: return "bmp";
-    case FormatGif: return "gif";
-    case FormatTiff: return "tiff";
-    default: return nullptr;
+        case FormatPng:
+            return "png";
+        case FormatBmp:
+            return "bmp";
+        case FormatGif:
+            return "gif";
+        case FormatTiff:
+            return "tiff";
+        default:
+            return nullptr;
     }
 }
 
@@ -62,9 +71,12 @@ void settle(DecodedPicture& out, QImage image, int headerDepth) {
 }
 
 // Only these hold several images; counting them reads the file's structure once more.
-bool canHoldSeveral(const QByteArray& format) { return format == "gif" || format == "tiff"; }
+bool canHoldSeveral(const QByteArray& format) {
+    return format == "gif" || format == "tiff";
+}
 
-DecodedPicture decodeWithPlugin(QIODevice& device, const QByteArray& format, int headerDepth, int imageNumber,
+DecodedPicture decodeWithPlugin(QIODevice& device, const QByteArray& format, int headerDepth,
+                                int imageNumber,
                                 const std::function<std::unique_ptr<QIODevice>()>& reopen) {
     raisePluginLimit();
     DecodedPicture out;
@@ -82,36 +94,44 @@ DecodedPicture decodeWithPlugin(QIODevice& device, const QByteArray& format, int
         fail(picture_error::TooLarge, "picture above the pixel limit");
     if (imageNumber > 1 && !reader.jumpToImage(imageNumber - 1)) {
         // Sequential readers (GIF) get there by reading the images before it.
-        if (imageNumber > out.imageCount) fail(picture_error::BadArgument, "no such image in the file");
+        if (imageNumber > out.imageCount)
+            fail(picture_error::BadArgument, "no such image in the file");
         for (int skipped = 1; skipped < imageNumber; ++skipped) {
             QImage earlier;
-            if (!reader.read(&earlier)) fail(picture_error::BadArgument, "no such image in the file");
+            if (!reader.read(&earlier))
+                fail(picture_error::BadArgument, "no such image in the file");
         }
     }
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
         switch (reader.error()) {
-        case QImageReader::UnsupportedFormatError: fail(picture_error::UnsupportedCompression, reader.errorString().toStdString());
-        case QImageReader::DeviceError: fail(picture_error::CannotOpen, reader.errorString().toStdString());
-        default: fail(picture_error::CorruptData, reader.errorString().toStdString());
+            case QImageReader::UnsupportedFormatError:
+                fail(picture_error::UnsupportedCompression, reader.errorString().toStdString());
+            case QImageReader::DeviceError:
+                fail(picture_error::CannotOpen, reader.errorString().toStdString());
+            default:
+                fail(picture_error::CorruptData, reader.errorString().toStdString());
         }
     }
     // The GIF reader hands out true-colour frames; a file of at most 256 colours keeps them
     // as its palette (the conversion is exact at that count).
     if (headerDepth > 0 && headerDepth <= 8 && image.format() != QImage::Format_Indexed8 &&
         image.format() != QImage::Format_Mono && image.format() != QImage::Format_Grayscale8)
-        image = std::move(image).convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+        image = std::move(image).convertToFormat(QImage::Format_Indexed8,
+                                                 Qt::ThresholdDither | Qt::AvoidDither);
     settle(out, std::move(image), headerDepth);
     return out;
 }
 
 // PCX and TGA decode from memory; the signature test has bounded what the file may need.
-DecodedPicture decodeWithMagick(const RegularFile& file, MagickPictureHandler::Kind kind, int headerDepth) {
+DecodedPicture decodeWithMagick(const RegularFile& file, MagickPictureHandler::Kind kind,
+                                int headerDepth) {
     if (file.size() > kMaxMagickFileBytes) fail(picture_error::TooLarge, "file too large");
     QByteArray bytes(qsizetype(file.size()), Qt::Uninitialized);
     qsizetype got = 0;
     while (got < bytes.size()) {
-        const ssize_t n = ::pread(file.fd(), bytes.data() + got, std::size_t(bytes.size() - got), off_t(got));
+        const ssize_t n =
+            ::pread(file.fd(), bytes.data() + got, std::size_t(bytes.size() - got), off_t(got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) fail(picture_error::CannotOpen, "cannot read the file");
         if (n == 0) break;
@@ -123,7 +143,8 @@ DecodedPicture decodeWithMagick(const RegularFile& file, MagickPictureHandler::K
     MagickPictureHandler handler(kind);
     handler.setDevice(&device);
     QImage image;
-    if (!handler.read(&image)) fail(picture_error::CorruptData, "the picture's data cannot be read");
+    if (!handler.read(&image))
+        fail(picture_error::CorruptData, "the picture's data cannot be read");
     bytes = QByteArray();
     DecodedPicture out;
     settle(out, std::move(image), headerDepth);
@@ -159,8 +180,8 @@ DecodedPicture DecodeHeldPng(const RegularFile& file, int headerDepth) {
     return decodeWithPlugin(*device, "png", headerDepth, 0, open);
 }
 
-DecodedPicture DecodePictureFile(RegularFile file, const std::string& path, const PictureSignature& signature,
-                                 int imageNumber) {
+DecodedPicture DecodePictureFile(RegularFile file, const std::string& path,
+                                 const PictureSignature& signature, int imageNumber) {
     checkClaimedSize(signature);
     if (signature.code == FormatOther && signature.qtFormat == kHeifFormatName) {
         HeifPicture heif = DecodeHeifIsolated(file);
@@ -187,24 +208,29 @@ DecodedPicture DecodePictureFile(RegularFile file, const std::string& path, cons
     if (const char* format = pluginFormat(signature)) {
         const auto open = opener(path);
         const std::unique_ptr<QIODevice> device = open();
-        return decodeWithPlugin(*device, format, signature.code == FormatOther ? 0 : signature.depth, imageNumber, open);
+        return decodeWithPlugin(*device, format,
+                                signature.code == FormatOther ? 0 : signature.depth, imageNumber,
+                                open);
     }
     switch (signature.code) {
-    case FormatPcx: return decodeWithMagick(file, MagickPictureHandler::Kind::Pcx, signature.depth);
-    case FormatTga: return decodeWithMagick(file, MagickPictureHandler::Kind::Tga, signature.depth);
-    case FormatJpeg: {
-        DecodedPicture out;
-        out.jpegSource = JpegSource::FromFile(std::move(file));
-        out.jpegInfo = ReadJpegInfo(*out.jpegSource);
-        // The sizes the picture is shown at: a phone's sideways photograph stands upright.
-        const QSize shown = OrientedSize(QSize(out.jpegInfo.width, out.jpegInfo.height), out.jpegInfo.orientation);
-        out.width = shown.width();
-        out.height = shown.height();
-        out.depth = out.jpegInfo.grey ? 8 : 24;
-        return out;
-    }
-    default:
-        fail(picture_error::NotThisFormat, "no reader for this file");
+        case FormatPcx:
+            return decodeWithMagick(file, MagickPictureHandler::Kind::Pcx, signature.depth);
+        case FormatTga:
+            return decodeWithMagick(file, MagickPictureHandler::Kind::Tga, signature.depth);
+        case FormatJpeg: {
+            DecodedPicture out;
+            out.jpegSource = JpegSource::FromFile(std::move(file));
+            out.jpegInfo = ReadJpegInfo(*out.jpegSource);
+            // The sizes the picture is shown at: a phone's sideways photograph stands upright.
+            const QSize shown = OrientedSize(QSize(out.jpegInfo.width, out.jpegInfo.height),
+                                             out.jpegInfo.orientation);
+            out.width = shown.width();
+            out.height = shown.height();
+            out.depth = out.jpegInfo.grey ? 8 : 24;
+            return out;
+        }
+        default:
+            fail(picture_error::NotThisFormat, "no reader for this file");
     }
 }
 

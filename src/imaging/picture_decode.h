@@ -30,8 +30,8 @@ struct DecodedPicture {
 
 // Throws PictureBufferError. file: the picture, opened as a regular file; path: its name, for
 // the readers that open it again. imageNumber: 0 or 1 for the first image, n for the n-th.
-DecodedPicture DecodePictureFile(RegularFile file, const std::string& path, const PictureSignature& signature,
-                                 int imageNumber);
+DecodedPicture DecodePictureFile(RegularFile file, const std::string& path,
+                                 const PictureSignature& signature, int imageNumber);
 
 // The whole picture of a PNG held for a reduced decode, read by the image plugin from the same
 // file (not the name, which may have changed hands since).

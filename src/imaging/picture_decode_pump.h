@@ -19,7 +19,8 @@ bool RunPumpedJob(std::function<void()> job, const std::function<bool()>& tick);
 template <typename T, typename Work>
 std::optional<T> RunPumped(Work work, const std::function<bool()>& tick) {
     auto result = std::make_shared<std::optional<T>>();
-    if (!RunPumpedJob([result, work = std::move(work)]() mutable { result->emplace(work()); }, tick))
+    if (!RunPumpedJob([result, work = std::move(work)]() mutable { result->emplace(work()); },
+                      tick))
         return std::nullopt;
     return std::move(*result);
 }

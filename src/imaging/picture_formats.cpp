@@ -16,21 +16,25 @@ namespace {
 
 using Bytes = std::span<const std::uint8_t>;
 
-int u16le(Bytes b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
+int u16le(Bytes b, std::size_t at) {
+    return b[at] | (b[at + 1] << 8);
+}
 std::uint32_t u32le(Bytes b, std::size_t at) {
     return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
            std::uint32_t(b[at + 3]) << 24;
 }
 std::uint32_t u32be(Bytes b, std::size_t at) {
-    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 |
-           std::uint32_t(b[at + 3]);
+    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 |
+           std::uint32_t(b[at + 2]) << 8 | std::uint32_t(b[at + 3]);
 }
 bool startsWith(Bytes b, const char* magic, std::size_t n) {
     return b.size() >= n && std::memcmp(b.data(), magic, n) == 0;
 }
 
 // Bits per pixel as the buffer reports them: palette depths round up to 1, 4 or 8.
-int paletteDepth(int bits) { return bits <= 1 ? 1 : bits <= 4 ? 4 : 8; }
+int paletteDepth(int bits) {
+    return bits <= 1 ? 1 : bits <= 4 ? 4 : 8;
+}
 
 bool detectPng(Bytes b, PictureSignature& s) {
     if (!startsWith(b, "\x89PNG\r\n\x1a\n", 8)) return false;
@@ -40,10 +44,18 @@ bool detectPng(Bytes b, PictureSignature& s) {
         s.height = int(std::min<std::uint32_t>(u32be(b, 20), 0x7fffffff));
         const int bitDepth = b[24];
         switch (b[25]) {
-        case 0: s.depth = paletteDepth(bitDepth); break;  // grey
-        case 3: s.depth = paletteDepth(bitDepth); break;  // palette
-        case 2: s.depth = 24; break;
-        default: s.depth = 32; break;  // grey or colour with alpha
+            case 0:
+                s.depth = paletteDepth(bitDepth);
+                break;  // grey
+            case 3:
+                s.depth = paletteDepth(bitDepth);
+                break;  // palette
+            case 2:
+                s.depth = 24;
+                break;
+            default:
+                s.depth = 32;
+                break;  // grey or colour with alpha
         }
     }
     return true;
@@ -91,7 +103,8 @@ bool detectBmp(Bytes b, std::int64_t fileSize, PictureSignature& s) {
     }
     if (fileSize < 14 + std::int64_t(infoSize)) return false;
     if (s.depth == 2) s.depth = 4;
-    if (s.depth != 1 && s.depth != 4 && s.depth != 8 && s.depth != 16 && s.depth != 24 && s.depth != 32)
+    if (s.depth != 1 && s.depth != 4 && s.depth != 8 && s.depth != 16 && s.depth != 24 &&
+        s.depth != 32)
         return false;
     s.code = FormatBmp;
     return true;
@@ -99,7 +112,8 @@ bool detectBmp(Bytes b, std::int64_t fileSize, PictureSignature& s) {
 
 // Formats of the image plugins that are ours under their own codes; code 9 never takes them.
 bool isOwnCodeFormat(const QByteArray& name) {
-    static const char* const own[] = {"bmp", "dib", "gif", "jpeg", "jpg", "png", "tif", "tiff", "tga", "pcx"};
+    static const char* const own[] = {"bmp", "dib", "gif",  "jpeg", "jpg",
+                                      "png", "tif", "tiff", "tga",  "pcx"};
     for (const char* o : own)
         if (name == o) return true;
     return false;
@@ -136,11 +150,13 @@ bool LooksLikePcx(Bytes b, std::int64_t fileSize, PictureSignature* out) {
     if (xmax < xmin || ymax < ymin) return false;
     const int width = xmax - xmin + 1, height = ymax - ymin + 1;
     const int bytesPerLine = u16le(b, 66);
-    if (bytesPerLine == 0 || std::int64_t(bytesPerLine) * 8 < std::int64_t(width) * bits) return false;
+    if (bytesPerLine == 0 || std::int64_t(bytesPerLine) * 8 < std::int64_t(width) * bits)
+        return false;
     // Each run of the encoding covers at most 63 bytes, so a file holding far too little data
     // for its stated size is refused before any decoder allocates for it.
     const std::int64_t lineBytes = std::int64_t(bytesPerLine) * planes;
-    const std::int64_t minData = b[2] == 1 ? std::int64_t(height) * ((lineBytes + 62) / 63) : lineBytes * height;
+    const std::int64_t minData =
+        b[2] == 1 ? std::int64_t(height) * ((lineBytes + 62) / 63) : lineBytes * height;
     if (fileSize - 128 < minData) return false;
     if (out) {
         out->code = FormatPcx;
@@ -163,29 +179,32 @@ bool LooksLikeTga(Bytes b, std::int64_t fileSize, PictureSignature* out) {
     if (type != base && type != (base | 8)) return false;
     int depth = 0;
     switch (base) {
-    case 1:  // colour-mapped
-        if (mapType != 1 || mapLength == 0 || (bits != 8 && bits != 16)) return false;
-        if (mapFirst + mapLength > 65536) return false;
-        depth = 8;
-        break;
-    case 2:  // true colour
-        if (bits != 15 && bits != 16 && bits != 24 && bits != 32) return false;
-        depth = bits == 32 && (descriptor & 0x0F) ? 32 : bits <= 16 ? 16 : 24;
-        break;
-    case 3:  // grey
-        if (bits != 8 && bits != 16) return false;
-        depth = 8;
-        break;
-    default:
-        return false;
+        case 1:  // colour-mapped
+            if (mapType != 1 || mapLength == 0 || (bits != 8 && bits != 16)) return false;
+            if (mapFirst + mapLength > 65536) return false;
+            depth = 8;
+            break;
+        case 2:  // true colour
+            if (bits != 15 && bits != 16 && bits != 24 && bits != 32) return false;
+            depth = bits == 32 && (descriptor & 0x0F) ? 32 : bits <= 16 ? 16 : 24;
+            break;
+        case 3:  // grey
+            if (bits != 8 && bits != 16) return false;
+            depth = 8;
+            break;
+        default:
+            return false;
     }
-    if (mapType == 1 && mapEntryBits != 15 && mapEntryBits != 16 && mapEntryBits != 24 && mapEntryBits != 32)
+    if (mapType == 1 && mapEntryBits != 15 && mapEntryBits != 16 && mapEntryBits != 24 &&
+        mapEntryBits != 32)
         return false;
-    const std::int64_t mapBytes = mapType == 1 ? std::int64_t(mapLength) * ((mapEntryBits + 7) / 8) : 0;
+    const std::int64_t mapBytes =
+        mapType == 1 ? std::int64_t(mapLength) * ((mapEntryBits + 7) / 8) : 0;
     const std::int64_t pixelBytes = (bits + 7) / 8;
     const std::int64_t pixels = std::int64_t(width) * height;
     // Run-length packets cover at most 128 pixels each.
-    const std::int64_t minData = (type & 8) ? (pixels + 127) / 128 * (1 + pixelBytes) : pixels * pixelBytes;
+    const std::int64_t minData =
+        (type & 8) ? (pixels + 127) / 128 * (1 + pixelBytes) : pixels * pixelBytes;
     if (fileSize < 18 + idLength + mapBytes + minData) return false;
     if (out) {
         out->code = FormatTga;

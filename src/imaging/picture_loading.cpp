@@ -68,7 +68,8 @@ public:
         QByteArray bytes(qsizetype(limit), Qt::Uninitialized);
         qsizetype got = 0;
         while (got < bytes.size()) {
-            const ssize_t n = ::pread(fd_, bytes.data() + got, std::size_t(bytes.size() - got), off_t(got));
+            const ssize_t n =
+                ::pread(fd_, bytes.data() + got, std::size_t(bytes.size() - got), off_t(got));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             got += n;
@@ -83,10 +84,13 @@ private:
 };
 
 void ShowInformation(ProcessContext& ctx, const std::string& text) {
-    ctx.platform.dialogs().messageBox(text, kApplicationTitle, MessageButtons::Ok, MessageIcon::Information);
+    ctx.platform.dialogs().messageBox(text, kApplicationTitle, MessageButtons::Ok,
+                                      MessageIcon::Information);
 }
 
-long long RoundHalfToEven(double v) { return std::llrint(v); }  // the default rounding mode is to nearest even
+long long RoundHalfToEven(double v) {
+    return std::llrint(v);
+}  // the default rounding mode is to nearest even
 
 }  // namespace
 
@@ -108,27 +112,51 @@ bool LoadPictureForShow(ProcessContext& ctx, PictureBuffer& buffer, const std::s
 
 std::string LoadErrorText(std::int32_t errorNumber, const std::string& fileName) {
     switch (errorNumber) {
-    case 20100: case 20101: case 20103: case 20104: case 20106: case 20109: case 20130: case 20131:
-    case 20170: case 20180: case 20181: case 20183: case 20196: case 20300:
-        return "There was a problem reading " + fileName +
-               ".  The file may be corrupted, or the file type is not a graphics type that this program can read.";
-    case 20102: case 20136:
-        return "The system is too low on memory for Pictovo to perform this action.";
-    case 20107: case 20182: case 20184: case 20185:
-        return "A file write error occurred.  There may be inadequate disk space available, or the file may be read-only.";
-    case 20133:
-        return "This appears to be a format that has an unsupported compression scheme.  Pictovo cannot read it.";
-    case 20169:
-        return "This TIFF file was compressed with LZW.  Pictovo is not licensed to read/write LZW TIFF.  Another "
-               "application will have to be used to convert this file to uncompressed format before Pictovo can read it.";
-    case 20174:
-        return fileName + " is in a JPEG file type not supported by Pictovo.  Pictovo supports only JFIF standard JPEG "
-                          "files.  If you have another utility that will read this file, try loading it and resaving it.";
-    case 20201:
-        return fileName + " has a colorspace (perhaps CMYK?) that this program cannot read.";
-    default:
-        return "Unexpected error number " + std::to_string(errorNumber) +
-               " occurred.  Please contact the author to let him know this.";
+        case 20100:
+        case 20101:
+        case 20103:
+        case 20104:
+        case 20106:
+        case 20109:
+        case 20130:
+        case 20131:
+        case 20170:
+        case 20180:
+        case 20181:
+        case 20183:
+        case 20196:
+        case 20300:
+            return "There was a problem reading " + fileName +
+                   ".  The file may be corrupted, or the file type is not a graphics type that "
+                   "this program can read.";
+        case 20102:
+        case 20136:
+            return "The system is too low on memory for Pictovo to perform this action.";
+        case 20107:
+        case 20182:
+        case 20184:
+        case 20185:
+            return "A file write error occurred.  There may be inadequate disk space available, or "
+                   "the file may be read-only.";
+        case 20133:
+            return "This appears to be a format that has an unsupported compression scheme.  "
+                   "Pictovo cannot read it.";
+        case 20169:
+            return "This TIFF file was compressed with LZW.  Pictovo is not licensed to read/write "
+                   "LZW TIFF.  Another "
+                   "application will have to be used to convert this file to uncompressed format "
+                   "before Pictovo can read it.";
+        case 20174:
+            return fileName +
+                   " is in a JPEG file type not supported by Pictovo.  Pictovo supports only JFIF "
+                   "standard JPEG "
+                   "files.  If you have another utility that will read this file, try loading it "
+                   "and resaving it.";
+        case 20201:
+            return fileName + " has a colorspace (perhaps CMYK?) that this program cannot read.";
+        default:
+            return "Unexpected error number " + std::to_string(errorNumber) +
+                   " occurred.  Please contact the author to let him know this.";
     }
 }
 
@@ -148,8 +176,8 @@ void LoadPictureChecked(ProcessContext& ctx, PictureBuffer& buffer, const std::s
     }
 }
 
-void CaptureThumbnail(ProcessContext& ctx, QueueState& queue, LoadingState& loading, PictureBuffer& source,
-                      PictureBuffer& work) {
+void CaptureThumbnail(ProcessContext& ctx, QueueState& queue, LoadingState& loading,
+                      PictureBuffer& source, PictureBuffer& work) {
     if (queue.QueueFileBusy || source.Contents() == 0) return;
     BusyGuard busy(queue.QueueFileBusy);
     ImageRecord& record = queue.Record;
@@ -185,7 +213,9 @@ void CaptureThumbnail(ProcessContext& ctx, QueueState& queue, LoadingState& load
         // Transparent areas show the background the saver shows around the picture.
         const QImage thumbnail = work.Image();
         if (thumbnail.hasAlphaChannel())
-            work.SetFromBitmap(CompositeOnBackground(thumbnail, BackgroundFill(ctx.settings.BackgroundColor, ctx.platform.desktopColor()).rgb()));
+            work.SetFromBitmap(CompositeOnBackground(
+                thumbnail,
+                BackgroundFill(ctx.settings.BackgroundColor, ctx.platform.desktopColor()).rgb()));
 
         const Carrier carrier(ctx);
         if (!carrier.isOpen()) return;
@@ -204,7 +234,8 @@ void CaptureThumbnail(ProcessContext& ctx, QueueState& queue, LoadingState& load
         record.SetPictureHeight(source.Yresolution());
         record.SetHasThumbnail(1);
         const QByteArray bytes = carrier.read(kThumbnailSize);
-        record.SetThumbnail(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
+        record.SetThumbnail(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                      std::size_t(bytes.size())));
         record.SetFileStamp(FileAge(record.ImagePath()));
         loading.RecordChanged = true;
     } catch (const PictureBufferError&) {
@@ -228,7 +259,8 @@ void LoadThumbnail(ProcessContext& ctx, QueueState& queue, PictureBuffer& buffer
     }
 }
 
-bool ComputeTargetSize(const Settings& settings, const QueueState& queue, LoadingState& loading, PictureBuffer& buffer) {
+bool ComputeTargetSize(const Settings& settings, const QueueState& queue, LoadingState& loading,
+                       PictureBuffer& buffer) {
     return ComputeTargetSize(settings, queue, loading, buffer.Xresolution(), buffer.Yresolution());
 }
 
@@ -262,7 +294,8 @@ bool ComputeTargetSize(const Settings& settings, const QueueState& queue, Loadin
     } else {
         return false;
     }
-    if ((w == loading.TargetWidth && h == loading.TargetHeight) || w == 0 || h == 0 || loading.StretchToTarget != 0)
+    if ((w == loading.TargetWidth && h == loading.TargetHeight) || w == 0 || h == 0 ||
+        loading.StretchToTarget != 0)
         return true;
     // Single precision, as the proportions have always been computed.
     const float r = float(w) / float(h);

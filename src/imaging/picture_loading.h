@@ -3,7 +3,6 @@
 // preparing it for display. All of it runs on the user-interface thread, on the queue state's
 // record buffer and header (queue/queue_state.h).
 
-
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -60,8 +59,8 @@ std::string LoadErrorText(std::int32_t errorNumber, const std::string& fileName)
 
 // Fills the record buffer's thumbnail, size, colour depth and file stamp from the picture in
 // source, using work as scratch (work holds the thumbnail afterwards). Silent on any failure.
-void CaptureThumbnail(ProcessContext& ctx, QueueState& queue, LoadingState& loading, PictureBuffer& source,
-                      PictureBuffer& work);
+void CaptureThumbnail(ProcessContext& ctx, QueueState& queue, LoadingState& loading,
+                      PictureBuffer& source, PictureBuffer& work);
 
 // Loads the record buffer's thumbnail into buffer (empty when it cannot be decoded). Throws
 // ThumbnailFileError, leaving the buffer as it was, when the carrier file cannot be written.
@@ -69,7 +68,8 @@ void LoadThumbnail(ProcessContext& ctx, QueueState& queue, PictureBuffer& buffer
 
 // The size the picture is to be fitted to, from the record's and the header's resize options;
 // false when it is not to be resized.
-bool ComputeTargetSize(const Settings& settings, const QueueState& queue, LoadingState& loading, PictureBuffer& buffer);
+bool ComputeTargetSize(const Settings& settings, const QueueState& queue, LoadingState& loading,
+                       PictureBuffer& buffer);
 // The same for a picture of width x height: the small hosts hold only the thumbnail and class
 // the picture by the record's size.
 bool ComputeTargetSize(const Settings& settings, const QueueState& queue, LoadingState& loading,

@@ -13,39 +13,41 @@
 namespace moravin {
 
 const std::array<QRgb, 20> kSystemColours = {
-    qRgb(0, 0, 0),       qRgb(128, 0, 0),     qRgb(0, 128, 0),     qRgb(128, 128, 0),   qRgb(0, 0, 128),
-    qRgb(128, 0, 128),   qRgb(0, 128, 128),   qRgb(192, 192, 192), qRgb(192, 220, 192), qRgb(166, 202, 240),
-    qRgb(255, 251, 240), qRgb(160, 160, 164), qRgb(128, 128, 128), qRgb(255, 0, 0),     qRgb(0, 255, 0),
-    qRgb(255, 255, 0),   qRgb(0, 0, 255),     qRgb(255, 0, 255),   qRgb(0, 255, 255),   qRgb(255, 255, 255),
+    qRgb(0, 0, 0),       qRgb(128, 0, 0),     qRgb(0, 128, 0),     qRgb(128, 128, 0),
+    qRgb(0, 0, 128),     qRgb(128, 0, 128),   qRgb(0, 128, 128),   qRgb(192, 192, 192),
+    qRgb(192, 220, 192), qRgb(166, 202, 240), qRgb(255, 251, 240), qRgb(160, 160, 164),
+    qRgb(128, 128, 128), qRgb(255, 0, 0),     qRgb(0, 255, 0),     qRgb(255, 255, 0),
+    qRgb(0, 0, 255),     qRgb(255, 0, 255),   qRgb(0, 255, 255),   qRgb(255, 255, 255),
 };
 
 QImage ToStorage(QImage image) {
     if (image.isNull()) return {};
     switch (image.format()) {
-    case QImage::Format_Indexed8:
-        return image;
-    case QImage::Format_Mono:
-    case QImage::Format_MonoLSB:
-        return std::move(image).convertToFormat(QImage::Format_Indexed8);
-    case QImage::Format_Grayscale8:
-    case QImage::Format_Grayscale16: {
-        // Grey pictures keep one byte per pixel, with a grey ramp as their palette: the same
-        // bytes, taken over in place.
-        QImage grey = std::move(image).convertToFormat(QImage::Format_Grayscale8);
-        if (grey.isNull() || !grey.reinterpretAsFormat(QImage::Format_Indexed8)) return {};
-        QList<QRgb> table(256);
-        for (int i = 0; i < 256; ++i) table[i] = qRgb(i, i, i);
-        grey.setColorTable(table);
-        return grey;
-    }
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-        return image;
-    default:
-        // Transparent pictures keep their colours unpremultiplied, exactly as the file has them.
-        // The conversion happens in place where the pixel size allows.
-        if (image.hasAlphaChannel()) return std::move(image).convertToFormat(QImage::Format_ARGB32);
-        return std::move(image).convertToFormat(QImage::Format_RGB32);
+        case QImage::Format_Indexed8:
+            return image;
+        case QImage::Format_Mono:
+        case QImage::Format_MonoLSB:
+            return std::move(image).convertToFormat(QImage::Format_Indexed8);
+        case QImage::Format_Grayscale8:
+        case QImage::Format_Grayscale16: {
+            // Grey pictures keep one byte per pixel, with a grey ramp as their palette: the same
+            // bytes, taken over in place.
+            QImage grey = std::move(image).convertToFormat(QImage::Format_Grayscale8);
+            if (grey.isNull() || !grey.reinterpretAsFormat(QImage::Format_Indexed8)) return {};
+            QList<QRgb> table(256);
+            for (int i = 0; i < 256; ++i) table[i] = qRgb(i, i, i);
+            grey.setColorTable(table);
+            return grey;
+        }
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32:
+            return image;
+        default:
+            // Transparent pictures keep their colours unpremultiplied, exactly as the file has
+            // them. The conversion happens in place where the pixel size allows.
+            if (image.hasAlphaChannel())
+                return std::move(image).convertToFormat(QImage::Format_ARGB32);
+            return std::move(image).convertToFormat(QImage::Format_RGB32);
     }
 }
 
@@ -60,8 +62,8 @@ int DepthOfImage(const QImage& storage) {
 QImage Resample(const QImage& storage, int width, int height) {
     // Qt's scaler works on RGB32 as it is but converts every other form to a full copy first;
     // those are shrunk by our own, which reads them row by row.
-    if (storage.format() != QImage::Format_RGB32 && width <= storage.width() && height <= storage.height() &&
-        (width < storage.width() || height < storage.height()))
+    if (storage.format() != QImage::Format_RGB32 && width <= storage.width() &&
+        height <= storage.height() && (width < storage.width() || height < storage.height()))
         return ShrinkByAreaAverage(storage, width, height);
     QImage source = storage;
     if (source.format() == QImage::Format_Indexed8) {
@@ -74,7 +76,8 @@ QImage Resample(const QImage& storage, int width, int height) {
     // linearly along a growing one.
     QImage out = source.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (out.format() != QImage::Format_RGB32 && out.format() != QImage::Format_ARGB32)
-        out = out.convertToFormat(out.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        out = out.convertToFormat(out.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                        : QImage::Format_RGB32);
     return out;
 }
 
@@ -84,7 +87,8 @@ QRgb overBackground(QRgb c, QRgb background) {
     const int a = qAlpha(c);
     if (a == 255) return c;
     const auto mix = [a](int fg, int bg) { return (fg * a + bg * (255 - a) + 127) / 255; };
-    return qRgb(mix(qRed(c), qRed(background)), mix(qGreen(c), qGreen(background)), mix(qBlue(c), qBlue(background)));
+    return qRgb(mix(qRed(c), qRed(background)), mix(qGreen(c), qGreen(background)),
+                mix(qBlue(c), qBlue(background)));
 }
 
 }  // namespace
@@ -144,11 +148,11 @@ std::array<uchar, 256> gammaTable(double gamma) {
 }
 
 __attribute__((target_clones("avx2", "default"))) void mapChannels(QRgb* pixels, std::size_t count,
-                                                                     const uchar* lut) {
+                                                                   const uchar* lut) {
     for (std::size_t i = 0; i < count; ++i) {
         const QRgb p = pixels[i];
-        pixels[i] = (p & 0xFF000000u) | QRgb(lut[(p >> 16) & 0xFF]) << 16 | QRgb(lut[(p >> 8) & 0xFF]) << 8 |
-                    QRgb(lut[p & 0xFF]);
+        pixels[i] = (p & 0xFF000000u) | QRgb(lut[(p >> 16) & 0xFF]) << 16 |
+                    QRgb(lut[(p >> 8) & 0xFF]) << 8 | QRgb(lut[p & 0xFF]);
     }
 }
 
@@ -170,9 +174,11 @@ void ApplyGammaCurve(QImage& storage, double gamma) {
         return;
     }
     if (storage.format() != QImage::Format_RGB32 && storage.format() != QImage::Format_ARGB32)
-        storage = storage.convertToFormat(storage.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        storage = storage.convertToFormat(storage.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                                    : QImage::Format_RGB32);
     for (int y = 0; y < storage.height(); ++y)
-        mapChannels(reinterpret_cast<QRgb*>(storage.scanLine(y)), std::size_t(storage.width()), lut.data());
+        mapChannels(reinterpret_cast<QRgb*>(storage.scanLine(y)), std::size_t(storage.width()),
+                    lut.data());
 }
 
 QImage QuantiseColours(const QImage& storage, int colours, bool dither) {
@@ -183,8 +189,8 @@ QImage QuantiseColours(const QImage& storage, int colours, bool dither) {
     if (!attr || liq_set_max_colors(attr.get(), colours) != LIQ_OK) return {};
     std::vector<const unsigned char*> rows(static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y) rows[std::size_t(y)] = rgba.constScanLine(y);
-    std::unique_ptr<liq_image, LiqDelete> image(
-        liq_image_create_rgba_rows(attr.get(), reinterpret_cast<void**>(const_cast<unsigned char**>(rows.data())), w, h, 0));
+    std::unique_ptr<liq_image, LiqDelete> image(liq_image_create_rgba_rows(
+        attr.get(), reinterpret_cast<void**>(const_cast<unsigned char**>(rows.data())), w, h, 0));
     if (!image) return {};
     liq_result* raw = nullptr;
     if (liq_image_quantize(image.get(), attr.get(), &raw) != LIQ_OK || !raw) return {};
@@ -194,7 +200,8 @@ QImage QuantiseColours(const QImage& storage, int colours, bool dither) {
     if (out.isNull()) return {};
     std::vector<unsigned char*> outRows(static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y) outRows[std::size_t(y)] = out.scanLine(y);
-    if (liq_write_remapped_image_rows(result.get(), image.get(), outRows.data()) != LIQ_OK) return {};
+    if (liq_write_remapped_image_rows(result.get(), image.get(), outRows.data()) != LIQ_OK)
+        return {};
     const liq_palette* palette = liq_get_palette(result.get());
     QList<QRgb> table;
     for (unsigned i = 0; i < palette->count; ++i) {
@@ -220,7 +227,8 @@ QImage WithSystemColours(const QImage& indexed) {
     for (int y = 0; y < indexed.height(); ++y) {
         const uchar* in = indexed.constScanLine(y);
         uchar* line = out.scanLine(y);
-        for (int x = 0; x < indexed.width(); ++x) line[x] = uchar(10 + (in[x] < own.size() ? in[x] : 0));
+        for (int x = 0; x < indexed.width(); ++x)
+            line[x] = uchar(10 + (in[x] < own.size() ? in[x] : 0));
     }
     return out;
 }

@@ -37,7 +37,8 @@ struct WholeAxis {
     std::int64_t total, unit;
     WholeAxis(int n, int m) : total(n / std::gcd(n, m)), unit(m / std::gcd(n, m)) {}
     std::int64_t overlap(std::int64_t j, std::int64_t o) const {
-        return std::max<std::int64_t>(0, std::min((j + 1) * unit, (o + 1) * total) - std::max(j * unit, o * total));
+        return std::max<std::int64_t>(
+            0, std::min((j + 1) * unit, (o + 1) * total) - std::max(j * unit, o * total));
     }
     int firstSource(int o) const { return int(o * total / unit); }
     int lastSource(int o) const { return int(((o + 1) * total - 1) / unit); }
@@ -49,7 +50,8 @@ struct WholeAxis {
 struct DownWeights {
     std::vector<int> rowOf;
     std::vector<std::uint16_t> share, spill;
-    DownWeights(const WholeAxis& axis, int n) : rowOf(std::size_t(n)), share(std::size_t(n)), spill(std::size_t(n)) {
+    DownWeights(const WholeAxis& axis, int n)
+        : rowOf(std::size_t(n)), share(std::size_t(n)), spill(std::size_t(n)) {
         for (int y = 0; y < n; ++y) {
             const int o = axis.outputOf(y);
             rowOf[std::size_t(y)] = o;
@@ -82,7 +84,8 @@ struct ExactDivision {
 // Four 32-bit sums to their rounded means (each below 256, in the low 32 bits of its lane).
 inline __m128i RoundedMeans(__m128i sums, const ExactDivision& division) {
     const __m128i x = _mm_add_epi32(sums, _mm_set1_epi32(int(division.half)));
-    const __m128i m = _mm_set1_epi32(int(division.multiplier)), shift = _mm_cvtsi32_si128(division.shift);
+    const __m128i m = _mm_set1_epi32(int(division.multiplier)),
+                  shift = _mm_cvtsi32_si128(division.shift);
     const __m128i even = _mm_srl_epi64(_mm_mul_epu32(x, m), shift);
     const __m128i odd = _mm_srl_epi64(_mm_mul_epu32(_mm_srli_epi64(x, 32), m), shift);
     return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
@@ -98,7 +101,8 @@ float ExactReciprocal(std::uint32_t d) {
     for (int nudge = 0; nudge < 16; ++nudge, r = std::nextafter(r, 1.0f)) {
         bool exact = true;
         for (std::uint32_t k = 0; k < 256 && exact; ++k)
-            exact = float(double(k * d) * double(r)) >= float(k) && float(double(k * d + d - 1) * double(r)) < float(k + 1);
+            exact = float(double(k * d) * double(r)) >= float(k) &&
+                    float(double(k * d + d - 1) * double(r)) < float(k + 1);
         if (exact) return r;
     }
     return 0;
@@ -108,27 +112,33 @@ float ExactReciprocal(std::uint32_t d) {
 // DownFirstRows' kernels for 256-bit vectors. Adds source pixels down four at a time into the
 // pair-interleaved sums (see DownFirstRows); gives the pixels done.
 template <bool Start, bool Spill>
-__attribute__((target("avx2"))) int AddDownAvx2(const QRgb* row, int width, std::uint16_t* current, std::uint16_t* next,
-                                               std::uint16_t share, std::uint16_t spill) {
+__attribute__((target("avx2"))) int AddDownAvx2(const QRgb* row, int width, std::uint16_t* current,
+                                                std::uint16_t* next, std::uint16_t share,
+                                                std::uint16_t spill) {
     const __m128i order = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
-    const __m256i shareWeight = _mm256_set1_epi16(short(share)), spillWeight = _mm256_set1_epi16(short(spill));
+    const __m256i shareWeight = _mm256_set1_epi16(short(share)),
+                  spillWeight = _mm256_set1_epi16(short(spill));
     int x = 0;
     for (; x + 4 <= width; x += 4) {
-        const __m128i bytes = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), order);
+        const __m128i bytes =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), order);
         const __m256i pixels = _mm256_cvtepu8_epi16(bytes);
         auto* sums = reinterpret_cast<__m256i*>(current + 4 * x);
         __m256i sum = _mm256_mullo_epi16(pixels, shareWeight);
         if constexpr (!Start) sum = _mm256_add_epi16(sum, _mm256_loadu_si256(sums));
         _mm256_storeu_si256(sums, sum);
-        if constexpr (Spill) _mm256_storeu_si256(reinterpret_cast<__m256i*>(next + 4 * x), _mm256_mullo_epi16(pixels, spillWeight));
+        if constexpr (Spill)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(next + 4 * x),
+                                _mm256_mullo_epi16(pixels, spillWeight));
     }
     return x;
 }
 
-int AddDownAvx2(const QRgb* row, int width, std::uint16_t* current, std::uint16_t* next, std::uint16_t share,
-                std::uint16_t spill, bool start) {
-    if (start) return next ? AddDownAvx2<true, true>(row, width, current, next, share, spill)
-                           : AddDownAvx2<true, false>(row, width, current, next, share, spill);
+int AddDownAvx2(const QRgb* row, int width, std::uint16_t* current, std::uint16_t* next,
+                std::uint16_t share, std::uint16_t spill, bool start) {
+    if (start)
+        return next ? AddDownAvx2<true, true>(row, width, current, next, share, spill)
+                    : AddDownAvx2<true, false>(row, width, current, next, share, spill);
     return next ? AddDownAvx2<false, true>(row, width, current, next, share, spill)
                 : AddDownAvx2<false, false>(row, width, current, next, share, spill);
 }
@@ -136,16 +146,19 @@ int AddDownAvx2(const QRgb* row, int width, std::uint16_t* current, std::uint16_
 // The means of output columns a and a + 1 (a even), one in each half: their pairs of sums
 // times their weights, divided by the exact total through its checked reciprocal.
 template <int Taps>
-__attribute__((target("avx2"))) inline __m256i ColumnMeansAvx2(const __m128i* pairs, const int* start,
-                                                               const std::int16_t* weights, int taps, int a,
-                                                               __m256i halves, __m256 reciprocal) {
+__attribute__((target("avx2"))) inline __m256i ColumnMeansAvx2(const __m128i* pairs,
+                                                               const int* start,
+                                                               const std::int16_t* weights,
+                                                               int taps, int a, __m256i halves,
+                                                               __m256 reciprocal) {
     const int count = Taps > 0 ? Taps : taps;
     const __m128i *left = pairs + start[a], *right = pairs + start[a + 1];
-    const auto* w = reinterpret_cast<const __m256i*>(weights + std::size_t(a / 2) * std::size_t(count) * 16);
+    const auto* w =
+        reinterpret_cast<const __m256i*>(weights + std::size_t(a / 2) * std::size_t(count) * 16);
     __m256i sum = halves;
     for (int k = 0; k < count; ++k) {
-        const __m256i both =
-            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(left + k)), _mm_loadu_si128(right + k), 1);
+        const __m256i both = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(left + k)), _mm_loadu_si128(right + k), 1);
         sum = _mm256_add_epi32(sum, _mm256_madd_epi16(both, _mm256_loadu_si256(w + k)));
     }
     return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sum), reciprocal));
@@ -154,9 +167,11 @@ __attribute__((target("avx2"))) inline __m256i ColumnMeansAvx2(const __m128i* pa
 // Reduces a completed row of sums across eight output columns at a time and writes them
 // opaque; gives the columns done.
 template <int Taps>
-__attribute__((target("avx2"))) int WriteMeansAvx2(QRgb* line, int width, const std::uint16_t* sums, const int* start,
-                                                  const std::int16_t* weights, int taps, std::uint32_t half, float reciprocal) {
-    const __m256i halves = _mm256_set1_epi32(int(half)), opaque = _mm256_set1_epi32(int(0xFF000000u));
+__attribute__((target("avx2"))) int WriteMeansAvx2(QRgb* line, int width, const std::uint16_t* sums,
+                                                   const int* start, const std::int16_t* weights,
+                                                   int taps, std::uint32_t half, float reciprocal) {
+    const __m256i halves = _mm256_set1_epi32(int(half)),
+                  opaque = _mm256_set1_epi32(int(0xFF000000u));
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     const __m256 r = _mm256_set1_ps(reciprocal);
     const auto* pairs = reinterpret_cast<const __m128i*>(sums);
@@ -167,20 +182,27 @@ __attribute__((target("avx2"))) int WriteMeansAvx2(QRgb* line, int width, const 
         const __m256i m2 = ColumnMeansAvx2<Taps>(pairs, start, weights, taps, o + 4, halves, r);
         const __m256i m3 = ColumnMeansAvx2<Taps>(pairs, start, weights, taps, o + 6, halves, r);
         // The packs work within halves: columns 0 2 4 6 | 1 3 5 7, put back in order.
-        const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(m0, m1), _mm256_packs_epi32(m2, m3));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + o), _mm256_or_si256(_mm256_permutevar8x32_epi32(bytes, order), opaque));
+        const __m256i bytes =
+            _mm256_packus_epi16(_mm256_packs_epi32(m0, m1), _mm256_packs_epi32(m2, m3));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + o),
+                            _mm256_or_si256(_mm256_permutevar8x32_epi32(bytes, order), opaque));
     }
     return o;
 }
 
-int WriteMeansAvx2(QRgb* line, int width, const std::uint16_t* sums, const int* start, const std::int16_t* weights,
-                   int taps, std::uint32_t half, float reciprocal) {
+int WriteMeansAvx2(QRgb* line, int width, const std::uint16_t* sums, const int* start,
+                   const std::int16_t* weights, int taps, std::uint32_t half, float reciprocal) {
     switch (taps) {
-    case 1: return WriteMeansAvx2<1>(line, width, sums, start, weights, taps, half, reciprocal);
-    case 2: return WriteMeansAvx2<2>(line, width, sums, start, weights, taps, half, reciprocal);
-    case 3: return WriteMeansAvx2<3>(line, width, sums, start, weights, taps, half, reciprocal);
-    case 4: return WriteMeansAvx2<4>(line, width, sums, start, weights, taps, half, reciprocal);
-    default: return WriteMeansAvx2<0>(line, width, sums, start, weights, taps, half, reciprocal);
+        case 1:
+            return WriteMeansAvx2<1>(line, width, sums, start, weights, taps, half, reciprocal);
+        case 2:
+            return WriteMeansAvx2<2>(line, width, sums, start, weights, taps, half, reciprocal);
+        case 3:
+            return WriteMeansAvx2<3>(line, width, sums, start, weights, taps, half, reciprocal);
+        case 4:
+            return WriteMeansAvx2<4>(line, width, sums, start, weights, taps, half, reciprocal);
+        default:
+            return WriteMeansAvx2<0>(line, width, sums, start, weights, taps, half, reciprocal);
     }
 }
 #endif
@@ -200,18 +222,19 @@ public:
     }
 
     DownFirstRows(int sourceWidth, int sourceHeight, QImage& out)
-        : out_(out),
-          sourceWidth_(sourceWidth),
-          width_(out.width()),
-          pairs_((sourceWidth + 1) / 2),
-          down_(WholeAxis(sourceHeight, out.height()), sourceHeight),
-          current_(std::size_t(pairs_) * 8),
-          next_(std::size_t(pairs_) * 8) {
+        : out_(out)
+        , sourceWidth_(sourceWidth)
+        , width_(out.width())
+        , pairs_((sourceWidth + 1) / 2)
+        , down_(WholeAxis(sourceHeight, out.height()), sourceHeight)
+        , current_(std::size_t(pairs_) * 8)
+        , next_(std::size_t(pairs_) * 8) {
         const WholeAxis axis(sourceWidth, width_);
         total_ = std::uint32_t(axis.total * WholeAxis(sourceHeight, out.height()).total);
         reciprocal_ = ExactReciprocal(total_);
         division_ = ExactDivision(total_, 255 * std::uint64_t(total_) + total_ / 2);
-        for (int o = 0; o < width_; ++o) taps_ = std::max(taps_, axis.lastSource(o) / 2 - axis.firstSource(o) / 2 + 1);
+        for (int o = 0; o < width_; ++o)
+            taps_ = std::max(taps_, axis.lastSource(o) / 2 - axis.firstSource(o) / 2 + 1);
         taps_ = std::min(taps_, pairs_);
         start_.resize(std::size_t(width_));
         weights_.assign(std::size_t(width_ + 1) * std::size_t(taps_) * 8, 0);
@@ -219,7 +242,8 @@ public:
             const int first = std::min(axis.firstSource(o) / 2, pairs_ - taps_);
             start_[std::size_t(o)] = first;
             for (int j = axis.firstSource(o); j <= axis.lastSource(o); ++j)
-                for (int c = 0; c < 4; ++c) weightsOf(o, j / 2 - first)[2 * c + j % 2] = std::int16_t(axis.overlap(j, o));
+                for (int c = 0; c < 4; ++c)
+                    weightsOf(o, j / 2 - first)[2 * c + j % 2] = std::int16_t(axis.overlap(j, o));
         }
 #if defined(MORAVIN_SHRINK_AVX2)
         avx2_ = __builtin_cpu_supports("avx2");
@@ -228,7 +252,8 @@ public:
 
     void add(const QRgb* row, int y) override {
         while (row_ < down_.rowOf[std::size_t(y)]) finishRow();  // the rows above are complete
-        const std::uint16_t share = down_.share[std::size_t(y)], spill = down_.spill[std::size_t(y)];
+        const std::uint16_t share = down_.share[std::size_t(y)],
+                            spill = down_.spill[std::size_t(y)];
         std::uint16_t* current = current_.data();
         std::uint16_t* next = spill > 0 ? next_.data() : nullptr;
         const bool start = currentEmpty_;
@@ -241,7 +266,8 @@ public:
                       spillWeight = _mm_set1_epi16(short(spill));
         for (; x + 4 <= sourceWidth_; x += 4) {
             // Four pixels to the two pairs' interleaved channels.
-            const __m128i v = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), 0xD8);
+            const __m128i v =
+                _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), 0xD8);
             const __m128i bytes = _mm_unpacklo_epi8(v, _mm_unpackhi_epi64(v, v));
             const __m128i a = _mm_unpacklo_epi8(bytes, zero), b = _mm_unpackhi_epi8(bytes, zero);
             auto* sums = reinterpret_cast<__m128i*>(current + 4 * x);
@@ -283,13 +309,17 @@ private:
         int o = 0;
 #if defined(MORAVIN_SHRINK_AVX2)
         if (avx2_ && reciprocal_ > 0)
-            o = WriteMeansAvx2(line, width_, current_.data(), start_.data(), weights_.data(), taps_, total_ / 2, reciprocal_);
+            o = WriteMeansAvx2(line, width_, current_.data(), start_.data(), weights_.data(), taps_,
+                               total_ / 2, reciprocal_);
 #endif
 #if defined(__SSE2__)
         if (reciprocal_ > 0)
-            o = writeMeans(line, o, [half = _mm_set1_epi32(int(total_ / 2)), r = _mm_set1_ps(reciprocal_)](__m128i sums) {
-                return _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_add_epi32(sums, half)), r));
-            });
+            o = writeMeans(line, o,
+                           [half = _mm_set1_epi32(int(total_ / 2)),
+                            r = _mm_set1_ps(reciprocal_)](__m128i sums) {
+                               return _mm_cvttps_epi32(
+                                   _mm_mul_ps(_mm_cvtepi32_ps(_mm_add_epi32(sums, half)), r));
+                           });
         else
             o = writeMeans(line, o, [this](__m128i sums) { return RoundedMeans(sums, division_); });
 #endif
@@ -300,7 +330,8 @@ private:
                 std::uint32_t sum = 0;
                 for (int k = 0; k < taps_; ++k) {
                     const std::int16_t* w = weightsOf(o, k);
-                    sum += std::uint32_t(s[8 * k + 2 * c] * w[2 * c] + s[8 * k + 2 * c + 1] * w[2 * c + 1]);
+                    sum += std::uint32_t(s[8 * k + 2 * c] * w[2 * c] +
+                                         s[8 * k + 2 * c + 1] * w[2 * c + 1]);
                 }
                 p |= ((sum + total_ / 2) / total_) << (8 * c);
             }
@@ -321,7 +352,8 @@ private:
         for (; o + 4 <= width_; o += 4) {
             const __m128i low = _mm_packs_epi32(mean(across(o)), mean(across(o + 1)));
             const __m128i high = _mm_packs_epi32(mean(across(o + 2)), mean(across(o + 3)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(line + o), _mm_or_si128(_mm_packus_epi16(low, high), opaque));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(line + o),
+                             _mm_or_si128(_mm_packus_epi16(low, high), opaque));
         }
         return o;
     }
@@ -329,16 +361,21 @@ private:
     // Output column o's weighted sums of b, g, r, a over its pairs.
     __m128i across(int o) const {
         const auto* s = reinterpret_cast<const __m128i*>(current_.data()) + start_[std::size_t(o)];
-        const auto weights = [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(weightsOf(o, k))); };
+        const auto weights = [&](int k) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(weightsOf(o, k)));
+        };
         __m128i sum = _mm_madd_epi16(_mm_loadu_si128(s), weights(0));
-        for (int k = 1; k < taps_; ++k) sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_loadu_si128(s + k), weights(k)));
+        for (int k = 1; k < taps_; ++k)
+            sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_loadu_si128(s + k), weights(k)));
         return sum;
     }
 #endif
 
     // Column o's weights for its pair k, in the sums' order; the columns of an even and odd
     // pair lie side by side, so that one wide load takes both.
-    std::int16_t* weightsOf(int o, int k) { return weights_.data() + std::size_t((o / 2) * taps_ + k) * 16 + std::size_t(o % 2) * 8; }
+    std::int16_t* weightsOf(int o, int k) {
+        return weights_.data() + std::size_t((o / 2) * taps_ + k) * 16 + std::size_t(o % 2) * 8;
+    }
     const std::int16_t* weightsOf(int o, int k) const {
         return weights_.data() + std::size_t((o / 2) * taps_ + k) * 16 + std::size_t(o % 2) * 8;
     }
@@ -349,9 +386,9 @@ private:
     std::uint32_t total_ = 1;
     float reciprocal_ = 0;
     ExactDivision division_{1, 1};
-    int taps_ = 1;                        // pairs a column reads
-    std::vector<int> start_;              // output column o's first pair
-    std::vector<std::int16_t> weights_;   // taps_ pairs of 8 a column (see weightsOf)
+    int taps_ = 1;                               // pairs a column reads
+    std::vector<int> start_;                     // output column o's first pair
+    std::vector<std::int16_t> weights_;          // taps_ pairs of 8 a column (see weightsOf)
     std::vector<std::uint16_t> current_, next_;  // the sums of output rows row_ and row_ + 1
     bool currentEmpty_ = true, nextEmpty_ = true;
     bool avx2_ = false;
@@ -366,14 +403,16 @@ public:
     static bool fits(int sourceWidth, int sourceHeight, const QImage& out) {
         return sourceWidth == 2 * out.width() && sourceHeight == 2 * out.height();
     }
-    explicit HalfRows(QImage& out) : out_(out), width_(out.width()), pairs_(std::size_t(width_) * 4) {}
+    explicit HalfRows(QImage& out)
+        : out_(out), width_(out.width()), pairs_(std::size_t(width_) * 4) {}
 
     void add(const QRgb* row, int y) override {
         std::uint16_t* pairs = pairs_.data();
         QRgb* line = y % 2 ? reinterpret_cast<QRgb*>(out_.scanLine(y / 2)) : nullptr;
         int o = 0;
 #if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2), opaque = _mm_set1_epi32(int(0xFF000000u));
+        const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2),
+                      opaque = _mm_set1_epi32(int(0xFF000000u));
         const auto pairSums = [&](const QRgb* p) {  // two outputs' pair sums, b, g, r, a each
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             const __m128i low = _mm_unpacklo_epi8(v, zero), high = _mm_unpackhi_epi8(v, zero);
@@ -387,15 +426,19 @@ public:
                 _mm_storeu_si128(kept + 1, b);
                 continue;
             }
-            const __m128i sa = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(a, _mm_loadu_si128(kept)), two), 2);
-            const __m128i sb = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(b, _mm_loadu_si128(kept + 1)), two), 2);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(line + o), _mm_or_si128(_mm_packus_epi16(sa, sb), opaque));
+            const __m128i sa =
+                _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(a, _mm_loadu_si128(kept)), two), 2);
+            const __m128i sb =
+                _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(b, _mm_loadu_si128(kept + 1)), two), 2);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(line + o),
+                             _mm_or_si128(_mm_packus_epi16(sa, sb), opaque));
         }
 #endif
         for (; o < width_; ++o) {
             QRgb mean = 0xFF000000u;
             for (int c = 0; c < 4; ++c) {
-                const auto sum = std::uint16_t(((row[2 * o] >> (8 * c)) & 0xFF) + ((row[2 * o + 1] >> (8 * c)) & 0xFF));
+                const auto sum = std::uint16_t(((row[2 * o] >> (8 * c)) & 0xFF) +
+                                               ((row[2 * o + 1] >> (8 * c)) & 0xFF));
                 if (!line)
                     pairs[4 * o + c] = sum;
                 else if (c < 3)
@@ -438,7 +481,8 @@ std::vector<std::vector<Overlap>> overlaps(int n, int m) {
 #if defined(__SSE2__)
 inline __m128 channels(QRgb c) {
     const __m128i zero = _mm_setzero_si128();
-    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c)), zero), zero));
+    return _mm_cvtepi32_ps(
+        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c)), zero), zero));
 }
 #endif
 
@@ -463,22 +507,27 @@ void addDown(const QRgb* row, int from, int count, float share, float* sums) {
 }
 
 #if !defined(__SSE2__)
-int channel(float v) { return std::clamp(int(v + 0.5f), 0, 255); }
+int channel(float v) {
+    return std::clamp(int(v + 0.5f), 0, 255);
+}
 #endif
 
 // Averages the completed sums across into one output row.
 template <bool Alpha>
-void writeRow(const float* sums, const int* start, const float* weights, int taps, int count, QRgb* out) {
+void writeRow(const float* sums, const int* start, const float* weights, int taps, int count,
+              QRgb* out) {
     for (int o = 0; o < count; ++o) {
         const float* s = sums + 4 * std::size_t(start[o]);
         const float* w = weights + std::size_t(o) * std::size_t(taps);
 #if defined(__SSE2__)
         __m128 sum = _mm_setzero_ps();
-        for (int k = 0; k < taps; ++k) sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(s + 4 * k), _mm_set1_ps(w[k])));
+        for (int k = 0; k < taps; ++k)
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(s + 4 * k), _mm_set1_ps(w[k])));
         if constexpr (!Alpha) {
             // Rounded, then clamped to bytes by the saturating packs, in b, g, r, a order.
             const __m128i whole = _mm_cvttps_epi32(_mm_add_ps(sum, _mm_set1_ps(0.5f)));
-            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(whole, whole), _mm_setzero_si128());
+            const __m128i bytes =
+                _mm_packus_epi16(_mm_packs_epi32(whole, whole), _mm_setzero_si128());
             out[o] = 0xFF000000u | QRgb(_mm_cvtsi128_si32(bytes));
             continue;
         }
@@ -488,10 +537,13 @@ void writeRow(const float* sums, const int* start, const float* weights, int tap
             out[o] = 0;
             continue;
         }
-        const __m128 scaled = _mm_mul_ps(sum, _mm_div_ps(_mm_set1_ps(255.0f), _mm_shuffle_ps(sum, sum, 0xFF)));
-        const __m128 means = _mm_shuffle_ps(scaled, _mm_shuffle_ps(scaled, sum, _MM_SHUFFLE(3, 3, 2, 2)), _MM_SHUFFLE(2, 0, 1, 0));
+        const __m128 scaled =
+            _mm_mul_ps(sum, _mm_div_ps(_mm_set1_ps(255.0f), _mm_shuffle_ps(sum, sum, 0xFF)));
+        const __m128 means = _mm_shuffle_ps(
+            scaled, _mm_shuffle_ps(scaled, sum, _MM_SHUFFLE(3, 3, 2, 2)), _MM_SHUFFLE(2, 0, 1, 0));
         const __m128i whole = _mm_cvttps_epi32(_mm_add_ps(means, _mm_set1_ps(0.5f)));
-        out[o] = QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(whole, whole), _mm_setzero_si128())));
+        out[o] = QRgb(_mm_cvtsi128_si32(
+            _mm_packus_epi16(_mm_packs_epi32(whole, whole), _mm_setzero_si128())));
 #else
         float sb = 0, sg = 0, sr = 0, sa = 0;
         for (int k = 0; k < taps; ++k) {
@@ -501,7 +553,8 @@ void writeRow(const float* sums, const int* start, const float* weights, int tap
             sa += s[4 * k + 3] * w[k];
         }
         if constexpr (!Alpha) {
-            out[o] = 0xFF000000u | QRgb(channel(sr)) << 16 | QRgb(channel(sg)) << 8 | QRgb(channel(sb));
+            out[o] =
+                0xFF000000u | QRgb(channel(sr)) << 16 | QRgb(channel(sg)) << 8 | QRgb(channel(sb));
         } else if (sa <= 0.0f) {
             out[o] = 0;
         } else {
@@ -517,22 +570,28 @@ void writeRow(const float* sums, const int* start, const float* weights, int tap
 // writeRow four output pixels at a time, two a vector, with the same float operations in the
 // same order; gives the pixels done.
 template <bool Alpha, int Taps>
-__attribute__((target("avx2"))) int WriteRowAvx2(const float* sums, const int* start, const float* weights, int count,
-                                                int taps, QRgb* out) {
+__attribute__((target("avx2"))) int WriteRowAvx2(const float* sums, const int* start,
+                                                 const float* weights, int count, int taps,
+                                                 QRgb* out) {
     if constexpr (Taps > 0) taps = Taps;
-    const __m256 levels = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps();
+    const __m256 levels = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f),
+                 zero = _mm256_setzero_ps();
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     int o = 0;
     for (; o + 4 <= count; o += 4) {
         __m256i means[2];
         for (int i = 0; i < 2; ++i) {
             const int a = o + 2 * i;
-            const float *left = sums + 4 * std::size_t(start[a]), *right = sums + 4 * std::size_t(start[a + 1]);
+            const float *left = sums + 4 * std::size_t(start[a]),
+                        *right = sums + 4 * std::size_t(start[a + 1]);
             const float *wl = weights + std::size_t(a) * std::size_t(taps), *wr = wl + taps;
             __m256 sum = zero;
             for (int k = 0; k < taps; ++k) {
-                const __m256 s = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(left + 4 * k)), _mm_loadu_ps(right + 4 * k), 1);
-                const __m256 w = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set1_ps(wl[k])), _mm_set1_ps(wr[k]), 1);
+                const __m256 s =
+                    _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(left + 4 * k)),
+                                         _mm_loadu_ps(right + 4 * k), 1);
+                const __m256 w = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set1_ps(wl[k])),
+                                                      _mm_set1_ps(wr[k]), 1);
                 sum = _mm256_add_ps(sum, _mm256_mul_ps(s, w));
             }
             if constexpr (!Alpha) {
@@ -544,7 +603,8 @@ __attribute__((target("avx2"))) int WriteRowAvx2(const float* sums, const int* s
             const __m256 unpremultiplied = _mm256_blend_ps(scaled, sum, 0x88);
             const __m256i whole = _mm256_cvttps_epi32(_mm256_add_ps(unpremultiplied, half));
             // Nothing visible: all zero.
-            means[i] = _mm256_and_si256(whole, _mm256_castps_si256(_mm256_cmp_ps(opacity, zero, _CMP_GT_OQ)));
+            means[i] = _mm256_and_si256(
+                whole, _mm256_castps_si256(_mm256_cmp_ps(opacity, zero, _CMP_GT_OQ)));
         }
         // The packs work within halves: pixels 0 2 | 1 3, put back in order.
         const __m256i words = _mm256_packs_epi32(means[0], means[1]);
@@ -556,12 +616,17 @@ __attribute__((target("avx2"))) int WriteRowAvx2(const float* sums, const int* s
 }
 
 template <bool Alpha>
-int WriteRowAvx2(const float* sums, const int* start, const float* weights, int taps, int count, QRgb* out) {
+int WriteRowAvx2(const float* sums, const int* start, const float* weights, int taps, int count,
+                 QRgb* out) {
     switch (taps) {
-    case 2: return WriteRowAvx2<Alpha, 2>(sums, start, weights, count, taps, out);
-    case 3: return WriteRowAvx2<Alpha, 3>(sums, start, weights, count, taps, out);
-    case 4: return WriteRowAvx2<Alpha, 4>(sums, start, weights, count, taps, out);
-    default: return WriteRowAvx2<Alpha, 0>(sums, start, weights, count, taps, out);
+        case 2:
+            return WriteRowAvx2<Alpha, 2>(sums, start, weights, count, taps, out);
+        case 3:
+            return WriteRowAvx2<Alpha, 3>(sums, start, weights, count, taps, out);
+        case 4:
+            return WriteRowAvx2<Alpha, 4>(sums, start, weights, count, taps, out);
+        default:
+            return WriteRowAvx2<Alpha, 0>(sums, start, weights, count, taps, out);
     }
 }
 
@@ -571,36 +636,45 @@ int WriteRowAvx2(const float* sums, const int* start, const float* weights, int 
 // The weights of two pixels' channels b, g, r, a for a row's part: the part, times the
 // opacity for the colours with Alpha (as addDown computes them).
 template <bool Alpha>
-__attribute__((target("avx2"))) inline __m256 PixelWeightsAvx2(__m256 pixels, __m256 part, __m256 level) {
+__attribute__((target("avx2"))) inline __m256 PixelWeightsAvx2(__m256 pixels, __m256 part,
+                                                               __m256 level) {
     if constexpr (!Alpha) return part;
     const __m256 k = _mm256_mul_ps(_mm256_mul_ps(_mm256_permute_ps(pixels, 0xFF), part), level);
     return _mm256_blend_ps(k, part, 0x88);
 }
 
 template <bool Alpha, bool Start, bool Spill>
-__attribute__((target("avx2"))) int AddDownFloatAvx2(const QRgb* row, int count, float share, float* sums, float spill,
-                                                    float* next) {
-    const __m256 shares = _mm256_set1_ps(share), spills = _mm256_set1_ps(spill), level = _mm256_set1_ps(1.0f / 255.0f);
+__attribute__((target("avx2"))) int AddDownFloatAvx2(const QRgb* row, int count, float share,
+                                                     float* sums, float spill, float* next) {
+    const __m256 shares = _mm256_set1_ps(share), spills = _mm256_set1_ps(spill),
+                 level = _mm256_set1_ps(1.0f / 255.0f);
     int x = 0;
     for (; x + 2 <= count; x += 2) {
-        const __m256 c = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x))));
+        const __m256 c = _mm256_cvtepi32_ps(
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x))));
         float* s = sums + 4 * std::size_t(x);
         const __m256 added = _mm256_mul_ps(c, PixelWeightsAvx2<Alpha>(c, shares, level));
         _mm256_storeu_ps(s, Start ? added : _mm256_add_ps(_mm256_loadu_ps(s), added));
-        if constexpr (Spill) _mm256_storeu_ps(next + 4 * std::size_t(x), _mm256_mul_ps(c, PixelWeightsAvx2<Alpha>(c, spills, level)));
+        if constexpr (Spill)
+            _mm256_storeu_ps(next + 4 * std::size_t(x),
+                             _mm256_mul_ps(c, PixelWeightsAvx2<Alpha>(c, spills, level)));
     }
     return x;
 }
 
-int AddDownFloatAvx2(const QRgb* row, int count, float share, float* sums, float spill, float* next, bool alpha, bool start) {
+int AddDownFloatAvx2(const QRgb* row, int count, float share, float* sums, float spill, float* next,
+                     bool alpha, bool start) {
     if (alpha) {
-        if (next) return start ? AddDownFloatAvx2<true, true, true>(row, count, share, sums, spill, next)
-                               : AddDownFloatAvx2<true, false, true>(row, count, share, sums, spill, next);
+        if (next)
+            return start
+                       ? AddDownFloatAvx2<true, true, true>(row, count, share, sums, spill, next)
+                       : AddDownFloatAvx2<true, false, true>(row, count, share, sums, spill, next);
         return start ? AddDownFloatAvx2<true, true, false>(row, count, share, sums, spill, next)
                      : AddDownFloatAvx2<true, false, false>(row, count, share, sums, spill, next);
     }
-    if (next) return start ? AddDownFloatAvx2<false, true, true>(row, count, share, sums, spill, next)
-                           : AddDownFloatAvx2<false, false, true>(row, count, share, sums, spill, next);
+    if (next)
+        return start ? AddDownFloatAvx2<false, true, true>(row, count, share, sums, spill, next)
+                     : AddDownFloatAvx2<false, false, true>(row, count, share, sums, spill, next);
     return start ? AddDownFloatAvx2<false, true, false>(row, count, share, sums, spill, next)
                  : AddDownFloatAvx2<false, false, false>(row, count, share, sums, spill, next);
 }
@@ -628,23 +702,24 @@ private:
     int taps_ = 1;
     std::vector<int> start_;
     std::vector<float> weights_;
-    std::vector<float> current_, next_;  // b, g, r, a for each source pixel
-    int row_ = 0;                        // the output row `current_` sums
+    std::vector<float> current_, next_;            // b, g, r, a for each source pixel
+    int row_ = 0;                                  // the output row `current_` sums
     bool currentEmpty_ = true, nextEmpty_ = true;  // nothing added yet: the sums are stale
     bool avx2_ = false;
 };
 
 FloatRows::FloatRows(int sourceWidth, int sourceHeight, QImage& out)
-    : out_(out),
-      sourceWidth_(sourceWidth),
-      alpha_(out.format() == QImage::Format_ARGB32),
-      current_(std::size_t(sourceWidth) * 4),
-      next_(std::size_t(sourceWidth) * 4) {
+    : out_(out)
+    , sourceWidth_(sourceWidth)
+    , alpha_(out.format() == QImage::Format_ARGB32)
+    , current_(std::size_t(sourceWidth) * 4)
+    , next_(std::size_t(sourceWidth) * 4) {
     const int m = out.width();
     const auto across = overlaps(sourceWidth, m);
     std::vector<std::vector<std::pair<int, double>>> columns(static_cast<std::size_t>(m));
     for (int j = 0; j < sourceWidth; ++j)
-        for (const Overlap& o : across[std::size_t(j)]) columns[std::size_t(o.output)].push_back({j, o.share});
+        for (const Overlap& o : across[std::size_t(j)])
+            columns[std::size_t(o.output)].push_back({j, o.share});
     for (const auto& c : columns) taps_ = std::max(taps_, int(c.size()));
     taps_ = std::min(taps_, sourceWidth);
     start_.resize(std::size_t(m));
@@ -653,7 +728,8 @@ FloatRows::FloatRows(int sourceWidth, int sourceHeight, QImage& out)
         const auto& c = columns[std::size_t(o)];
         const int first = std::min(c.front().first, sourceWidth - taps_);
         start_[std::size_t(o)] = first;
-        for (const auto& [j, share] : c) weights_[std::size_t(o) * std::size_t(taps_) + std::size_t(j - first)] = float(share);
+        for (const auto& [j, share] : c)
+            weights_[std::size_t(o) * std::size_t(taps_) + std::size_t(j - first)] = float(share);
     }
     const auto down = overlaps(sourceHeight, out.height());
     rowOf_.resize(std::size_t(sourceHeight));
@@ -676,8 +752,10 @@ void FloatRows::finishRow() {
     int done = 0;
 #if defined(MORAVIN_SHRINK_AVX2)
     if (avx2_)
-        done = alpha_ ? WriteRowAvx2<true>(current_.data(), start_.data(), weights_.data(), taps_, out_.width(), line)
-                      : WriteRowAvx2<false>(current_.data(), start_.data(), weights_.data(), taps_, out_.width(), line);
+        done = alpha_ ? WriteRowAvx2<true>(current_.data(), start_.data(), weights_.data(), taps_,
+                                           out_.width(), line)
+                      : WriteRowAvx2<false>(current_.data(), start_.data(), weights_.data(), taps_,
+                                            out_.width(), line);
 #endif
     const int* start = start_.data() + done;
     const float* weights = weights_.data() + std::size_t(done) * std::size_t(taps_);
@@ -707,8 +785,8 @@ void FloatRows::add(const QRgb* line, int y) {
 #if defined(MORAVIN_SHRINK_AVX2)
     // A spilling row is the first to fall in the next output row, so it starts those sums.
     if (avx2_ && (spill <= 0.0f || nextEmpty_)) {
-        done = AddDownFloatAvx2(line, sourceWidth_, share, current_.data(), spill, spill > 0.0f ? next_.data() : nullptr,
-                                alpha_, currentEmpty_);
+        done = AddDownFloatAvx2(line, sourceWidth_, share, current_.data(), spill,
+                                spill > 0.0f ? next_.data() : nullptr, alpha_, currentEmpty_);
         if (spill > 0.0f) spilled = done;
     }
 #endif
@@ -722,7 +800,8 @@ void FloatRows::finish() {
 
 }  // namespace
 
-AreaShrinker::AreaShrinker(int sourceWidth, int sourceHeight, QImage& out) : sourceHeight_(sourceHeight) {
+AreaShrinker::AreaShrinker(int sourceWidth, int sourceHeight, QImage& out)
+    : sourceHeight_(sourceHeight) {
     const bool opaque = out.format() != QImage::Format_ARGB32;
     if (opaque && HalfRows::fits(sourceWidth, sourceHeight, out))
         rows_ = std::make_unique<HalfRows>(out);
@@ -759,7 +838,8 @@ QImage ShrinkByAreaAverage(const QImage& storage, int width, int height) {
         const QRgb* line = reinterpret_cast<const QRgb*>(storage.constScanLine(y));
         if (indexed) {
             const uchar* in = storage.constScanLine(y);
-            for (int x = 0; x < w; ++x) converted[std::size_t(x)] = in[x] < palette.size() ? palette[in[x]] : qRgb(0, 0, 0);
+            for (int x = 0; x < w; ++x)
+                converted[std::size_t(x)] = in[x] < palette.size() ? palette[in[x]] : qRgb(0, 0, 0);
             line = converted.data();
         }
         shrinker.addRow(line);

@@ -50,7 +50,9 @@ WholeRows AllocateRows(std::size_t bytes) {
     return rows;
 }
 
-[[noreturn]] void fail(const char* what) { throw PictureBufferError(picture_error::CorruptData, what); }
+[[noreturn]] void fail(const char* what) {
+    throw PictureBufferError(picture_error::CorruptData, what);
+}
 
 std::uint32_t be32(const unsigned char* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
@@ -106,7 +108,9 @@ void checkCrc(Bytes& in, const Chunk& c) {
     if (be32(stored) != c.crc) fail("PNG chunk with a wrong CRC");
 }
 
-bool isType(const Chunk& c, const char* type) { return std::memcmp(c.type, type, 4) == 0; }
+bool isType(const Chunk& c, const char* type) {
+    return std::memcmp(c.type, type, 4) == 0;
+}
 
 #if defined(__SSE2__)
 // A pixel's bytes in 16-bit lanes, and back; a pixel is read and written as 4 bytes.
@@ -118,8 +122,8 @@ __m128i loadPixel(const unsigned char* p) {
     return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), _mm_setzero_si128());
 }
 inline void storePixel(unsigned char* p, __m128i x) {
-    const std::uint32_t v = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_and_si128(x, _mm_set1_epi16(0xFF)),
-                                                                           _mm_setzero_si128())));
+    const std::uint32_t v = std::uint32_t(_mm_cvtsi128_si32(
+        _mm_packus_epi16(_mm_and_si128(x, _mm_set1_epi16(0xFF)), _mm_setzero_si128())));
     std::memcpy(p, &v, 4);  // for 3 bytes a pixel, the next pixel's write covers the 4th
 }
 
@@ -133,11 +137,14 @@ inline __m128i predictor(__m128i a, __m128i b, __m128i c) {
         return _mm_srli_epi16(_mm_add_epi16(a, b), 1);
     } else {
         const __m128i ones = _mm_set1_epi16(-1);
-        const auto absolute = [](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); };
+        const auto absolute = [](__m128i v) {
+            return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v));
+        };
         const __m128i pa = absolute(_mm_sub_epi16(b, c));
         const __m128i pb = absolute(_mm_sub_epi16(a, c));
         const __m128i pc = absolute(_mm_sub_epi16(_mm_add_epi16(a, b), _mm_add_epi16(c, c)));
-        const __m128i useA = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc)), ones);
+        const __m128i useA =
+            _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc)), ones);
         const __m128i useB = _mm_andnot_si128(_mm_cmpgt_epi16(pb, pc), ones);
         const __m128i bOrC = _mm_or_si128(_mm_and_si128(useB, b), _mm_andnot_si128(useB, c));
         return _mm_or_si128(_mm_and_si128(useA, a), _mm_andnot_si128(useA, bOrC));
@@ -145,12 +152,14 @@ inline __m128i predictor(__m128i a, __m128i b, __m128i c) {
 }
 
 template <int Bpp, int Filter>
-void unfilterAs(const unsigned char* in, unsigned char* out, const unsigned char* above, std::size_t bytes) {
+void unfilterAs(const unsigned char* in, unsigned char* out, const unsigned char* above,
+                std::size_t bytes) {
     const __m128i zero = _mm_setzero_si128();
     __m128i a = zero, c = zero;
     for (std::size_t i = 0; i < bytes; i += Bpp) {
         const __m128i b = loadPixel<Bpp>(above + i);
-        a = _mm_and_si128(_mm_add_epi16(loadPixel<Bpp>(in + i), predictor<Filter>(a, b, c)), _mm_set1_epi16(0xFF));
+        a = _mm_and_si128(_mm_add_epi16(loadPixel<Bpp>(in + i), predictor<Filter>(a, b, c)),
+                          _mm_set1_epi16(0xFF));
         storePixel(out + i, a);
         c = b;
     }
@@ -161,43 +170,52 @@ void unfilterAs(const unsigned char* in, unsigned char* out, const unsigned char
 // bpp: 3 or 4. The rows are apart and padded by 4 bytes, so that a pixel is read and written
 // as 4 bytes (a read never waits on a write just made).
 template <int Bpp>
-void unfilter(int filter, const unsigned char* in, unsigned char* out, const unsigned char* above, std::size_t bytes) {
+void unfilter(int filter, const unsigned char* in, unsigned char* out, const unsigned char* above,
+              std::size_t bytes) {
     switch (filter) {
-    case 0:
-        std::memcpy(out, in, bytes);
-        return;
+        case 0:
+            std::memcpy(out, in, bytes);
+            return;
 #if defined(__SSE2__)
-    case 1:
-        return unfilterAs<Bpp, 1>(in, out, above, bytes);
-    case 3:
-        return unfilterAs<Bpp, 3>(in, out, above, bytes);
+        case 1:
+            return unfilterAs<Bpp, 1>(in, out, above, bytes);
+        case 3:
+            return unfilterAs<Bpp, 3>(in, out, above, bytes);
 #else
-    case 1:
-        for (std::size_t i = 0; i < Bpp; ++i) out[i] = in[i];
-        for (std::size_t i = Bpp; i < bytes; ++i) out[i] = static_cast<unsigned char>(in[i] + out[i - Bpp]);
-        return;
-    case 3:
-        for (std::size_t i = 0; i < Bpp; ++i) out[i] = static_cast<unsigned char>(in[i] + (above[i] >> 1));
-        for (std::size_t i = Bpp; i < bytes; ++i)
-            out[i] = static_cast<unsigned char>(in[i] + ((unsigned(out[i - Bpp]) + above[i]) >> 1));
-        return;
+        case 1:
+            for (std::size_t i = 0; i < Bpp; ++i) out[i] = in[i];
+            for (std::size_t i = Bpp; i < bytes; ++i)
+                out[i] = static_cast<unsigned char>(in[i] + out[i - Bpp]);
+            return;
+        case 3:
+            for (std::size_t i = 0; i < Bpp; ++i)
+                out[i] = static_cast<unsigned char>(in[i] + (above[i] >> 1));
+            for (std::size_t i = Bpp; i < bytes; ++i)
+                out[i] =
+                    static_cast<unsigned char>(in[i] + ((unsigned(out[i - Bpp]) + above[i]) >> 1));
+            return;
 #endif
-    case 2:
-        for (std::size_t i = 0; i < bytes; ++i) out[i] = static_cast<unsigned char>(in[i] + above[i]);
-        return;
-    case 4: {
+        case 2:
+            for (std::size_t i = 0; i < bytes; ++i)
+                out[i] = static_cast<unsigned char>(in[i] + above[i]);
+            return;
+        case 4: {
 #if defined(__SSE2__)
-        unfilterAs<Bpp, 4>(in, out, above, bytes);
+            unfilterAs<Bpp, 4>(in, out, above, bytes);
 #else
-        for (std::size_t i = 0; i < bytes; ++i) {
-            const int a = i >= Bpp ? out[i - Bpp] : 0, b = above[i], c = i >= Bpp ? above[i - Bpp] : 0;
-            const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-            out[i] = static_cast<unsigned char>(in[i] + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c));
+            for (std::size_t i = 0; i < bytes; ++i) {
+                const int a = i >= Bpp ? out[i - Bpp] : 0, b = above[i],
+                          c = i >= Bpp ? above[i - Bpp] : 0;
+                const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+                out[i] = static_cast<unsigned char>(in[i] + (pa <= pb && pa <= pc ? a
+                                                             : pb <= pc           ? b
+                                                                                  : c));
+            }
+#endif
+            return;
         }
-#endif
-        return;
-    }
-    default: fail("PNG row with an unknown filter");
+        default:
+            fail("PNG row with an unknown filter");
     }
 }
 
@@ -222,14 +240,18 @@ void toPixelsPlain(const unsigned char* data, int bpp, int width, QRgb* to, int 
 #if defined(__x86_64__) || defined(__i386__)
 // Four pixels a step with one byte shuffle (processors since 2006 have it; the others take
 // the plain loop).
-__attribute__((target("ssse3"))) void toPixelsShuffled(const unsigned char* data, int bpp, int width, QRgb* to) {
-    const __m128i order = bpp == 4 ? _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15)
-                                   : _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+__attribute__((target("ssse3"))) void toPixelsShuffled(const unsigned char* data, int bpp,
+                                                       int width, QRgb* to) {
+    const __m128i order = bpp == 4
+                              ? _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15)
+                              : _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
     const __m128i opaque = bpp == 4 ? _mm_setzero_si128() : _mm_set1_epi32(int(0xFF000000u));
     int x = 0;
     for (; x + 6 <= width; x += 4) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + std::size_t(bpp) * std::size_t(x)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm_or_si128(_mm_shuffle_epi8(bytes, order), opaque));
+        const __m128i bytes = _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(data + std::size_t(bpp) * std::size_t(x)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x),
+                         _mm_or_si128(_mm_shuffle_epi8(bytes, order), opaque));
     }
     toPixelsPlain(data, bpp, width, to, x);
 }
@@ -246,23 +268,26 @@ void toPixels(const unsigned char* data, int bpp, int width, QRgb* to) {
 // The Sub, Average and Paeth filters make each pixel wait for the one before it. Two rows are
 // unfiltered side by side, the lower one a pixel behind (it needs the upper one's pixels above
 // and above-left of it), so that the two waits overlap.
-bool filtersPixelByPixel(int filter) { return filter == 1 || filter == 3 || filter == 4; }
+bool filtersPixelByPixel(int filter) {
+    return filter == 1 || filter == 3 || filter == 4;
+}
 
 #if defined(__SSE2__)
 template <int Bpp, int Upper, int Lower>
-void unfilterPairAs(const unsigned char* in1, unsigned char* out1, const unsigned char* in2, unsigned char* out2,
-                    const unsigned char* above, std::size_t bytes) {
+void unfilterPairAs(const unsigned char* in1, unsigned char* out1, const unsigned char* in2,
+                    unsigned char* out2, const unsigned char* above, std::size_t bytes) {
     const __m128i low = _mm_set1_epi16(0xFF);
     const __m128i zero = _mm_setzero_si128();
     __m128i a1 = zero, c1 = zero;  // the upper row's left and above-left
     __m128i a2 = zero, c2 = zero;  // the lower row's
     for (std::size_t i = 0; i < bytes; i += Bpp) {
         const __m128i b1 = loadPixel<Bpp>(above + i);
-        const __m128i x1 = _mm_and_si128(_mm_add_epi16(loadPixel<Bpp>(in1 + i), predictor<Upper>(a1, b1, c1)), low);
+        const __m128i x1 = _mm_and_si128(
+            _mm_add_epi16(loadPixel<Bpp>(in1 + i), predictor<Upper>(a1, b1, c1)), low);
         storePixel(out1 + i, x1);
         if (i > 0) {  // the lower row's pixel before: the upper row's pixel before is above it
-            const __m128i x2 =
-                _mm_and_si128(_mm_add_epi16(loadPixel<Bpp>(in2 + i - Bpp), predictor<Lower>(a2, a1, c2)), low);
+            const __m128i x2 = _mm_and_si128(
+                _mm_add_epi16(loadPixel<Bpp>(in2 + i - Bpp), predictor<Lower>(a2, a1, c2)), low);
             storePixel(out2 + i - Bpp, x2);
             a2 = x2;
             c2 = a1;
@@ -272,18 +297,20 @@ void unfilterPairAs(const unsigned char* in1, unsigned char* out1, const unsigne
     }
     const std::size_t last = bytes - Bpp;
     storePixel(out2 + last,
-               _mm_and_si128(_mm_add_epi16(loadPixel<Bpp>(in2 + last), predictor<Lower>(a2, a1, c2)), low));
+               _mm_and_si128(
+                   _mm_add_epi16(loadPixel<Bpp>(in2 + last), predictor<Lower>(a2, a1, c2)), low));
 }
 #endif
 
 // Two rows with filters that go pixel by pixel: the upper one against `above`, the lower one
 // against the upper one.
 template <int Bpp>
-void unfilterPair(int upper, const unsigned char* in1, unsigned char* out1, int lower, const unsigned char* in2,
-                  unsigned char* out2, const unsigned char* above, std::size_t bytes) {
+void unfilterPair(int upper, const unsigned char* in1, unsigned char* out1, int lower,
+                  const unsigned char* in2, unsigned char* out2, const unsigned char* above,
+                  std::size_t bytes) {
 #if defined(__SSE2__)
-    using Pair = void (*)(const unsigned char*, unsigned char*, const unsigned char*, unsigned char*,
-                          const unsigned char*, std::size_t);
+    using Pair = void (*)(const unsigned char*, unsigned char*, const unsigned char*,
+                          unsigned char*, const unsigned char*, std::size_t);
     static constexpr Pair pairs[3][3] = {
         {unfilterPairAs<Bpp, 1, 1>, unfilterPairAs<Bpp, 1, 3>, unfilterPairAs<Bpp, 1, 4>},
         {unfilterPairAs<Bpp, 3, 1>, unfilterPairAs<Bpp, 3, 3>, unfilterPairAs<Bpp, 3, 4>},
@@ -298,7 +325,8 @@ void unfilterPair(int upper, const unsigned char* in1, unsigned char* out1, int 
 
 }  // namespace
 
-bool ReadPngRows(const RegularFile& file, int width, int height, const std::function<void(const QRgb*)>& deliver) {
+bool ReadPngRows(const RegularFile& file, int width, int height,
+                 const std::function<void(const QRgb*)>& deliver) {
     Bytes in(file.fd());
     unsigned char signature[8];
     in.read(signature, 8);
@@ -310,8 +338,8 @@ bool ReadPngRows(const RegularFile& file, int width, int height, const std::func
     c.crc = std::uint32_t(crc32(c.crc, ihdr, 13));
     checkCrc(in, c);
     const int depth = ihdr[8], type = ihdr[9];
-    if (int(be32(ihdr)) != width || int(be32(ihdr + 4)) != height || depth != 8 || (type != 2 && type != 6) ||
-        ihdr[10] != 0 || ihdr[11] != 0 || ihdr[12] != 0)
+    if (int(be32(ihdr)) != width || int(be32(ihdr + 4)) != height || depth != 8 ||
+        (type != 2 && type != 6) || ihdr[10] != 0 || ihdr[11] != 0 || ihdr[12] != 0)
         return false;
     // The chunks before the picture data: a transparent colour is kept, the rest stepped over.
     bool keyed = false;
@@ -320,7 +348,8 @@ bool ReadPngRows(const RegularFile& file, int width, int height, const std::func
         c = readChunkHead(in);
         if (isType(c, "IDAT")) break;
         if (isType(c, "IEND")) fail("PNG without picture data");
-        if ((c.type[0] & 0x20) == 0 && !isType(c, "PLTE")) return false;  // a critical chunk we do not know
+        if ((c.type[0] & 0x20) == 0 && !isType(c, "PLTE"))
+            return false;  // a critical chunk we do not know
         std::vector<unsigned char> data(c.length);
         in.read(data.data(), data.size());
         c.crc = std::uint32_t(crc32(c.crc, data.data(), uInt(data.size())));
@@ -328,7 +357,8 @@ bool ReadPngRows(const RegularFile& file, int width, int height, const std::func
         if (isType(c, "eXIf")) return false;  // an orientation is the plugin's to apply
         if (isType(c, "tRNS") && type == 2 && c.length == 6) {
             keyed = true;
-            for (int i = 0; i < 3; ++i) key[i] = data[std::size_t(2 * i + 1)];  // 8-bit samples: the low bytes
+            for (int i = 0; i < 3; ++i)
+                key[i] = data[std::size_t(2 * i + 1)];  // 8-bit samples: the low bytes
         }
     }
 
@@ -387,27 +417,32 @@ bool ReadPngRows(const RegularFile& file, int width, int height, const std::func
             whole = AllocateRows(inflated + kPad);
             libdeflate_decompressor* inflater = whole ? libdeflate_alloc_decompressor() : nullptr;
             std::size_t out = 0;
-            const bool sound = inflater &&
-                               libdeflate_zlib_decompress(inflater, collected.data(), collected.size(), whole.get(),
-                                                          inflated, &out) == LIBDEFLATE_SUCCESS &&
-                               out == inflated;
+            const bool sound =
+                inflater &&
+                libdeflate_zlib_decompress(inflater, collected.data(), collected.size(),
+                                           whole.get(), inflated, &out) == LIBDEFLATE_SUCCESS &&
+                out == inflated;
             if (inflater) libdeflate_free_decompressor(inflater);
             if (sound)
                 std::vector<unsigned char>().swap(collected);
             else
-                whole.reset();  // a damaged or odd stream: the row-by-row inflater says what is wrong
+                whole.reset();  // a damaged or odd stream: the row-by-row inflater says what is
+                                // wrong
         }
     }
 
     // Otherwise some rows at a time (the inflater runs fastest on outputs of many kilobytes),
     // from what was read already and then from the file.
-    const std::size_t rowsAtOnce = std::clamp<std::size_t>((256 << 10) / (bytes + 1), 1, std::size_t(height));
-    std::vector<unsigned char> filteredRows(whole ? 0 : rowsAtOnce * (bytes + 1) + kPad, 0);  // filter byte first
+    const std::size_t rowsAtOnce =
+        std::clamp<std::size_t>((256 << 10) / (bytes + 1), 1, std::size_t(height));
+    std::vector<unsigned char> filteredRows(whole ? 0 : rowsAtOnce * (bytes + 1) + kPad,
+                                            0);  // filter byte first
     std::size_t rowsHeld = 0, rowsUsed = 0;
     std::vector<unsigned char> input(whole ? 0 : kPiece);
     std::size_t collectedTaken = 0;
     z_stream z{};
-    if (!whole && inflateInit(&z) != Z_OK) throw PictureBufferError(picture_error::OutOfMemory, "no inflater");
+    if (!whole && inflateInit(&z) != Z_OK)
+        throw PictureBufferError(picture_error::OutOfMemory, "no inflater");
     struct End {
         z_stream& z;
         bool started;
@@ -442,7 +477,8 @@ bool ReadPngRows(const RegularFile& file, int width, int height, const std::func
                 while (z.avail_out > 0) {
                     if (z.avail_in == 0) feed();
                     const int status = inflate(&z, Z_NO_FLUSH);
-                    if (status == Z_STREAM_END && z.avail_out > 0) fail("the PNG picture data ends early");
+                    if (status == Z_STREAM_END && z.avail_out > 0)
+                        fail("the PNG picture data ends early");
                     if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
                         fail("damaged PNG picture data");
                 }
@@ -453,7 +489,8 @@ bool ReadPngRows(const RegularFile& file, int width, int height, const std::func
             QRgb* const to = pixels.data();
             toPixels(row, bpp, width, to);
             if (keyed) {
-                const QRgb transparentColour = 0xFF000000u | QRgb(key[0]) << 16 | QRgb(key[1]) << 8 | QRgb(key[2]);
+                const QRgb transparentColour =
+                    0xFF000000u | QRgb(key[0]) << 16 | QRgb(key[1]) << 8 | QRgb(key[2]);
                 for (int x = 0; x < width; ++x)
                     if (to[x] == transparentColour) to[x] &= 0x00FFFFFFu;
             }
@@ -470,9 +507,11 @@ bool ReadPngRows(const RegularFile& file, int width, int height, const std::func
         if (next && filtersPixelByPixel(filtered[0]) && filtersPixelByPixel(next[0])) {
             if (!whole) ++rowsUsed;
             if (bpp == 4)
-                unfilterPair<4>(filtered[0], filtered + 1, current, next[0], next + 1, spare, above, bytes);
+                unfilterPair<4>(filtered[0], filtered + 1, current, next[0], next + 1, spare, above,
+                                bytes);
             else
-                unfilterPair<3>(filtered[0], filtered + 1, current, next[0], next + 1, spare, above, bytes);
+                unfilterPair<3>(filtered[0], filtered + 1, current, next[0], next + 1, spare, above,
+                                bytes);
             deliverRow(current);
             deliverRow(spare);
             std::swap(above, spare);  // the lower row is above the next

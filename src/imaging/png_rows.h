@@ -17,6 +17,7 @@ namespace moravin {
 // an RGB picture's transparent colour is), to `row` from top to bottom. False when the file is
 // not of this kind (the caller reads it otherwise); throws PictureBufferError (CorruptData)
 // when its data is damaged or cut.
-bool ReadPngRows(const RegularFile& file, int width, int height, const std::function<void(const QRgb*)>& row);
+bool ReadPngRows(const RegularFile& file, int width, int height,
+                 const std::function<void(const QRgb*)>& row);
 
 }  // namespace moravin

@@ -77,7 +77,9 @@ bool runGuarded(PngReader& r, Body&& body) {
     return true;
 }
 
-[[noreturn]] void fail(const char* what) { throw PictureBufferError(picture_error::CorruptData, what); }
+[[noreturn]] void fail(const char* what) {
+    throw PictureBufferError(picture_error::CorruptData, what);
+}
 
 }  // namespace
 
@@ -97,7 +99,8 @@ PngStreamInfo ReadPngStreamInfo(const RegularFile& file) {
         // orientation is the plugin's to apply.
         const bool trueColour = type == PNG_COLOR_TYPE_RGB || type == PNG_COLOR_TYPE_RGB_ALPHA ||
                                 type == PNG_COLOR_TYPE_GRAY_ALPHA;
-        out.streamable = trueColour && png_get_interlace_type(r.png, r.info) == PNG_INTERLACE_NONE &&
+        out.streamable = trueColour &&
+                         png_get_interlace_type(r.png, r.info) == PNG_INTERLACE_NONE &&
                          png_get_valid(r.png, r.info, PNG_INFO_eXIf) == 0;
     });
     if (!ok) fail(r.message);
@@ -106,16 +109,20 @@ PngStreamInfo ReadPngStreamInfo(const RegularFile& file) {
 }
 
 QImage PreparePngShrink(const PngStreamInfo& info, int width, int height) {
-    QImage target = ScreenImage(width, height, info.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (target.isNull()) throw PictureBufferError(picture_error::OutOfMemory, "no memory for the picture");
+    QImage target =
+        ScreenImage(width, height, info.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (target.isNull())
+        throw PictureBufferError(picture_error::OutOfMemory, "no memory for the picture");
     return target;
 }
 
 void DecodePngShrunkInto(const RegularFile& file, const PngStreamInfo& info, QImage& target) {
-    if (target.width() > info.width || target.height() > info.height) fail("a reduced decode cannot enlarge");
+    if (target.width() > info.width || target.height() > info.height)
+        fail("a reduced decode cannot enlarge");
     {
         AreaShrinker shrinker(info.width, info.height, target);
-        if (ReadPngRows(file, info.width, info.height, [&shrinker](const QRgb* row) { shrinker.addRow(row); })) {
+        if (ReadPngRows(file, info.width, info.height,
+                        [&shrinker](const QRgb* row) { shrinker.addRow(row); })) {
             shrinker.finish();
             return;
         }

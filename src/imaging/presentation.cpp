@@ -43,7 +43,8 @@ void StopBeforeEffect(RunFlags& flags, PictureBuffer& source) {
 }
 
 std::string SoundOfPicture(const QueueState& queue) {
-    if (queue.Header.FolderQueue() != 0 || queue.Record.SoundChoice() == SoundDefault) return queue.DefaultSound;
+    if (queue.Header.FolderQueue() != 0 || queue.Record.SoundChoice() == SoundDefault)
+        return queue.DefaultSound;
     if (queue.Record.SoundChoice() == SoundOwn) return queue.Record.SoundFile();
     return {};
 }
@@ -51,7 +52,8 @@ std::string SoundOfPicture(const QueueState& queue) {
 }  // namespace
 
 QColor BackgroundFill(std::uint32_t backgroundColor, DesktopColor& desktop) {
-    if (backgroundColor == kDesktopColor) return QColor(QRgb(desktop.backgroundColor() & 0xFFFFFFu));
+    if (backgroundColor == kDesktopColor)
+        return QColor(QRgb(desktop.backgroundColor() & 0xFFFFFFu));
     return QColor(QRgb(backgroundColor & 0xFFFFFFu));
 }
 
@@ -62,8 +64,8 @@ int TileCount(int extent, int tile) {
     return count;
 }
 
-void ComposeFrame(QImage& frame, const QImage& picture, int width, int height, const QColor& background, bool tiled,
-                  int x0, int y0) {
+void ComposeFrame(QImage& frame, const QImage& picture, int width, int height,
+                  const QColor& background, bool tiled, int x0, int y0) {
     // A picture that covers the frame exactly, opaque, is the frame as it is: the effects only
     // read the frame, and the picture's buffer lets it go right after.
     if (!tiled && x0 == 0 && y0 == 0 && picture.width() == width && picture.height() == height &&
@@ -73,8 +75,8 @@ void ComposeFrame(QImage& frame, const QImage& picture, int width, int height, c
     }
     // A frame still shared with the surface (which shows the previous picture) gets memory of
     // its own without copying the old picture first: it is filled anew anyway.
-    if (frame.width() != width || frame.height() != height || frame.format() != QImage::Format_RGB32 ||
-        !frame.isDetached())
+    if (frame.width() != width || frame.height() != height ||
+        frame.format() != QImage::Format_RGB32 || !frame.isDetached())
         frame = ScreenImage(width, height);
     if (frame.isNull()) return;
     frame.fill(background);
@@ -90,8 +92,9 @@ void ComposeFrame(QImage& frame, const QImage& picture, int width, int height, c
     }
 }
 
-void PresentPicture(ProcessContext& context, QueueState& queue, PresentationState& state, PresentingWindow& window,
-                    PictureBuffer& source, PictureBuffer& wallpaperBuffer, int width, int height) {
+void PresentPicture(ProcessContext& context, QueueState& queue, PresentationState& state,
+                    PresentingWindow& window, PictureBuffer& source, PictureBuffer& wallpaperBuffer,
+                    int width, int height) {
     RunFlags& flags = context.flags;
     EventPump& pump = context.platform.eventPump();
     const int runMode = context.startup.RunMode;
@@ -101,9 +104,11 @@ void PresentPicture(ProcessContext& context, QueueState& queue, PresentationStat
     flags.Presenting = true;
 
     // 2.
-    ChooseEffect(state.Effects, context.settings.AllowedEffects, context.startup.DisplayColorBits, context.random);
+    ChooseEffect(state.Effects, context.settings.AllowedEffects, context.startup.DisplayColorBits,
+                 context.random);
     const int step = EffectStep(width);
-    state.ShowTiled = queue.Header.FolderQueue() != 0 ? queue.Header.DefaultTiled() != 0 : queue.Record.Tiled() != 0;
+    state.ShowTiled = queue.Header.FolderQueue() != 0 ? queue.Header.DefaultTiled() != 0
+                                                      : queue.Record.Tiled() != 0;
     int x0 = 0, y0 = 0;
     if (!state.ShowTiled) {
         try {
@@ -166,8 +171,10 @@ void PresentPicture(ProcessContext& context, QueueState& queue, PresentationStat
             picture = &source.Image();
         } catch (const PictureBufferError&) {
         }
-        ComposeFrame(state.Frame, picture ? *picture : QImage(), width, height,
-                     BackgroundFill(context.settings.BackgroundColor, context.platform.desktopColor()), state.ShowTiled, x0, y0);
+        ComposeFrame(
+            state.Frame, picture ? *picture : QImage(), width, height,
+            BackgroundFill(context.settings.BackgroundColor, context.platform.desktopColor()),
+            state.ShowTiled, x0, y0);
         pump.processMessages();
     }
 

@@ -56,13 +56,14 @@ QColor BackgroundFill(std::uint32_t backgroundColor, DesktopColor& desktop);
 // Composes the source picture (w x h) into frame (width x height) on the background colour:
 // tiled from the top-left corner, or once at (x0, y0) (negative offsets crop evenly). An
 // opaque RGB32 picture of exactly the frame's size at (0, 0) becomes the frame, shared.
-void ComposeFrame(QImage& frame, const QImage& picture, int width, int height, const QColor& background, bool tiled,
-                  int x0, int y0);
+void ComposeFrame(QImage& frame, const QImage& picture, int width, int height,
+                  const QColor& background, bool tiled, int x0, int y0);
 
 // Tiles of a w-wide picture over width: Trunc(width / w), plus one when they fall short.
 int TileCount(int extent, int tile);
 
-void PresentPicture(ProcessContext& context, QueueState& queue, PresentationState& state, PresentingWindow& window,
-                    PictureBuffer& source, PictureBuffer& wallpaperBuffer, int width, int height);
+void PresentPicture(ProcessContext& context, QueueState& queue, PresentationState& state,
+                    PresentingWindow& window, PictureBuffer& source, PictureBuffer& wallpaperBuffer,
+                    int width, int height);
 
 }  // namespace moravin

@@ -33,7 +33,9 @@ QByteArray encodeBitmap(PictureBuffer& buffer) {
         QBuffer out(&data);
         out.open(QIODevice::WriteOnly);
         QImageWriter writer(&out, "bmp");
-        if (!writer.write(image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB32) : image)) return {};
+        if (!writer.write(image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB32)
+                                                  : image))
+            return {};
     } catch (const PictureBufferError&) {
         return {};
     }
@@ -42,7 +44,8 @@ QByteArray encodeBitmap(PictureBuffer& buffer) {
 
 }  // namespace
 
-bool SetWallpaperFromPicture(ProcessContext& context, PictureBuffer& wallpaperBuffer, bool showTiled) {
+bool SetWallpaperFromPicture(ProcessContext& context, PictureBuffer& wallpaperBuffer,
+                             bool showTiled) {
     if (wallpaperBuffer.Contents() == 0) return false;
     TransitionGuard guard(context.flags);
     writeDesktopValue(context.store, kTileWallpaperValue, showTiled ? "1" : "0");
@@ -58,9 +61,10 @@ bool SetWallpaperFromPicture(ProcessContext& context, PictureBuffer& wallpaperBu
         // another user planted at the name is left alone. Without a bitmap file (full disk,
         // no temporary folder, a refused name) the desktop keeps what it shows.
         const QByteArray bitmap = encodeBitmap(wallpaperBuffer);
-        written = !bitmap.isEmpty() && ReplaceFileContents(path, std::string_view(bitmap.constData(),
-                                                                                  std::size_t(bitmap.size()))) ==
-                                           ReplaceResult::Ok;
+        written = !bitmap.isEmpty() &&
+                  ReplaceFileContents(
+                      path, std::string_view(bitmap.constData(), std::size_t(bitmap.size()))) ==
+                      ReplaceResult::Ok;
     }
     wallpaperBuffer.ClearImage(2);
 

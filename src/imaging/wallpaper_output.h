@@ -15,6 +15,7 @@ inline constexpr const char* kTileWallpaperValue = "tilewallpaper";
 inline constexpr const char* kWallpaperValue = "Wallpaper";
 
 // True when the desktop took the new wallpaper.
-bool SetWallpaperFromPicture(ProcessContext& context, PictureBuffer& wallpaperBuffer, bool showTiled);
+bool SetWallpaperFromPicture(ProcessContext& context, PictureBuffer& wallpaperBuffer,
+                             bool showTiled);
 
 }  // namespace moravin

@@ -21,8 +21,9 @@ public:
     virtual std::vector<std::size_t> sortedOrder(const std::vector<std::string>& texts) {
         std::vector<std::size_t> order(texts.size());
         std::iota(order.begin(), order.end(), std::size_t{0});
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return compare(texts[a], texts[b]) < 0; });
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return compare(texts[a], texts[b]) < 0;
+        });
         return order;
     }
 };

@@ -15,11 +15,11 @@ enum class MessageResult { Ok, Cancel, Yes, No };
 
 // What a file dialog is used for; it decides which extras the dialog shows.
 enum FileAction : int {
-    FileActionPictures = 1,    // open: pictures, with the preview box and its information line
-    FileActionQueueOpen = 4,   // open: queue files
-    FileActionQueueSave = 5,   // save: queue files
-    FileActionFolder = 9,      // save: folder choice
-    FileActionSounds = 11,     // open: sounds, played as they are previewed
+    FileActionPictures = 1,   // open: pictures, with the preview box and its information line
+    FileActionQueueOpen = 4,  // open: queue files
+    FileActionQueueSave = 5,  // save: queue files
+    FileActionFolder = 9,     // save: folder choice
+    FileActionSounds = 11,    // open: sounds, played as they are previewed
 };
 
 struct FileDialogRequest {
@@ -28,13 +28,13 @@ struct FileDialogRequest {
     // Pairs of description and patterns, all separated by '|': "JPEG JPG|*.JPG;*.JPEG|All|*.*".
     // Patterns match without regard to letter case.
     std::string filter;
-    int filterIndex = 1;         // 1-based pair shown first
-    std::string initialFolder;   // used when it is an existing folder
+    int filterIndex = 1;        // 1-based pair shown first
+    std::string initialFolder;  // used when it is an existing folder
     bool allowMultiSelect = false;
     bool fileMustExist = false;
-    bool autoPreview = false;    // "Auto Preview" at the start (pictures, sounds)
-    int listStyle = 0;           // the file list's view style: 1 details, any other value a list
-    QObject* owner = nullptr;    // the window the dialog is modal to; none: the application
+    bool autoPreview = false;  // "Auto Preview" at the start (pictures, sounds)
+    int listStyle = 0;         // the file list's view style: 1 details, any other value a list
+    QObject* owner = nullptr;  // the window the dialog is modal to; none: the application
 };
 
 // The folder chooser's answer for a folder: a path inside it, "<folder>/Junk".
@@ -50,8 +50,8 @@ struct FileDialogAnswer {
     // ("<folder>/Junk"); the caller keeps its folder part.
     std::vector<std::string> files;
     int filterIndex = 1;
-    bool autoPreview = false;    // as the user left it
-    int listStyle = 0;           // 1 when the list was last in details, 3 for a list
+    bool autoPreview = false;  // as the user left it
+    int listStyle = 0;         // 1 when the list was last in details, 3 for a list
 };
 
 class Dialogs {

@@ -22,9 +22,9 @@ enum class RegType {
 
 struct RegValue {
     RegType type = RegType::String;
-    std::string text;     // String / ExpandString: the text (UTF-8)
+    std::string text;  // String / ExpandString: the text (UTF-8)
     std::uint32_t dword = 0;
-    std::string raw;      // Other: the stored form exactly as found, so a rewrite keeps it
+    std::string raw;  // Other: the stored form exactly as found, so a rewrite keeps it
 
     static RegValue string(std::string s) { return {RegType::String, std::move(s), 0, {}}; }
     static RegValue number(std::uint32_t v) { return {RegType::Dword, {}, v, {}}; }

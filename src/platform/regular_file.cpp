@@ -106,15 +106,22 @@ std::unique_ptr<QFile> openRegularQFile(const std::string& path, FileOpenError* 
     return qfile;
 }
 
-bool isReadableRegularFile(const std::string& path) { return RegularFile::open(path).isOpen(); }
+bool isReadableRegularFile(const std::string& path) {
+    return RegularFile::open(path).isOpen();
+}
 
 const char* describeFileOpenError(FileOpenError error) {
     switch (error) {
-    case FileOpenError::None: return "can be read";
-    case FileOpenError::Missing: return "does not exist";
-    case FileOpenError::NotRegular: return "is not a regular file";
-    case FileOpenError::TooLarge: return "is too large";
-    case FileOpenError::Failed: break;
+        case FileOpenError::None:
+            return "can be read";
+        case FileOpenError::Missing:
+            return "does not exist";
+        case FileOpenError::NotRegular:
+            return "is not a regular file";
+        case FileOpenError::TooLarge:
+            return "is too large";
+        case FileOpenError::Failed:
+            break;
     }
     return "cannot be read";
 }

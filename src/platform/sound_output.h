@@ -35,7 +35,8 @@ public:
     virtual SoundResult openSequencer(const std::string& alias, const std::string& path) = 0;
     // Plays the device from its start. With notify set, the notice handler is called with
     // alias and notifyWindow, on the user-interface thread, once it has played to its end.
-    virtual SoundResult playSequencer(const std::string& alias, bool notify, WindowHandle notifyWindow) = 0;
+    virtual SoundResult playSequencer(const std::string& alias, bool notify,
+                                      WindowHandle notifyWindow) = 0;
     // Stops the device and closes it; the alias is free again.
     virtual SoundResult closeSequencer(const std::string& alias) = 0;
 

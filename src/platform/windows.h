@@ -3,8 +3,8 @@
 // a top-level window of a class with a title exists (the running-instance checks).
 
 #include <string>
-#include "platform/password_libraries.h"
 #include <string_view>
+#include "platform/password_libraries.h"
 
 class QWindow;
 

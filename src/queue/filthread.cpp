@@ -14,7 +14,8 @@ namespace moravin {
 namespace {
 
 // File-name changes only: created, deleted, moved in or out, renamed.
-constexpr std::uint32_t kNameChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
+constexpr std::uint32_t kNameChanges =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
 
 // Drains the pending events; true when one of them is a name change or the kernel dropped
 // events, false when only the end of the watch (IN_IGNORED) remains.
@@ -41,7 +42,9 @@ bool drainEvents(int fd, bool& watchGone) {
 }  // namespace
 
 TFileThread::TFileThread(std::string folder, QueueState& queue)
-    : folder_(std::move(folder)), stopEvent_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), queue_(queue) {
+    : folder_(std::move(folder))
+    , stopEvent_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    , queue_(queue) {
     thread_ = std::thread([this] { run(); });
 }
 

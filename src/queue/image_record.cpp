@@ -23,8 +23,12 @@ std::string TrimPathText(std::string_view text) {
     return std::string(text.substr(begin, end - begin));
 }
 
-std::string ImageRecord::ImagePath() const { return TrimPathText(text(RecordField::ImagePath)); }
-std::string ImageRecord::SoundFile() const { return TrimPathText(text(RecordField::SoundFile)); }
+std::string ImageRecord::ImagePath() const {
+    return TrimPathText(text(RecordField::ImagePath));
+}
+std::string ImageRecord::SoundFile() const {
+    return TrimPathText(text(RecordField::SoundFile));
+}
 
 bool ImageRecord::SetThumbnail(std::span<const std::uint8_t> jpeg) {
     if (jpeg.size() > std::size_t(kThumbnailSize)) return false;
@@ -33,7 +37,8 @@ bool ImageRecord::SetThumbnail(std::span<const std::uint8_t> jpeg) {
     return true;
 }
 
-bool ImageRecord::InitNewRecord(std::string_view path, const QueueHeader& header, int screenWidth, int screenHeight) {
+bool ImageRecord::InitNewRecord(std::string_view path, const QueueHeader& header, int screenWidth,
+                                int screenHeight) {
     if (path.size() > std::size_t(capacity(RecordField::ImagePath))) return false;
     clear();
     SetImagePath(path);

@@ -14,15 +14,26 @@ namespace moravin {
 
 class QueueHeader;
 
-enum ResizeModeValue : int { ResizeProportional = 0, ResizeStretch = 1, ResizeNone = 2, ResizeUseDefault = 3 };
+enum ResizeModeValue : int {
+    ResizeProportional = 0,
+    ResizeStretch = 1,
+    ResizeNone = 2,
+    ResizeUseDefault = 3
+};
 enum SoundChoiceValue : int { SoundDefault = 0, SoundNone = 1, SoundOwn = 2 };
 
-#define MORAVIN_INT_FIELD(Name)                                   \
-    int Name() const { return get(RecordField::Name); }           \
-    void Set##Name(int value) { set(RecordField::Name, value); }
+#define MORAVIN_INT_FIELD(Name)        \
+    int Name() const {                 \
+        return get(RecordField::Name); \
+    }                                  \
+    void Set##Name(int value) {        \
+        set(RecordField::Name, value); \
+    }
 
 inline constexpr int kLargestStoredSide = 32767;
-constexpr int StoredPictureSide(int side) { return side < 0 ? 0 : (side > kLargestStoredSide ? kLargestStoredSide : side); }
+constexpr int StoredPictureSide(int side) {
+    return side < 0 ? 0 : (side > kLargestStoredSide ? kLargestStoredSide : side);
+}
 
 class ImageRecord : public LayoutBlock<RecordField, kRecordSize, kRecordLayout> {
 public:
@@ -60,7 +71,8 @@ public:
     // Fills the buffer as a new image record of path: every byte 0, then the path, Tiled from
     // the header's DefaultTiled, ResizeMode Use Default and the fixed size of the screen.
     // False (and the buffer unchanged) when the path does not fit its field.
-    bool InitNewRecord(std::string_view path, const QueueHeader& header, int screenWidth, int screenHeight);
+    bool InitNewRecord(std::string_view path, const QueueHeader& header, int screenWidth,
+                       int screenHeight);
 };
 
 #undef MORAVIN_INT_FIELD

@@ -22,7 +22,9 @@ class LayoutBlock {
 public:
     using Bytes = std::array<std::uint8_t, BlockSize>;
 
-    static constexpr const FieldSpec& layoutOf(FieldId id) { return Layout[static_cast<std::size_t>(id)]; }
+    static constexpr const FieldSpec& layoutOf(FieldId id) {
+        return Layout[static_cast<std::size_t>(id)];
+    }
 
     // An integer field (U8, I16 or I32).
     int get(FieldId id) const {
@@ -58,7 +60,8 @@ public:
         assert(f.kind == FieldKind::Text);
         int length = bytes_[std::size_t(f.offset)];
         if (length > f.count) length = f.count;
-        return std::string(reinterpret_cast<const char*>(bytes_.data() + f.offset + 1), std::size_t(length));
+        return std::string(reinterpret_cast<const char*>(bytes_.data() + f.offset + 1),
+                           std::size_t(length));
     }
     // Stores a text that fits the field and returns true; a longer text is refused (false)
     // and the field keeps its value, since a cut path would name another file.
@@ -91,11 +94,14 @@ private:
     int readInt(int offset, FieldKind kind) const {
         const std::uint8_t* p = bytes_.data() + offset;
         switch (kind) {
-        case FieldKind::U8: return p[0];
-        case FieldKind::I16: return static_cast<std::int16_t>(std::uint16_t(p[0] | (p[1] << 8)));
-        default:
-            return static_cast<std::int32_t>(std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) |
-                                             (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24));
+            case FieldKind::U8:
+                return p[0];
+            case FieldKind::I16:
+                return static_cast<std::int16_t>(std::uint16_t(p[0] | (p[1] << 8)));
+            default:
+                return static_cast<std::int32_t>(std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) |
+                                                 (std::uint32_t(p[2]) << 16) |
+                                                 (std::uint32_t(p[3]) << 24));
         }
     }
     void writeInt(int offset, FieldKind kind, int value) {

@@ -26,7 +26,9 @@ PathParts SplitPath(std::string_view path) {
 
 namespace {
 
-char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char foldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 // Iterative wildcard match with backtracking to the last '*'.
 bool matchFolded(std::string_view name, std::string_view mask) {
@@ -54,7 +56,8 @@ bool matchFolded(std::string_view name, std::string_view mask) {
 bool MatchesMask(std::string_view name, std::string_view mask) {
     if (matchFolded(name, mask)) return true;
     // A trailing ".*" also matches a name that has no extension at all.
-    if (mask.size() >= 2 && mask.substr(mask.size() - 2) == ".*" && name.find('.') == std::string_view::npos)
+    if (mask.size() >= 2 && mask.substr(mask.size() - 2) == ".*" &&
+        name.find('.') == std::string_view::npos)
         return matchFolded(name, mask.substr(0, mask.size() - 2));
     return false;
 }

@@ -36,14 +36,20 @@ inline constexpr const char* kAddImagesTitle = "Add Image(s)";
 // every supported format and as entries of their own before "All Files".
 inline constexpr const char* kPictureFilter =
     "All Supported "
-    "Formats|*.JPG;*.PCX;*.JPEG;*.JPE;*.GIF;*.BMP;*.TIFF;*.TGA;*.TIF;*.RLE;*.PNG;*.WEBP;*.HEIC;*.HEIF;*.AVIF|"
-    "Windows BMP|*.BMP;*.RLE|Compuserve GIF|*.GIF|ZSoft PCX|*.PCX|TARGA TGA|*.TGA|Tagged TIF|*.TIF;*.TIFF|JPEG "
-    "JPG|*.JPG;*.JPE;*.JPEG|Internet PNG|*.PNG|WebP|*.WEBP|HEIF HEIC AVIF|*.HEIC;*.HEIF;*.AVIF|All Files|*.*";
+    "Formats|*.JPG;*.PCX;*.JPEG;*.JPE;*.GIF;*.BMP;*.TIFF;*.TGA;*.TIF;*.RLE;*.PNG;*.WEBP;*.HEIC;*."
+    "HEIF;*.AVIF|"
+    "Windows BMP|*.BMP;*.RLE|Compuserve GIF|*.GIF|ZSoft PCX|*.PCX|TARGA TGA|*.TGA|Tagged "
+    "TIF|*.TIF;*.TIFF|JPEG "
+    "JPG|*.JPG;*.JPE;*.JPEG|Internet PNG|*.PNG|WebP|*.WEBP|HEIF HEIC AVIF|*.HEIC;*.HEIF;*.AVIF|All "
+    "Files|*.*";
 inline constexpr const char* kFolderFilter =
     "All Supported "
-    "Formats|*.JPG;*.PCX;*.JPEG;*.JPE;*.GIF;*.BMP;*.TIFF;*.TGA;*.TIF;*.RLE;*.PNG;*.WEBP;*.HEIC;*.HEIF;*.AVIF|"
-    "Windows BMP|*.BMP;*.RLE|Compuserve GIF|*.GIF|ZSoft PCX|*.PCX|TARGA TGA|*.TGA|Tagged TIF|*.TIF;*.TIFF|JPEG "
-    "JPG|*.JPG;*.JPE;*.JPEG|Internet PNG|*.PNG|WebP|*.WEBP|HEIF HEIC AVIF|*.HEIC;*.HEIF;*.AVIF|All Files *.*|*.*";
+    "Formats|*.JPG;*.PCX;*.JPEG;*.JPE;*.GIF;*.BMP;*.TIFF;*.TGA;*.TIF;*.RLE;*.PNG;*.WEBP;*.HEIC;*."
+    "HEIF;*.AVIF|"
+    "Windows BMP|*.BMP;*.RLE|Compuserve GIF|*.GIF|ZSoft PCX|*.PCX|TARGA TGA|*.TGA|Tagged "
+    "TIF|*.TIF;*.TIFF|JPEG "
+    "JPG|*.JPG;*.JPE;*.JPEG|Internet PNG|*.PNG|WebP|*.WEBP|HEIF HEIC AVIF|*.HEIC;*.HEIF;*.AVIF|All "
+    "Files *.*|*.*";
 
 // What the entry commands ask of the window beyond QueueHooks.
 class EntryHost {

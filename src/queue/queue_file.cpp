@@ -20,9 +20,12 @@ namespace {
 
 constexpr int kHeaderWriteAttempts = 11;
 
-bool isEntryTable(HeaderField field) { return std::find(kEntryTables.begin(), kEntryTables.end(), field) != kEntryTables.end(); }
+bool isEntryTable(HeaderField field) {
+    return std::find(kEntryTables.begin(), kEntryTables.end(), field) != kEntryTables.end();
+}
 
-void showMessage(ProcessContext& ctx, const std::string& text, MessageIcon icon = MessageIcon::None) {
+void showMessage(ProcessContext& ctx, const std::string& text,
+                 MessageIcon icon = MessageIcon::None) {
     ctx.platform.dialogs().messageBox(text, kApplicationTitle, MessageButtons::Ok, icon);
 }
 
@@ -31,7 +34,9 @@ bool isFolder(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string installFolder(const ProcessContext& ctx) { return WithSeparator(ctx.startup.InstallFolder); }
+std::string installFolder(const ProcessContext& ctx) {
+    return WithSeparator(ctx.startup.InstallFolder);
+}
 
 // The working copy of a stored folder: trimmed and ending in '/' (file names are appended to
 // it), or the installation folder when empty. A folder stored by a Windows copy keeps its '\'.
@@ -60,14 +65,20 @@ void normaliseHeader(ProcessContext& ctx, QueueState& queue) {
     if (h.SmallFixedSize() > 1) h.SetSmallFixedSize(0);
     if (h.LargeFixedSize() > 1) h.SetLargeFixedSize(0);
 
-    const auto fixWidth = [&](int value) { return value < 32 || value > 2 * screenWidth ? screenWidth : value; };
-    const auto fixHeight = [&](int value) { return value < 32 || value > 2 * screenHeight ? screenHeight : value; };
+    const auto fixWidth = [&](int value) {
+        return value < 32 || value > 2 * screenWidth ? screenWidth : value;
+    };
+    const auto fixHeight = [&](int value) {
+        return value < 32 || value > 2 * screenHeight ? screenHeight : value;
+    };
     h.SetSmallFixedWidth(fixWidth(h.SmallFixedWidth()));
     h.SetLargeFixedWidth(fixWidth(h.LargeFixedWidth()));
     h.SetSmallFixedHeight(fixHeight(h.SmallFixedHeight()));
     h.SetLargeFixedHeight(fixHeight(h.LargeFixedHeight()));
-    if (h.ThresholdWidth() < 32 || h.ThresholdWidth() > screenWidth) h.SetThresholdWidth(screenWidth / 2);
-    if (h.ThresholdHeight() < 32 || h.ThresholdHeight() > screenHeight) h.SetThresholdHeight(screenHeight / 2);
+    if (h.ThresholdWidth() < 32 || h.ThresholdWidth() > screenWidth)
+        h.SetThresholdWidth(screenWidth / 2);
+    if (h.ThresholdHeight() < 32 || h.ThresholdHeight() > screenHeight)
+        h.SetThresholdHeight(screenHeight / 2);
 
     queue.ShownFlags.fill(false);
 
@@ -76,13 +87,15 @@ void normaliseHeader(ProcessContext& ctx, QueueState& queue) {
         h.SetLastPosition(0);
     }
 
-    queue.DefaultSound = h.DefaultSoundOff() == 1 ? std::string() : TrimPathText(h.DefaultSoundFile());
+    queue.DefaultSound =
+        h.DefaultSoundOff() == 1 ? std::string() : TrimPathText(h.DefaultSoundFile());
     if (!queue.DefaultSound.empty() && FileExists(queue.DefaultSound))
         ctx.settings.SoundFolder = SplitPath(queue.DefaultSound).Folder;
 }
 
 // Reports a damaged queue file once per process and file.
-void reportDamage(ProcessContext& ctx, QueueState& queue, const std::string& path, const char* tail) {
+void reportDamage(ProcessContext& ctx, QueueState& queue, const std::string& path,
+                  const char* tail) {
     if (queue.DamageReportedFor == path) return;
     queue.DamageReportedFor = path;
     showMessage(ctx, path + tail, MessageIcon::Warning);
@@ -115,7 +128,8 @@ EntryRepair RepairEntryTables(QueueHeader& header, long long fileSize) {
         // The count cannot be trusted, the marks can: every slot marked in use is an entry,
         // where EntryOrder lists it first.
         const auto takeMarked = [&](int slot) {
-            if (slot < 1 || slot > kMaxEntries || considered[std::size_t(slot)] || header.SlotTable(slot - 1) != slot)
+            if (slot < 1 || slot > kMaxEntries || considered[std::size_t(slot)] ||
+                header.SlotTable(slot - 1) != slot)
                 return;
             take(slot);
             considered[std::size_t(slot)] = true;
@@ -144,7 +158,8 @@ LoadResult LoadQueueFile(ProcessContext& ctx, QueueState& queue, QueueHooks* hoo
     const std::string path = ctx.startup.QueueFileName;
 
     const auto unusable = [&](FileOpenError why = FileOpenError::Failed) {
-        const std::string tail = why == FileOpenError::NotRegular ? kNotRegularTail : kUnableToReadTail;
+        const std::string tail =
+            why == FileOpenError::NotRegular ? kNotRegularTail : kUnableToReadTail;
         showMessage(ctx, kUnableToReadHead + path + tail, MessageIcon::Error);
         queue.QueueFileBusy = false;
         ctx.flags.Closing = true;
@@ -173,7 +188,8 @@ LoadResult LoadQueueFile(ProcessContext& ctx, QueueState& queue, QueueHooks* hoo
             char first[3];
             int error = 0;
             probedSize = probe.size();
-            const std::size_t want = probedSize < 0 ? 0 : std::size_t(std::min<long long>(probedSize, 3));
+            const std::size_t want =
+                probedSize < 0 ? 0 : std::size_t(std::min<long long>(probedSize, 3));
             if (probedSize < 0 || !ReadBlock(probe, 0, first, want, error)) return unusable();
             signature.assign(first, want);
         }
@@ -223,12 +239,15 @@ LoadResult LoadQueueFile(ProcessContext& ctx, QueueState& queue, QueueHooks* hoo
         // Another writer may be half-way through its entry tables: look again under the lock.
         lock.emplace(path);
         size = file.size();
-        if (size < kHeaderSize || !ReadBlock(file, 0, block.data(), block.size(), error)) return unusable();
+        if (size < kHeaderSize || !ReadBlock(file, 0, block.data(), block.size(), error))
+            return unusable();
         queue.Header.raw() = block;
         repair = RepairEntryTables(queue.Header, size);
     }
     if (repair.damaged) {
-        reportDamage(ctx, queue, path, repair.droppedEntries > 0 ? kDamagedQueueMessageTail : kRepairedQueueMessageTail);
+        reportDamage(
+            ctx, queue, path,
+            repair.droppedEntries > 0 ? kDamagedQueueMessageTail : kRepairedQueueMessageTail);
         // Only the entry tables change; every other field and every record stays.
         WriteHeaderFieldBlocks(file, queue.Header, kEntryTables);
     }
@@ -272,7 +291,8 @@ void ResetQueueHeader(ProcessContext& ctx, QueueState& queue) {
 }
 
 bool CreateQueueFile(const std::string& path, const QueueHeader& header) {
-    return WriteFileReplacing(path, std::string_view(reinterpret_cast<const char*>(header.raw().data()), kHeaderSize));
+    return WriteFileReplacing(
+        path, std::string_view(reinterpret_cast<const char*>(header.raw().data()), kHeaderSize));
 }
 
 namespace {
@@ -322,7 +342,8 @@ bool writeChangedFields(ProcessContext& ctx, QueueState& queue, const Fields& fi
 
 }  // namespace
 
-bool WriteHeaderFields(ProcessContext& ctx, QueueState& queue, std::initializer_list<HeaderField> fields) {
+bool WriteHeaderFields(ProcessContext& ctx, QueueState& queue,
+                       std::initializer_list<HeaderField> fields) {
     return writeChangedFields(ctx, queue, fields);
 }
 
@@ -362,7 +383,8 @@ AppendResult AppendQueueEntry(ProcessContext& ctx, QueueState& queue, int& slot)
     FileHandle file = openQueueForWriting(ctx.startup.QueueFileName);
     QueueHeader current;
     int error = 0;
-    if (!file.valid() || !ReadBlock(file, 0, current.raw().data(), kHeaderSize, error)) return done(AppendResult::Failed);
+    if (!file.valid() || !ReadBlock(file, 0, current.raw().data(), kHeaderSize, error))
+        return done(AppendResult::Failed);
     // The file's own entry tables, as a load would trust them.
     RepairEntryTables(current, file.size());
     for (const HeaderField field : kEntryTables) {
@@ -375,7 +397,8 @@ AppendResult AppendQueueEntry(ProcessContext& ctx, QueueState& queue, int& slot)
     h.SetEntryCount(h.EntryCount() + 1);
     const int taken = AllocateSlot(queue);
     // The record first: a reader that sees the entry always finds its record.
-    if (taken < 1 || !WriteBlock(file, RecordOffset(taken), queue.Record.raw().data(), kRecordSize, error) ||
+    if (taken < 1 ||
+        !WriteBlock(file, RecordOffset(taken), queue.Record.raw().data(), kRecordSize, error) ||
         !WriteHeaderFieldBlocks(file, h, kEntryTables)) {
         for (const HeaderField field : kEntryTables) {
             const auto from = queue.UnchangedHeader.field(field);
@@ -397,7 +420,8 @@ bool ReadImageRecord(ProcessContext& ctx, QueueState& queue, int slot) {
     FileHandle file = FileHandle::openExisting(ctx.startup.QueueFileName, true);
     ImageRecord::Bytes block;
     int error = 0;
-    const bool ok = file.valid() && ReadBlock(file, RecordOffset(slot), block.data(), block.size(), error);
+    const bool ok =
+        file.valid() && ReadBlock(file, RecordOffset(slot), block.data(), block.size(), error);
     if (ok) queue.Record.raw() = block;
     file = FileHandle();
     queue.QueueFileBusy = false;
@@ -409,7 +433,8 @@ bool WriteImageRecord(ProcessContext& ctx, QueueState& queue, int slot) {
     queue.QueueFileBusy = true;
     FileHandle file = FileHandle::openExisting(ctx.startup.QueueFileName, true);
     int error = 0;
-    const bool ok = file.valid() && WriteBlock(file, RecordOffset(slot), queue.Record.raw().data(), kRecordSize, error);
+    const bool ok = file.valid() && WriteBlock(file, RecordOffset(slot), queue.Record.raw().data(),
+                                               kRecordSize, error);
     file = FileHandle();
     queue.QueueFileBusy = false;
     return ok;
@@ -431,8 +456,10 @@ RecordPatch WriteThumbnailFields(ProcessContext& ctx, QueueState& queue, int slo
     if (!ReadBlock(file, RecordOffset(slot) + path.offset, stored.data(), stored.size(), error))
         return error == 0 ? RecordPatch::Moved : RecordPatch::Failed;
     const auto ours = queue.Record.field(RecordField::ImagePath);
-    const std::size_t used = std::size_t(ours[0]) + 1;  // the length byte and the path; the rest is slack
-    if (stored[0] != ours[0] || !std::equal(ours.begin(), ours.begin() + long(used), stored.begin()))
+    const std::size_t used =
+        std::size_t(ours[0]) + 1;  // the length byte and the path; the rest is slack
+    if (stored[0] != ours[0] ||
+        !std::equal(ours.begin(), ours.begin() + long(used), stored.begin()))
         return RecordPatch::Moved;
     for (const RecordField field : kThumbnailFields) {
         const FieldSpec& layout = ImageRecord::layoutOf(field);
@@ -443,14 +470,16 @@ RecordPatch WriteThumbnailFields(ProcessContext& ctx, QueueState& queue, int slo
     return RecordPatch::Written;
 }
 
-bool PatchImageRecord(ProcessContext& ctx, QueueState& queue, int slot, std::initializer_list<RecordField> fields,
+bool PatchImageRecord(ProcessContext& ctx, QueueState& queue, int slot,
+                      std::initializer_list<RecordField> fields,
                       const std::function<void(ImageRecord&)>& change) {
     if (slot < 1 || slot > kMaxEntries || queue.QueueFileBusy) return false;
     queue.QueueFileBusy = true;
     FileHandle file = FileHandle::openExisting(ctx.startup.QueueFileName, true);
     ImageRecord::Bytes block;
     int error = 0;
-    bool ok = file.valid() && ReadBlock(file, RecordOffset(slot), block.data(), block.size(), error);
+    bool ok =
+        file.valid() && ReadBlock(file, RecordOffset(slot), block.data(), block.size(), error);
     if (ok) {
         queue.Record.raw() = block;
         change(queue.Record);
@@ -463,8 +492,8 @@ bool PatchImageRecord(ProcessContext& ctx, QueueState& queue, int slot, std::ini
             end = std::max(end, layout.offset + layout.size);
         }
         if (first < end)
-            ok = WriteBlock(file, RecordOffset(slot) + first, queue.Record.raw().data() + first, std::size_t(end - first),
-                            error);
+            ok = WriteBlock(file, RecordOffset(slot) + first, queue.Record.raw().data() + first,
+                            std::size_t(end - first), error);
     }
     file = FileHandle();
     queue.QueueFileBusy = false;

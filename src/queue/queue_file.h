@@ -19,12 +19,14 @@
 namespace moravin {
 
 inline constexpr const char* kOldQueueMessageTail =
-    " is an old Queue from an earlier program version.  It cannot be used by this version of Moravin.  "
+    " is an old Queue from an earlier program version.  It cannot be used by this version of "
+    "Moravin.  "
     "Change to another queue (QU3) or start a new one.";
 inline constexpr const char* kUnableToReadHead = "Unable to read ";
 inline constexpr const char* kUnableToReadTail = ". May be a permissions issue.";
 inline constexpr const char* kLimitMessage =
-    "There are 6,000 entries in this queue.  Moravin cannot support more, so addtional files are not allowed.";
+    "There are 6,000 entries in this queue.  Moravin cannot support more, so addtional files are "
+    "not allowed.";
 // A damaged file that is replaced: the path, one of these, then where its old bytes are kept.
 inline constexpr const char* kShortQueueMessageTail =
     " is damaged: it is shorter than a queue header.  It has been started again as an empty queue.";
@@ -70,22 +72,25 @@ bool WriteQueueHeader(ProcessContext& ctx, QueueState& queue);
 // The entry tables, in the order they are written: the count last, so that a reader that does
 // not lock sees the old count with tables that still hold its entries, or the new count with
 // everything it lists.
-inline constexpr std::array<HeaderField, 3> kEntryTables{HeaderField::SlotTable, HeaderField::EntryOrder,
-                                                         HeaderField::EntryCount};
+inline constexpr std::array<HeaderField, 3> kEntryTables{
+    HeaderField::SlotTable, HeaderField::EntryOrder, HeaderField::EntryCount};
 // Writes the bytes of the given fields of header at their offsets in the open file, nothing else.
 template <typename Fields>
-bool WriteHeaderFieldBlocks(const FileHandle& file, const QueueHeader& header, const Fields& fields) {
+bool WriteHeaderFieldBlocks(const FileHandle& file, const QueueHeader& header,
+                            const Fields& fields) {
     int error = 0;
     for (const HeaderField field : fields) {
         const FieldSpec& layout = QueueHeader::layoutOf(field);
-        if (!WriteBlock(file, layout.offset, header.field(field).data(), std::size_t(layout.size), error))
+        if (!WriteBlock(file, layout.offset, header.field(field).data(), std::size_t(layout.size),
+                        error))
             return false;
     }
     return true;
 }
 bool WriteQueueHeaderOnce(ProcessContext& ctx, QueueState& queue);
 // Writes the named fields from memory (one attempt).
-bool WriteHeaderFields(ProcessContext& ctx, QueueState& queue, std::initializer_list<HeaderField> fields);
+bool WriteHeaderFields(ProcessContext& ctx, QueueState& queue,
+                       std::initializer_list<HeaderField> fields);
 // Where the show stopped: LastPosition's two bytes alone, up to 11 attempts.
 bool WriteLastPosition(ProcessContext& ctx, QueueState& queue);
 
@@ -101,15 +106,16 @@ bool ReadImageRecord(ProcessContext& ctx, QueueState& queue, int slot);
 bool WriteImageRecord(ProcessContext& ctx, QueueState& queue, int slot);
 // Both in one access of the file: reads the record of slot into the record buffer, lets change
 // set some of its fields and writes back the span of bytes from the first of those fields to the
-// end of the last, so that the rest of the record stays as the file holds it. One attempt; false when the record could not be read
-// (the buffer and the file unchanged) or the fields not written.
-bool PatchImageRecord(ProcessContext& ctx, QueueState& queue, int slot, std::initializer_list<RecordField> fields,
+// end of the last, so that the rest of the record stays as the file holds it. One attempt; false
+// when the record could not be read (the buffer and the file unchanged) or the fields not written.
+bool PatchImageRecord(ProcessContext& ctx, QueueState& queue, int slot,
+                      std::initializer_list<RecordField> fields,
                       const std::function<void(ImageRecord&)>& change);
 
 // What a showing learns about its picture: its size and colours and the thumbnail made of it.
-inline constexpr std::array<RecordField, 6> kThumbnailFields{RecordField::FileStamp, RecordField::ColorBits,
-                                                             RecordField::PictureWidth, RecordField::PictureHeight,
-                                                             RecordField::HasThumbnail, RecordField::Thumbnail};
+inline constexpr std::array<RecordField, 6> kThumbnailFields{
+    RecordField::FileStamp,     RecordField::ColorBits,    RecordField::PictureWidth,
+    RecordField::PictureHeight, RecordField::HasThumbnail, RecordField::Thumbnail};
 enum class RecordPatch {
     Written,
     Failed,  // busy, or the file could not be opened or written: worth another attempt
@@ -132,8 +138,8 @@ void ShowLimitMessage(ProcessContext& ctx, QueueHooks* hooks = nullptr);
 struct EntryRepair {
     bool damaged = false;
     bool countRepaired = false;  // EntryCount was below 0 or above 6000
-    int droppedEntries = 0;      // listed entries left out (bad slot, repeated slot, record missing)
-    int fixedMarks = 0;          // SlotTable elements corrected
+    int droppedEntries = 0;  // listed entries left out (bad slot, repeated slot, record missing)
+    int fixedMarks = 0;      // SlotTable elements corrected
 };
 
 // Keeps, in their order, the entries whose slot is in 1 .. 6000, listed once, and whose whole

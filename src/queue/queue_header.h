@@ -10,12 +10,20 @@
 
 namespace moravin {
 
-#define MORAVIN_INT_FIELD(Name)                                   \
-    int Name() const { return get(HeaderField::Name); }           \
-    void Set##Name(int value) { set(HeaderField::Name, value); }
-#define MORAVIN_TEXT_FIELD(Name)                                              \
-    std::string Name() const { return text(HeaderField::Name); }              \
-    bool Set##Name(std::string_view value) { return setText(HeaderField::Name, value); }
+#define MORAVIN_INT_FIELD(Name)        \
+    int Name() const {                 \
+        return get(HeaderField::Name); \
+    }                                  \
+    void Set##Name(int value) {        \
+        set(HeaderField::Name, value); \
+    }
+#define MORAVIN_TEXT_FIELD(Name)                  \
+    std::string Name() const {                    \
+        return text(HeaderField::Name);           \
+    }                                             \
+    bool Set##Name(std::string_view value) {      \
+        return setText(HeaderField::Name, value); \
+    }
 
 class QueueHeader : public LayoutBlock<HeaderField, kHeaderSize, kHeaderLayout> {
 public:
@@ -25,7 +33,8 @@ public:
     }
     void SetSignature(std::string_view three) {
         auto f = field(HeaderField::Signature);
-        for (std::size_t i = 0; i < f.size(); ++i) f[i] = i < three.size() ? std::uint8_t(three[i]) : 0;
+        for (std::size_t i = 0; i < f.size(); ++i)
+            f[i] = i < three.size() ? std::uint8_t(three[i]) : 0;
     }
     MORAVIN_INT_FIELD(LastPosition)
     MORAVIN_TEXT_FIELD(RelinkFolder)

@@ -34,7 +34,9 @@ public:
     // The list view's own width and the width of a caption in it, in pixels. Hidden lists
     // have no font: a caption then counts one unit per byte.
     virtual int listViewWidth() { return 0; }
-    virtual int captionWidth(const std::string& caption) { return static_cast<int>(caption.size()); }
+    virtual int captionWidth(const std::string& caption) {
+        return static_cast<int>(caption.size());
+    }
     // The preview window: false once the preview box it lives in is gone.
     virtual bool previewBoxExists() { return true; }
     // The queue file cannot be used at all: the program ends (Closing is already set).

@@ -30,13 +30,14 @@ FileHandle FileHandle::openExisting(const std::string& path, bool writable, File
     int fd;
     do {
         // O_NONBLOCK: a FIFO opened for reading would otherwise wait for a writer forever.
-        fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        fd = ::open(path.c_str(),
+                    (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int error = errno;
         const FileOpenError kind = (error == ENOENT || error == ENOTDIR) ? FileOpenError::Missing
-                                   : (error == ENXIO || error == EISDIR)  ? FileOpenError::NotRegular
-                                                                          : FileOpenError::Failed;
+                                   : (error == ENXIO || error == EISDIR) ? FileOpenError::NotRegular
+                                                                         : FileOpenError::Failed;
         return failed(kind, error);
     }
     FileHandle file(fd);
@@ -62,7 +63,8 @@ std::size_t readFully(int fd, long long offset, unsigned char* out, std::size_t 
     std::size_t done = 0;
     error = 0;
     while (done < n) {
-        const ssize_t got = ::pread(fd, out + done, n - done, static_cast<off_t>(offset + static_cast<long long>(done)));
+        const ssize_t got = ::pread(fd, out + done, n - done,
+                                    static_cast<off_t>(offset + static_cast<long long>(done)));
         if (got < 0) {
             if (errno == EINTR) continue;
             error = errno;
@@ -76,18 +78,21 @@ std::size_t readFully(int fd, long long offset, unsigned char* out, std::size_t 
 
 }  // namespace
 
-bool ReadBlock(const FileHandle& file, long long offset, void* buffer, std::size_t n, int& error, std::size_t* got) {
+bool ReadBlock(const FileHandle& file, long long offset, void* buffer, std::size_t n, int& error,
+               std::size_t* got) {
     if (got) *got = 0;
     if (!file.valid()) {
         error = EBADF;
         return false;
     }
-    const std::size_t done = readFully(file.fd(), offset, static_cast<unsigned char*>(buffer), n, error);
+    const std::size_t done =
+        readFully(file.fd(), offset, static_cast<unsigned char*>(buffer), n, error);
     if (got) *got = done;
     return done == n;
 }
 
-bool WriteBlock(const FileHandle& file, long long offset, const void* buffer, std::size_t n, int& error) {
+bool WriteBlock(const FileHandle& file, long long offset, const void* buffer, std::size_t n,
+                int& error) {
     error = 0;
     if (!file.valid()) {
         error = EBADF;
@@ -96,7 +101,8 @@ bool WriteBlock(const FileHandle& file, long long offset, const void* buffer, st
     const auto* in = static_cast<const unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < n) {
-        const ssize_t put = ::pwrite(file.fd(), in + done, n - done, static_cast<off_t>(offset + static_cast<long long>(done)));
+        const ssize_t put = ::pwrite(file.fd(), in + done, n - done,
+                                     static_cast<off_t>(offset + static_cast<long long>(done)));
         if (put < 0) {
             if (errno == EINTR) continue;
             error = errno;

@@ -24,7 +24,8 @@ public:
     // Opens an existing regular file without ever blocking: a FIFO, device, socket or folder
     // is refused (NotRegular) instead of hanging the process. Not valid() on failure, with
     // errno kept and `why`, when given, telling the kind of failure.
-    static FileHandle openExisting(const std::string& path, bool writable, FileOpenError* why = nullptr);
+    static FileHandle openExisting(const std::string& path, bool writable,
+                                   FileOpenError* why = nullptr);
 
     bool valid() const { return fd_ >= 0; }
     int fd() const { return fd_; }
@@ -45,7 +46,8 @@ private:
 // got, when given, receives the number of bytes that did arrive.
 bool ReadBlock(const FileHandle& file, long long offset, void* buffer, std::size_t n, int& error,
                std::size_t* got = nullptr);
-bool WriteBlock(const FileHandle& file, long long offset, const void* buffer, std::size_t n, int& error);
+bool WriteBlock(const FileHandle& file, long long offset, const void* buffer, std::size_t n,
+                int& error);
 
 // The system's text for an error number; "Read beyond end of file" for 0.
 std::string FileErrorText(int error);

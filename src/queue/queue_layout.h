@@ -34,14 +34,42 @@ inline constexpr int kRecordSize = 5120;
 inline constexpr int kMaxEntries = 6000;
 inline constexpr int kThumbnailSize = 4000;
 // Byte offset of the record of slot s (1 .. kMaxEntries); slot 0 is never used.
-inline constexpr long long RecordOffset(int slot) { return kHeaderSize + static_cast<long long>(slot) * kRecordSize; }
+inline constexpr long long RecordOffset(int slot) {
+    return kHeaderSize + static_cast<long long>(slot) * kRecordSize;
+}
 
 enum class HeaderField : int {
-    Signature, Reserved3, LastPosition, RelinkFolder, ImageFolder, DisplayOrder, GammaOn, SortedByName,
-    Reserved267, EntryCount, Reserved270, DefaultSoundOff, StartWithFirst, DefaultTiled, LargeResizeMode,
-    Reserved275, LargeFixedHeight, LargeFixedWidth, LargeFixedSize, SmallResizeMode, SmallFixedHeight,
-    SmallFixedWidth, SmallFixedSize, Reserved287, ThresholdWidth, ThresholdHeight, FolderQueue,
-    DefaultSoundFile, Reserved549, SlotTable, EntryOrder,
+    Signature,
+    Reserved3,
+    LastPosition,
+    RelinkFolder,
+    ImageFolder,
+    DisplayOrder,
+    GammaOn,
+    SortedByName,
+    Reserved267,
+    EntryCount,
+    Reserved270,
+    DefaultSoundOff,
+    StartWithFirst,
+    DefaultTiled,
+    LargeResizeMode,
+    Reserved275,
+    LargeFixedHeight,
+    LargeFixedWidth,
+    LargeFixedSize,
+    SmallResizeMode,
+    SmallFixedHeight,
+    SmallFixedWidth,
+    SmallFixedSize,
+    Reserved287,
+    ThresholdWidth,
+    ThresholdHeight,
+    FolderQueue,
+    DefaultSoundFile,
+    Reserved549,
+    SlotTable,
+    EntryOrder,
 };
 
 #define MORAVIN_H(field) static_cast<int>(HeaderField::field), #field
@@ -81,9 +109,24 @@ inline constexpr std::array<FieldSpec, 31> kHeaderLayout{{
 #undef MORAVIN_H
 
 enum class RecordField : int {
-    ImagePath, FileStamp, Tiled, ColorBits, Reserved262, PictureWidth, PictureHeight, HasThumbnail,
-    ResizeMode, FixedSize, Reserved271, FixedWidth, FixedHeight, SoundChoice, SoundFile, Reserved533,
-    Thumbnail, Reserved5119,
+    ImagePath,
+    FileStamp,
+    Tiled,
+    ColorBits,
+    Reserved262,
+    PictureWidth,
+    PictureHeight,
+    HasThumbnail,
+    ResizeMode,
+    FixedSize,
+    Reserved271,
+    FixedWidth,
+    FixedHeight,
+    SoundChoice,
+    SoundFile,
+    Reserved533,
+    Thumbnail,
+    Reserved5119,
 };
 
 #define MORAVIN_R(field) static_cast<int>(RecordField::field), #field
@@ -119,13 +162,25 @@ constexpr bool LayoutIsSound(const std::array<FieldSpec, N>& layout, int blockSi
         if (f.id != static_cast<int>(i) || f.offset != next) return false;
         int expected = f.size;
         switch (f.kind) {
-        case FieldKind::U8: expected = 1; break;
-        case FieldKind::I16: expected = 2; break;
-        case FieldKind::I32: expected = 4; break;
-        case FieldKind::Text: expected = f.count + 1; break;
-        case FieldKind::I16Array: expected = 2 * f.count; break;
-        case FieldKind::Bytes:
-        case FieldKind::Reserved: expected = f.count; break;
+            case FieldKind::U8:
+                expected = 1;
+                break;
+            case FieldKind::I16:
+                expected = 2;
+                break;
+            case FieldKind::I32:
+                expected = 4;
+                break;
+            case FieldKind::Text:
+                expected = f.count + 1;
+                break;
+            case FieldKind::I16Array:
+                expected = 2 * f.count;
+                break;
+            case FieldKind::Bytes:
+            case FieldKind::Reserved:
+                expected = f.count;
+                break;
         }
         if (expected != f.size) return false;
         next += f.size;

@@ -20,7 +20,8 @@ int iconFor(const QueueHeader& h, const ImageRecord& r, int kept, int resized) {
     if (h.SmallResizeMode() == ResizeNone && h.LargeResizeMode() == ResizeNone) return kept;
     if (r.PictureWidth() == 0) return IconResizeUnknown;
     // A side equal to the threshold counts as small here.
-    const bool small = r.PictureWidth() <= h.ThresholdWidth() || r.PictureHeight() <= h.ThresholdHeight();
+    const bool small =
+        r.PictureWidth() <= h.ThresholdWidth() || r.PictureHeight() <= h.ThresholdHeight();
     if (h.SmallResizeMode() == ResizeNone && small) return kept;
     if (h.LargeResizeMode() == ResizeNone && !small) return kept;
     return resized;
@@ -39,18 +40,21 @@ public:
 
     bool holds(int slot) const { return slot >= first_ && slot < first_ + held_; }
     // The record of the slot of entry index (0-based), or null with error set.
-    const std::uint8_t* find(const FileHandle& file, const QueueHeader& header, int index, int count, int& error) {
+    const std::uint8_t* find(const FileHandle& file, const QueueHeader& header, int index,
+                             int count, int& error) {
         const int slot = header.EntryOrder(index);
         if (!holds(slot)) {
             int length = 1;
-            while (length < kRunRecords && index + length < count && header.EntryOrder(index + length) == slot + length &&
+            while (length < kRunRecords && index + length < count &&
+                   header.EntryOrder(index + length) == slot + length &&
                    slot + length <= kMaxEntries)
                 ++length;
             held_ = 0;
             first_ = slot;
             // A run cut short by the end of the file still serves the records it holds whole.
             std::size_t got = 0;
-            const bool whole = ReadBlock(file, RecordOffset(slot), bytes_.data(), std::size_t(length) * kRecordSize, error, &got);
+            const bool whole = ReadBlock(file, RecordOffset(slot), bytes_.data(),
+                                         std::size_t(length) * kRecordSize, error, &got);
             held_ = whole ? length : int(got / kRecordSize);
             if (held_ == 0) return nullptr;
         }
@@ -66,7 +70,8 @@ private:
 // Restores the window on every way out of a fill.
 class FillScope {
 public:
-    FillScope(ProcessContext& ctx, QueueHooks& hooks, bool configure) : ctx_(ctx), hooks_(hooks), configure_(configure) {
+    FillScope(ProcessContext& ctx, QueueHooks& hooks, bool configure)
+        : ctx_(ctx), hooks_(hooks), configure_(configure) {
         ctx_.flags.ListFilling = true;
         if (configure_) hooks_.setQueueCommandsShown(false);
         hooks_.setBusyCursor(true);
@@ -126,14 +131,17 @@ std::string QueueCaptionText(const std::string& name, int count) {
     return "Q: " + name + " (" + std::to_string(count) + " Files)";
 }
 
-void QueueCaption(const ProcessContext& ctx, const QueueState& queue, QueueHooks* hooks, const std::string& name) {
+void QueueCaption(const ProcessContext& ctx, const QueueState& queue, QueueHooks* hooks,
+                  const std::string& name) {
     if (ctx.startup.RunMode != ModeConfigure || !hooks) return;
-    const int count = queue.Header.FolderQueue() == 1 ? static_cast<int>(ctx.startup.FolderFileList.size())
-                                                      : queue.Header.EntryCount();
+    const int count = queue.Header.FolderQueue() == 1
+                          ? static_cast<int>(ctx.startup.FolderFileList.size())
+                          : queue.Header.EntryCount();
     hooks->showQueueCaption(QueueCaptionText(name, count));
 }
 
-FillResult FillQueueList(ProcessContext& ctx, QueueState& queue, QueueList& list, QueueHooks* hooks) {
+FillResult FillQueueList(ProcessContext& ctx, QueueState& queue, QueueList& list,
+                         QueueHooks* hooks) {
     if (ctx.flags.ListFilling || ctx.flags.ListFilled) return FillResult::Ignored;
     QueueHooks none;
     QueueHooks& h = hooks ? *hooks : none;
@@ -143,8 +151,8 @@ FillResult FillQueueList(ProcessContext& ctx, QueueState& queue, QueueList& list
     FillScope scope(ctx, h, configure);
 
     const auto fail = [&](int error) {
-        ctx.platform.dialogs().messageBox(FileErrorText(error), kApplicationTitle, MessageButtons::Ok,
-                                          MessageIcon::Error);
+        ctx.platform.dialogs().messageBox(FileErrorText(error), kApplicationTitle,
+                                          MessageButtons::Ok, MessageIcon::Error);
         return FillResult::Failed;
     };
 
@@ -179,7 +187,8 @@ FillResult FillQueueList(ProcessContext& ctx, QueueState& queue, QueueList& list
         // A new read reuses the run's bytes: the record read last goes to the buffer whole first.
         if (!run.holds(slot)) completeLast();
         // The load keeps only slots whose records exist; anything else is a file changed since.
-        last = slot < 1 || slot > kMaxEntries ? nullptr : run.find(file, header, k - 1, count, error);
+        last =
+            slot < 1 || slot > kMaxEntries ? nullptr : run.find(file, header, k - 1, count, error);
         if (!last) return fail(error);
         // A line needs the fields before the thumbnail; the rest follows with the last record.
         std::memcpy(queue.Record.raw().data(), last, kLineFieldsSize);
@@ -188,7 +197,8 @@ FillResult FillQueueList(ProcessContext& ctx, QueueState& queue, QueueList& list
     completeLast();
 
     const bool folderQueue = header.FolderQueue() == 1;
-    if (header.SortedByName() != 0 && !folderQueue) SortQueueListByName(list, ctx.platform.collation());
+    if (header.SortedByName() != 0 && !folderQueue)
+        SortQueueListByName(list, ctx.platform.collation());
 
     QueueCaption(ctx, queue, hooks, SplitPath(ctx.startup.QueueFileName).BaseName);
     file = FileHandle();
@@ -197,7 +207,8 @@ FillResult FillQueueList(ProcessContext& ctx, QueueState& queue, QueueList& list
         if (folderQueue) {
             list.Lines.clear();
             list.Lines.push_back(QueueListLine{kFolderQueueLine, 0, IconNone, false});
-            list.Lines.push_back(QueueListLine{TrimPathText(header.ImageFolder()), 0, IconNone, false});
+            list.Lines.push_back(
+                QueueListLine{TrimPathText(header.ImageFolder()), 0, IconNone, false});
         }
         h.showQueueKindMenus(folderQueue);
     }

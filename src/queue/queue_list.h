@@ -17,7 +17,7 @@ inline constexpr const char* kFolderQueueLine = "Queue is derived from folder";
 
 // Icon indexes into the list's image list.
 enum ListIcon : int {
-    IconNone = -1,          // the two lines of a folder queue carry none
+    IconNone = -1,  // the two lines of a folder queue carry none
     IconFolderQueue = 0,
     IconTiledNotResized = 1,
     IconSingleResized = 2,
@@ -50,7 +50,8 @@ enum class FillResult {
 // Callers clear ListFilled first when they want a refill. hooks may be null. Whenever other
 // code can run (messages in the saver and preview, and after the fill) the record buffer
 // holds the record read last, whole.
-FillResult FillQueueList(ProcessContext& ctx, QueueState& queue, QueueList& list, QueueHooks* hooks = nullptr);
+FillResult FillQueueList(ProcessContext& ctx, QueueState& queue, QueueList& list,
+                         QueueHooks* hooks = nullptr);
 
 // The icon for the image record in the record buffer.
 int ListIconFor(const QueueState& queue);
@@ -69,6 +70,7 @@ void SortQueueListByName(QueueList& list, Collation& collation);
 std::string QueueCaptionText(const std::string& name, int count);
 // Shows the caption of the queue called name in the configuration window: the number of files
 // of FolderFileList for a folder queue, EntryCount otherwise. Elsewhere it does nothing.
-void QueueCaption(const ProcessContext& ctx, const QueueState& queue, QueueHooks* hooks, const std::string& name);
+void QueueCaption(const ProcessContext& ctx, const QueueState& queue, QueueHooks* hooks,
+                  const std::string& name);
 
 }  // namespace moravin

@@ -5,6 +5,8 @@
 namespace moravin {
 
 QueueState::QueueState() = default;
-QueueState::~QueueState() { Watcher.reset(); }
+QueueState::~QueueState() {
+    Watcher.reset();
+}
 
 }  // namespace moravin

@@ -10,7 +10,9 @@
 namespace moravin {
 
 namespace {
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 bool lessIgnoringCase(const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
@@ -18,7 +20,8 @@ bool lessIgnoringCase(const std::string& a, const std::string& b) {
 }
 }  // namespace
 
-bool ListFolderFiles(std::vector<std::string>& list, const std::string& folder, const std::string& masks, int) {
+bool ListFolderFiles(std::vector<std::string>& list, const std::string& folder,
+                     const std::string& masks, int) {
     std::vector<std::string> patterns;
     for (std::size_t start = 0; start <= masks.size();) {
         const std::size_t end = std::min(masks.find(';', start), masks.size());

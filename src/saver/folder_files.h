@@ -11,7 +11,7 @@ namespace moravin {
 // match), sorted by name without regard to letter case. Names are the folder's bytes. A name
 // matched by two masks is listed twice. False, with list unchanged, when the folder cannot be
 // read. option is 1 in every call and changes nothing.
-bool ListFolderFiles(std::vector<std::string>& list, const std::string& folder, const std::string& masks,
-                     int option = 1);
+bool ListFolderFiles(std::vector<std::string>& list, const std::string& folder,
+                     const std::string& masks, int option = 1);
 
 }  // namespace moravin

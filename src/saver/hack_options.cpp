@@ -17,7 +17,8 @@ std::optional<int> parseNumber(const std::string& text, int low, int high) {
 }  // namespace
 
 bool IsHackCommandLine(const std::vector<std::string>& arguments) {
-    return !arguments.empty() && (arguments.front() == "--root" || arguments.front() == "--window-id");
+    return !arguments.empty() &&
+           (arguments.front() == "--root" || arguments.front() == "--window-id");
 }
 
 std::optional<WindowHandle> ParseWindowId(const std::string& text) {
@@ -29,13 +30,16 @@ std::optional<WindowHandle> ParseWindowId(const std::string& text) {
     }
     if (digits.empty()) return std::nullopt;
     unsigned long long value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
-    if (error != std::errc() || end != digits.data() + digits.size() || value == 0 || value > 0xFFFFFFFFull)
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    if (error != std::errc() || end != digits.data() + digits.size() || value == 0 ||
+        value > 0xFFFFFFFFull)
         return std::nullopt;
     return static_cast<WindowHandle>(value);
 }
 
-HackParse ParseHackCommandLine(const std::vector<std::string>& arguments, const char* environmentWindow) {
+HackParse ParseHackCommandLine(const std::vector<std::string>& arguments,
+                               const char* environmentWindow) {
     HackParse parse;
     if (!IsHackCommandLine(arguments)) return parse;
     parse.isHack = true;
@@ -50,7 +54,8 @@ HackParse ParseHackCommandLine(const std::vector<std::string>& arguments, const 
         if (environmentWindow && *environmentWindow) {
             const auto window = ParseWindowId(environmentWindow);
             if (!window)
-                return fail(std::string("XSCREENSAVER_WINDOW is not a window id: ") + environmentWindow);
+                return fail(std::string("XSCREENSAVER_WINDOW is not a window id: ") +
+                            environmentWindow);
             options.window = *window;
         } else {
             options.useRootWindow = true;
@@ -75,7 +80,8 @@ HackParse ParseHackCommandLine(const std::vector<std::string>& arguments, const 
             if (!options.effectDelay) return fail("--effect-delay takes 0 to 19");
         } else if (option == "--background" && hasValue) {
             const std::string& value = arguments[++i];
-            if (value != "black" && value != "desktop") return fail("--background takes black or desktop");
+            if (value != "black" && value != "desktop")
+                return fail("--background takes black or desktop");
             options.blackBackground = value == "black";
         } else if (option == "--wallpaper" || option == "--no-wallpaper") {
             options.makeWallpaper = option == "--wallpaper";

@@ -20,12 +20,14 @@ namespace moravin {
 
 namespace {
 
-bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+bool onX11() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
 
 }  // namespace
 
-HackWindow::HackWindow(ProcessContext& ctx, QueueState& queue, LoadingState& loading, const HackOptions& options,
-                       QWidget* parent)
+HackWindow::HackWindow(ProcessContext& ctx, QueueState& queue, LoadingState& loading,
+                       const HackOptions& options, QWidget* parent)
     : QWidget(parent), ctx_(ctx), queue_(queue), loading_(loading), options_(options) {
     setObjectName("MoravinHack");
     setWindowTitle("Moravin");
@@ -36,7 +38,8 @@ HackWindow::HackWindow(ProcessContext& ctx, QueueState& queue, LoadingState& loa
     Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
                             Qt::WindowDoesNotAcceptFocus;
     // On the root window no manager must frame or raise it: it lies beneath every other window.
-    if (options_.useRootWindow) flags |= Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnBottomHint;
+    if (options_.useRootWindow)
+        flags |= Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnBottomHint;
     setWindowFlags(flags);
 
     image1_ = new PictureSurface(this);
@@ -71,7 +74,9 @@ HackWindow::~HackWindow() {
     }
 }
 
-DrawingSurface& HackWindow::surface() { return *image1_; }
+DrawingSurface& HackWindow::surface() {
+    return *image1_;
+}
 
 void HackWindow::enableSlideTimer() {
     if (ended_) return;
@@ -83,7 +88,8 @@ void HackWindow::SetUp() {
     BusyScope busy(busy_);
     ForeignWindows& foreign = ctx_.platform.foreignWindows();
     if (!foreign.isWindow(target_)) {
-        std::fprintf(stderr, "moravin: window 0x%lx does not exist\n", static_cast<unsigned long>(target_));
+        std::fprintf(stderr, "moravin: window 0x%lx does not exist\n",
+                     static_cast<unsigned long>(target_));
         return EndHack();
     }
     const ScreenSize size = foreign.clientSize(target_);
@@ -111,8 +117,10 @@ void HackWindow::SetUp() {
     FillQueueList(ctx_, queue_, lstqueue_, this);
     if (TargetGone()) return;
 
-    image1_->setBackground(BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
-    image1_->image().fill(BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
+    image1_->setBackground(
+        BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
+    image1_->image().fill(
+        BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
     image1_->changed(QRegion(image1_->image().rect()));
     ctx_.flags.SaverActive = true;
     running_.start();
@@ -133,18 +141,21 @@ void HackWindow::ApplyOptions() {
 
 void HackWindow::ShowTick() {
     RunFlags& flags = ctx_.flags;
-    if (ended_ || flags.ChoosingPicture || flags.Presenting || queue_.QueueFileBusy || picknife1_.Contents() != 0)
+    if (ended_ || flags.ChoosingPicture || flags.Presenting || queue_.QueueFileBusy ||
+        picknife1_.Contents() != 0)
         return;
     if (queue_.Header.EntryCount() < 1 && queue_.Header.FolderQueue() == 0) {
         // Nothing to show: the window stays plain; said once, for the daemon's log.
-        if (!emptyQueueSaid_) std::fprintf(stderr, "moravin: the queue %s holds no pictures\n",
-                                           ctx_.startup.QueueFileName.c_str());
+        if (!emptyQueueSaid_)
+            std::fprintf(stderr, "moravin: the queue %s holds no pictures\n",
+                         ctx_.startup.QueueFileName.c_str());
         emptyQueueSaid_ = true;
         showTimer_->stop();
         return;
     }
     if (ctx_.settings.FixedImage && fixedImageShown_) return;
-    if (ctx_.settings.UseGreenTime && running_.elapsed() >= qint64(ctx_.settings.GreenTime) * 60000) {
+    if (ctx_.settings.UseGreenTime &&
+        running_.elapsed() >= qint64(ctx_.settings.GreenTime) * 60000) {
         showTimer_->stop();
         return;
     }
@@ -159,8 +170,8 @@ void HackWindow::ShowTick() {
         if (!ChooseNextPicture(show, host)) {
             enableSlideTimer();
         } else if (!ended_) {
-            PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife2_, shownSize.width(),
-                           shownSize.height());
+            PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife2_,
+                           shownSize.width(), shownSize.height());
         }
     } catch (const std::exception&) {
         // A picture that fails to show is passed over; the next period tries the next one.
@@ -196,7 +207,8 @@ void HackWindow::WatchTarget() {
 }
 
 bool HackWindow::TargetGone() {
-    if (!ended_ && (ctx_.flags.Closing || !ctx_.platform.foreignWindows().isWindow(target_))) EndHack();
+    if (!ended_ && (ctx_.flags.Closing || !ctx_.platform.foreignWindows().isWindow(target_)))
+        EndHack();
     return ended_;
 }
 
@@ -212,7 +224,8 @@ void HackWindow::EndHack() {
     ctx_.platform.soundOutput().stopWaveform();
     QCoreApplication::exit(0);
     // Before the event loop runs exit() has no loop to end: ask again from inside it.
-    QMetaObject::invokeMethod(this, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void HackWindow::closeEvent(QCloseEvent* event) {

@@ -31,8 +31,8 @@ inline constexpr int kHackWatchInterval = 100;
 class HackWindow : public QWidget, public PresentingWindow, private QueueHooks {
     Q_OBJECT
 public:
-    HackWindow(ProcessContext& ctx, QueueState& queue, LoadingState& loading, const HackOptions& options,
-               QWidget* parent = nullptr);
+    HackWindow(ProcessContext& ctx, QueueState& queue, LoadingState& loading,
+               const HackOptions& options, QWidget* parent = nullptr);
     ~HackWindow() override;
 
     // PresentingWindow

@@ -30,7 +30,8 @@ private:
 // Puts a show's own position into the shared queue state for one choice, and back.
 class PositionSwap {
 public:
-    PositionSwap(QueueState& queue, int& own) : queue_(queue), own_(own), primary_(queue.CurrentPosition) {
+    PositionSwap(QueueState& queue, int& own)
+        : queue_(queue), own_(own), primary_(queue.CurrentPosition) {
         queue_.CurrentPosition = own_;
     }
     ~PositionSwap() {
@@ -57,18 +58,18 @@ int SecondaryStartPosition(int primaryPosition, int count, int index, int shows)
     return shown;  // the position before it: the engine steps on by one
 }
 
-MonitorShow::MonitorShow(ProcessContext& process, QueueState& queue, QueueList& list, SaverState& saver,
-                         MonitorShowActions& window, int width, int height)
-    : process_(process),
-      queue_(queue),
-      list_(list),
-      saver_(saver),
-      window_(window),
-      settings_(process.settings),
-      platform_(process.platform),
-      ctx_{platform_, process.store, process.startup, settings_, process.flags, process.random},
-      width_(width),
-      height_(height) {
+MonitorShow::MonitorShow(ProcessContext& process, QueueState& queue, QueueList& list,
+                         SaverState& saver, MonitorShowActions& window, int width, int height)
+    : process_(process)
+    , queue_(queue)
+    , list_(list)
+    , saver_(saver)
+    , window_(window)
+    , settings_(process.settings)
+    , platform_(process.platform)
+    , ctx_{platform_, process.store, process.startup, settings_, process.flags, process.random}
+    , width_(width)
+    , height_(height) {
     presentation_.Frame = QImage(width, height, QImage::Format_RGB32);
     for (PictureBuffer* buffer : {&main_, &scratch_}) {
         buffer->CreateImage(24, 1, 1, 0);
@@ -100,11 +101,12 @@ void MonitorShow::enableSlideTimer() {
 
 void MonitorShow::Tick() {
     const RunFlags& flags = process_.flags;
-    if (!started_ || !flags.SaverActive || flags.StopShow || saver_.CloseRequested || saver_.ChangingStopped ||
-        (settings_.FixedImage && fixedImageShown_))
+    if (!started_ || !flags.SaverActive || flags.StopShow || saver_.CloseRequested ||
+        saver_.ChangingStopped || (settings_.FixedImage && fixedImageShown_))
         return;  // the show is over, or has shown its one picture
     if (flags.PasswordPromptOpen) return startPeriod();
-    if (busy_ > 0 || flags.ChoosingPicture || flags.Presenting || flags.LoadingControls || queue_.QueueFileBusy)
+    if (busy_ > 0 || flags.ChoosingPicture || flags.Presenting || flags.LoadingControls ||
+        queue_.QueueFileBusy)
         return window_.startShowTimer(kMonitorRetryInterval);
     Change();
     // The close waited for this change; it may go on now.

@@ -8,9 +8,12 @@
 
 namespace moravin {
 
-MonitorShowWindow::MonitorShowWindow(QScreen& screen, QWidget& saverWindow, ProcessContext& ctx, QueueState& queue,
-                                     QueueList& list, SaverState& saver)
-    : MonitorCover(screen, &saverWindow), ctx_(ctx), saverWindow_(saverWindow), image1_(new PictureSurface(this)) {
+MonitorShowWindow::MonitorShowWindow(QScreen& screen, QWidget& saverWindow, ProcessContext& ctx,
+                                     QueueState& queue, QueueList& list, SaverState& saver)
+    : MonitorCover(screen, &saverWindow)
+    , ctx_(ctx)
+    , saverWindow_(saverWindow)
+    , image1_(new PictureSurface(this)) {
     setObjectName("MonitorShow");
     setAttribute(Qt::WA_DeleteOnClose, false);
     image1_->setObjectName("Image1");
@@ -27,13 +30,17 @@ MonitorShowWindow::MonitorShowWindow(QScreen& screen, QWidget& saverWindow, Proc
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { show_->Tick(); });
     MonitorShowActions& actions = *this;
-    show_ = std::make_unique<MonitorShow>(ctx, queue, list, saver, actions, shownSize.width(), shownSize.height());
+    show_ = std::make_unique<MonitorShow>(ctx, queue, list, saver, actions, shownSize.width(),
+                                          shownSize.height());
 }
 
-DrawingSurface& MonitorShowWindow::surface() { return *image1_; }
+DrawingSurface& MonitorShowWindow::surface() {
+    return *image1_;
+}
 
 void MonitorShowWindow::startShow(int index, int shows) {
-    image1_->setBackground(BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
+    image1_->setBackground(
+        BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
     show_->Start(index, shows);
 }
 
@@ -41,10 +48,13 @@ void MonitorShowWindow::requestSaverClose() {
     QTimer::singleShot(0, this, [this] { saverWindow_.close(); });
 }
 
-void MonitorShowWindow::closeEvent(QCloseEvent* event) { event->ignore(); }
+void MonitorShowWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}
 
-std::vector<MonitorShowWindow*> ShowOnOtherMonitors(QWidget& saverWindow, ProcessContext& ctx, QueueState& queue,
-                                                   QueueList& list, SaverState& saver) {
+std::vector<MonitorShowWindow*> ShowOnOtherMonitors(QWidget& saverWindow, ProcessContext& ctx,
+                                                    QueueState& queue, QueueList& list,
+                                                    SaverState& saver) {
     std::vector<MonitorShowWindow*> shows;
     const QScreen* primary = QGuiApplication::primaryScreen();
     for (QScreen* screen : QGuiApplication::screens()) {

@@ -20,8 +20,8 @@ class PictureSurface;
 class MonitorShowWindow : public MonitorCover, private MonitorShowActions {
     Q_OBJECT
 public:
-    MonitorShowWindow(QScreen& screen, QWidget& saverWindow, ProcessContext& ctx, QueueState& queue, QueueList& list,
-                      SaverState& saver);
+    MonitorShowWindow(QScreen& screen, QWidget& saverWindow, ProcessContext& ctx, QueueState& queue,
+                      QueueList& list, SaverState& saver);
 
     MonitorShow& monitorShow() { return *show_; }
     // Starts the show as the saver has loaded its settings: show index of shows.
@@ -46,7 +46,8 @@ private:
 };
 
 // A show on every screen but the primary one, each in its window (owned by saverWindow).
-std::vector<MonitorShowWindow*> ShowOnOtherMonitors(QWidget& saverWindow, ProcessContext& ctx, QueueState& queue,
-                                                   QueueList& list, SaverState& saver);
+std::vector<MonitorShowWindow*> ShowOnOtherMonitors(QWidget& saverWindow, ProcessContext& ctx,
+                                                    QueueState& queue, QueueList& list,
+                                                    SaverState& saver);
 
 }  // namespace moravin

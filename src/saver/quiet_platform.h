@@ -11,8 +11,12 @@ class SilentSoundOutput : public SoundOutput {
 public:
     SoundResult playWaveform(const std::string&) override { return SoundResult::Ok; }
     void stopWaveform() override {}
-    SoundResult openSequencer(const std::string&, const std::string&) override { return SoundResult::Ok; }
-    SoundResult playSequencer(const std::string&, bool, WindowHandle) override { return SoundResult::Ok; }
+    SoundResult openSequencer(const std::string&, const std::string&) override {
+        return SoundResult::Ok;
+    }
+    SoundResult playSequencer(const std::string&, bool, WindowHandle) override {
+        return SoundResult::Ok;
+    }
     SoundResult closeSequencer(const std::string&) override { return SoundResult::Ok; }
 };
 

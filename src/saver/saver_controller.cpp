@@ -18,7 +18,9 @@ void SaverController::FormKeyDown() {
     closeNow();
 }
 
-void SaverController::FormMouseDown() { FormKeyDown(); }
+void SaverController::FormMouseDown() {
+    FormKeyDown();
+}
 
 void SaverController::FormClick() {
     if (ctx_.flags.PasswordPromptOpen) return;
@@ -43,12 +45,14 @@ void SaverController::FormMouseMove() {
 }
 
 bool SaverController::FormCloseQuery() {
-    if (!ctx_.settings.PasswordProtected || ctx_.startup.OsPlatform == 2 || state_.PasswordVerified) return true;
+    if (!ctx_.settings.PasswordProtected || ctx_.startup.OsPlatform == 2 || state_.PasswordVerified)
+        return true;
     if (ctx_.flags.PasswordPromptOpen) return false;
     ctx_.flags.PasswordPromptOpen = true;
     Cursor& cursor = ctx_.platform.cursor();
     ShowCursorUntil(cursor, true, 5);
-    if (const VerifyScreenSavePwdFn verify = ctx_.platform.passwordLibraries().loadVerifyScreenSavePwd()) {
+    if (const VerifyScreenSavePwdFn verify =
+            ctx_.platform.passwordLibraries().loadVerifyScreenSavePwd()) {
         if (!verify(window_.saverWindowHandle())) {
             ShowCursorUntil(cursor, false, -5);
             ctx_.flags.Closing = false;
@@ -72,7 +76,8 @@ CloseDecision SaverController::FormClose() {
     window_.hideWindow();
     ctx_.flags.Closing = true;
     state_.CloseRequested = true;
-    if ((state_.ChangingPicture || state_.MonitorChanges > 0) && state_.CloseRetries < kMaxCloseRetries) {
+    if ((state_.ChangingPicture || state_.MonitorChanges > 0) &&
+        state_.CloseRetries < kMaxCloseRetries) {
         window_.startDeferredCloseTimer();
         return CloseDecision::Deferred;
     }

@@ -36,9 +36,9 @@ inline constexpr int kMaxCloseRetries = 25;
 class SaverWindowActions {
 public:
     virtual ~SaverWindowActions() = default;
-    virtual void requestClose() = 0;                 // runs the close query, then the close
+    virtual void requestClose() = 0;  // runs the close query, then the close
     virtual void setShowTimerInterval(int milliseconds) = 0;
-    virtual void startDeferredCloseTimer() = 0;      // one shot, one second
+    virtual void startDeferredCloseTimer() = 0;  // one shot, one second
     virtual void stopGreenTimer() = 0;
     virtual void setTitle(const char* title) = 0;
     virtual void hideWindow() = 0;
@@ -89,7 +89,7 @@ private:
     ProcessContext& ctx_;
     SaverWindowActions& window_;
     SaverState state_;
-    int timerInterval_ = 0;       // the show timer's own interval
+    int timerInterval_ = 0;  // the show timer's own interval
     std::int64_t periodMilliseconds_ = 0;
     std::int64_t periodStart_ = 0;
     // False until the timer is first switched on: the first picture comes at once.

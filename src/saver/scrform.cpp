@@ -20,7 +20,8 @@
 
 namespace moravin {
 
-TLumoScrForm::TLumoScrForm(ProcessContext& ctx, QueueState& queue, LoadingState& loading, QWidget* parent)
+TLumoScrForm::TLumoScrForm(ProcessContext& ctx, QueueState& queue, LoadingState& loading,
+                           QWidget* parent)
     : QWidget(parent), ctx_(ctx), queue_(queue), loading_(loading) {
     setObjectName("LumoScrForm");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -58,7 +59,9 @@ TLumoScrForm::~TLumoScrForm() {
     }
 }
 
-DrawingSurface& TLumoScrForm::surface() { return *picture1_; }
+DrawingSurface& TLumoScrForm::surface() {
+    return *picture1_;
+}
 
 void TLumoScrForm::resizeToBox(const ScreenSize& box) {
     // The box's size is in device pixels; the widget's in its own, larger units on a scaled
@@ -72,7 +75,8 @@ void TLumoScrForm::FormCreate() {
     // The title and class from creation on, so that the running-instance checks find us.
     setWindowTitle(kPreviewFormTitle);
     winId();
-    if (QWindow* own = windowHandle()) ctx_.platform.windows().setWindowClass(*own, kPreviewFormClass);
+    if (QWindow* own = windowHandle())
+        ctx_.platform.windows().setWindowClass(*own, kPreviewFormClass);
     ForeignWindows& foreign = ctx_.platform.foreignWindows();
     const WindowHandle box = ctx_.startup.ParentWindow;
     if (!foreign.isWindow(box)) return EndPreview();
@@ -106,7 +110,8 @@ void TLumoScrForm::AttachAndSetUp() {
     ForeignWindows& foreign = ctx_.platform.foreignWindows();
     const WindowHandle box = ctx_.startup.ParentWindow;
     // The box may have been given its size only now.
-    if (const ScreenSize size = foreign.clientSize(box); size.width > 0 && size.height > 0) resizeToBox(size);
+    if (const ScreenSize size = foreign.clientSize(box); size.width > 0 && size.height > 0)
+        resizeToBox(size);
     picture1_->setGeometry(rect());
     QImage shown(picture1_->deviceSize(), QImage::Format_RGB32);
     shown.fill(Qt::black);
@@ -133,7 +138,8 @@ void TLumoScrForm::AttachAndSetUp() {
     } catch (const std::exception& error) {
         // Shown before the end: once the loop is told to exit, no dialog would stay open.
         Timer1_->stop();
-        ctx_.platform.dialogs().messageBox(error.what(), kApplicationTitle, MessageButtons::Ok, MessageIcon::Error);
+        ctx_.platform.dialogs().messageBox(error.what(), kApplicationTitle, MessageButtons::Ok,
+                                           MessageIcon::Error);
         EndPreview();
         return;
     }
@@ -148,7 +154,8 @@ void TLumoScrForm::ShowDesktopThumbnail() {
         if (Picbuf1_.Contents() == 1) {
             const QImage thumbnail = Picbuf1_.GetBitmapHandle();
             QPainter painter(&picture1_->image());
-            painter.drawImage(QPoint(0, 0), thumbnail, QRect(0, 0, kPreviewPictureWidth, kPreviewPictureHeight));
+            painter.drawImage(QPoint(0, 0), thumbnail,
+                              QRect(0, 0, kPreviewPictureWidth, kPreviewPictureHeight));
         }
     } catch (const PictureBufferError&) {
         // No desktop image: the box stays plain.
@@ -174,7 +181,8 @@ void TLumoScrForm::SetUpShow() {
     if (BoxGone()) return;
 
     // The window takes the background colour only now that the settings are known.
-    const QColor background = BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor());
+    const QColor background =
+        BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, background);
     setPalette(pal);
@@ -229,11 +237,13 @@ void TLumoScrForm::PreviewStep() {
     pump.processMessages();
     if (BoxGone()) return;
     const QSize shownSize = picture1_->deviceSize();
-    PresentPicture(ctx_, queue_, presentation_, *this, Picbuf2_, Picbuf1_, shownSize.width(), shownSize.height());
+    PresentPicture(ctx_, queue_, presentation_, *this, Picbuf2_, Picbuf1_, shownSize.width(),
+                   shownSize.height());
 }
 
 bool TLumoScrForm::BoxGone() {
-    if (!ended_ && (ctx_.flags.Closing || !ctx_.platform.foreignWindows().isWindow(ctx_.startup.ParentWindow)))
+    if (!ended_ &&
+        (ctx_.flags.Closing || !ctx_.platform.foreignWindows().isWindow(ctx_.startup.ParentWindow)))
         EndPreview();
     return ended_;
 }
@@ -253,7 +263,8 @@ void TLumoScrForm::EndPreview() {
     QCoreApplication::exit(0);
     // Before the event loop runs (the box gone at creation) exit() has no loop to end: ask
     // again from inside it.
-    QMetaObject::invokeMethod(this, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void TLumoScrForm::closeEvent(QCloseEvent* event) {
@@ -265,8 +276,12 @@ void TLumoScrForm::closeEvent(QCloseEvent* event) {
         event->accept();
 }
 
-bool TLumoScrForm::previewBoxExists() { return ctx_.platform.foreignWindows().isWindow(ctx_.startup.ParentWindow); }
+bool TLumoScrForm::previewBoxExists() {
+    return ctx_.platform.foreignWindows().isWindow(ctx_.startup.ParentWindow);
+}
 
-void TLumoScrForm::endProgram() { EndPreview(); }
+void TLumoScrForm::endProgram() {
+    EndPreview();
+}
 
 }  // namespace moravin

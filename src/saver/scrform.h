@@ -13,8 +13,8 @@
 
 #include <QWidget>
 
-#include "imaging/picture_loading.h"
 #include "imaging/picture_buffer.h"
+#include "imaging/picture_loading.h"
 #include "imaging/presentation.h"
 #include "queue/queue_hooks.h"
 #include "queue/queue_list.h"
@@ -43,7 +43,8 @@ inline constexpr int kBoxWatchInterval = 200;
 class TLumoScrForm : public QWidget, public PresentingWindow, private QueueHooks {
     Q_OBJECT
 public:
-    TLumoScrForm(ProcessContext& ctx, QueueState& queue, LoadingState& loading, QWidget* parent = nullptr);
+    TLumoScrForm(ProcessContext& ctx, QueueState& queue, LoadingState& loading,
+                 QWidget* parent = nullptr);
     ~TLumoScrForm() override;
 
     // The preview step (Timer1's handler); errors inside are swallowed.

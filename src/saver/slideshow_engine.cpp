@@ -29,7 +29,9 @@ private:
     RunFlags& flags_;
 };
 
-bool stopped(const RunFlags& flags) { return flags.Closing || flags.StopShow; }
+bool stopped(const RunFlags& flags) {
+    return flags.Closing || flags.StopShow;
+}
 
 bool readRecord(ShowContext& show, int slot) {
     for (int attempt = 0; attempt < kAttempts; ++attempt)
@@ -42,7 +44,9 @@ void writeThumbnail(ShowContext& show, int slot) {
         if (WriteThumbnailFields(show.ctx, show.queue, slot) != RecordPatch::Failed) return;
 }
 
-int drawPosition(RandomGenerator& random, int n) { return std::uniform_int_distribution<int>(1, n)(random); }
+int drawPosition(RandomGenerator& random, int n) {
+    return std::uniform_int_distribution<int>(1, n)(random);
+}
 
 // Random order without repeats: walks from a drawn position past those already shown; a full
 // circle starts a new cycle. Positions beyond the table of shown flags are never marked.
@@ -176,7 +180,8 @@ bool PreparePicture(ShowContext& show, int source, ShowHost& host) {
     } else {
         if (!readRecord(show, source)) return fail();
         path = record.ImagePath();
-        if (FileAge(path) != record.FileStamp()) record.SetFileStamp(0);  // size and thumbnail are stale
+        if (FileAge(path) != record.FileStamp())
+            record.SetFileStamp(0);  // size and thumbnail are stale
         queue.Parts = SplitPath(path);
     }
 
@@ -213,11 +218,13 @@ bool PreparePicture(ShowContext& show, int source, ShowHost& host) {
             loading.TargetHeight = record.PictureHeight();
         }
         if (!saver && ctx.settings.ScreenWidth > 0 && ctx.settings.ScreenHeight > 0) {
-            loading.TargetWidth = int(std::nearbyint(double(loading.TargetWidth) / ctx.settings.ScreenWidth * host.width));
-            loading.TargetHeight =
-                int(std::nearbyint(double(loading.TargetHeight) / ctx.settings.ScreenHeight * host.height));
+            loading.TargetWidth = int(std::nearbyint(double(loading.TargetWidth) /
+                                                     ctx.settings.ScreenWidth * host.width));
+            loading.TargetHeight = int(std::nearbyint(double(loading.TargetHeight) /
+                                                      ctx.settings.ScreenHeight * host.height));
         }
-        FitPicture(host.main, host.scratch, loading.TargetWidth, loading.TargetHeight, loading.StretchToTarget);
+        FitPicture(host.main, host.scratch, loading.TargetWidth, loading.TargetHeight,
+                   loading.StretchToTarget);
         pump.processMessages();
         if (stopped(flags)) return fail();
         host.scratch.SetAssignMode(0);

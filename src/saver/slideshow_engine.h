@@ -5,8 +5,8 @@
 // picture will be shown at. Everything runs on the user-interface thread and lets pending
 // messages run after each long step, testing Closing and StopShow after each.
 
-#include "imaging/picture_loading.h"
 #include "imaging/picture_buffer.h"
+#include "imaging/picture_loading.h"
 #include "queue/queue_list.h"
 #include "queue/queue_state.h"
 #include "settings/process_context.h"
@@ -15,11 +15,11 @@ namespace moravin {
 
 // One host's part in a picture change.
 struct ShowHost {
-    QueueList& list;        // the queue list in display order
-    PictureBuffer& main;    // the next picture is prepared here
-    PictureBuffer& scratch; // thumbnails and resizing
-    int width;              // size the picture is shown at: the window's in the saver,
-    int height;             // 152 x 114 in the small hosts
+    QueueList& list;         // the queue list in display order
+    PictureBuffer& main;     // the next picture is prepared here
+    PictureBuffer& scratch;  // thumbnails and resizing
+    int width;               // size the picture is shown at: the window's in the saver,
+    int height;              // 152 x 114 in the small hosts
     // Whether the queue's LastPosition follows this host's pictures. Only one show of a
     // process stores it: a second show beside it (another monitor's) leaves it alone.
     bool storesLastPosition = true;

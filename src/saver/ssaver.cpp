@@ -18,14 +18,14 @@
 
 namespace moravin {
 
-TLumoSaverForm::TLumoSaverForm(ProcessContext& ctx, QueueState& queue, LoadingState& loading, QWidget* parent,
-                               int minuteMilliseconds)
-    : QWidget(parent),
-      ctx_(ctx),
-      queue_(queue),
-      loading_(loading),
-      controller_(ctx, *this),
-      image1_(new PictureSurface(this)) {
+TLumoSaverForm::TLumoSaverForm(ProcessContext& ctx, QueueState& queue, LoadingState& loading,
+                               QWidget* parent, int minuteMilliseconds)
+    : QWidget(parent)
+    , ctx_(ctx)
+    , queue_(queue)
+    , loading_(loading)
+    , controller_(ctx, *this)
+    , image1_(new PictureSurface(this)) {
     setObjectName("LumoSaverForm");
     setWindowTitle("LumoSaverForm");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -79,7 +79,9 @@ void TLumoSaverForm::releaseInput() {
 
 void TLumoSaverForm::FormCreate() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect bounds = screen ? screen->geometry() : QRect(0, 0, ctx_.settings.ScreenWidth, ctx_.settings.ScreenHeight);
+    const QRect bounds = screen
+                             ? screen->geometry()
+                             : QRect(0, 0, ctx_.settings.ScreenWidth, ctx_.settings.ScreenHeight);
     setGeometry(bounds);
     image1_->setGeometry(0, 0, bounds.width(), bounds.height());
     // Pictures are fitted, composed and shown in device pixels.
@@ -98,7 +100,8 @@ void TLumoSaverForm::FormCreate() {
     if (desktop.size() != shownSize) {
         QImage sized(shownSize, QImage::Format_RGB32);
         sized.fill(Qt::black);
-        if (!desktop.isNull()) sized = desktop.scaled(shownSize).convertToFormat(QImage::Format_RGB32);
+        if (!desktop.isNull())
+            sized = desktop.scaled(shownSize).convertToFormat(QImage::Format_RGB32);
         desktop = sized;
     }
     image1_->image() = desktop;
@@ -127,7 +130,8 @@ void TLumoSaverForm::FormCreate() {
     }
 
     controller_.ApplyShowTiming();
-    image1_->setBackground(BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
+    image1_->setBackground(
+        BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
     ctx_.flags.SaverActive = true;
     if (ctx_.settings.UseGreenTime) timer3_.start();
 
@@ -156,7 +160,8 @@ void TLumoSaverForm::FormCreate() {
     controller_.state().TickCount = 99;
     Timer1Timer();
     const int shows = int(monitorShows_.size()) + 1;
-    for (int index = 1; index < shows; ++index) monitorShows_[std::size_t(index - 1)]->startShow(index, shows);
+    for (int index = 1; index < shows; ++index)
+        monitorShows_[std::size_t(index - 1)]->startShow(index, shows);
 }
 
 void TLumoSaverForm::Timer1Timer() {
@@ -168,9 +173,10 @@ void TLumoSaverForm::Timer1Timer() {
 void TLumoSaverForm::ShowTick() {
     RunFlags& flags = ctx_.flags;
     SaverState& state = controller_.state();
-    const bool waiting = state.ChangingStopped || picknife1_.Contents() != 0 || flags.PasswordPromptOpen ||
-                         (ctx_.settings.FixedImage && state.FixedImageShown) || !flags.SaverActive ||
-                         state.CloseRequested;
+    const bool waiting = state.ChangingStopped || picknife1_.Contents() != 0 ||
+                         flags.PasswordPromptOpen ||
+                         (ctx_.settings.FixedImage && state.FixedImageShown) ||
+                         !flags.SaverActive || state.CloseRequested;
     const bool othersBusy = queue_.QueueFileBusy || flags.ChoosingPicture || flags.Presenting;
     if (waiting || othersBusy) {
         // Another monitor's show is inside a change: this show's turn comes as soon as it ends.
@@ -193,8 +199,8 @@ void TLumoSaverForm::ShowTick() {
             startShowTimer();
         } else {
             state.TickCount = 0;
-            PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife2_, shownSize.width(),
-                           shownSize.height());
+            PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife2_,
+                           shownSize.width(), shownSize.height());
             state.MouseMoves = 0;
         }
     } catch (const std::exception&) {
@@ -210,10 +216,18 @@ void TLumoSaverForm::startShowTimer() {
     controller_.ShowTimerStarted();
 }
 
-void TLumoSaverForm::keyPressEvent(QKeyEvent*) { controller_.FormKeyDown(); }
-void TLumoSaverForm::mousePressEvent(QMouseEvent*) { controller_.FormMouseDown(); }
-void TLumoSaverForm::mouseReleaseEvent(QMouseEvent*) { controller_.FormClick(); }
-void TLumoSaverForm::mouseMoveEvent(QMouseEvent*) { controller_.FormMouseMove(); }
+void TLumoSaverForm::keyPressEvent(QKeyEvent*) {
+    controller_.FormKeyDown();
+}
+void TLumoSaverForm::mousePressEvent(QMouseEvent*) {
+    controller_.FormMouseDown();
+}
+void TLumoSaverForm::mouseReleaseEvent(QMouseEvent*) {
+    controller_.FormClick();
+}
+void TLumoSaverForm::mouseMoveEvent(QMouseEvent*) {
+    controller_.FormMouseMove();
+}
 
 void TLumoSaverForm::hideWindow() {
     releaseInput();
@@ -221,13 +235,15 @@ void TLumoSaverForm::hideWindow() {
     hide();
 }
 
-WindowHandle TLumoSaverForm::saverWindowHandle() { return WindowHandle(winId()); }
+WindowHandle TLumoSaverForm::saverWindowHandle() {
+    return WindowHandle(winId());
+}
 
 void TLumoSaverForm::presentAfterRefusedPassword() {
     try {
         const QSize shownSize = image1_->deviceSize();
-        PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife2_, shownSize.width(),
-                       shownSize.height());
+        PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife2_,
+                       shownSize.width(), shownSize.height());
     } catch (const std::exception&) {
     }
 }
@@ -238,18 +254,22 @@ void TLumoSaverForm::closeEvent(QCloseEvent* event) {
         return;
     }
     switch (controller_.FormClose()) {
-    case CloseDecision::Deferred: event->ignore(); return;
-    case CloseDecision::AlreadyDone: event->accept(); return;
-    case CloseDecision::ShutDown:
-        timer1_.stop();
-        timer3_.stop();
-        retryTimer_.stop();
-        for (MonitorShowWindow* show : monitorShows_) show->stopShow();
-        presentation_.Frame = QImage();
-        event->accept();
-        // The window is freed now and the program ends with it.
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-        return;
+        case CloseDecision::Deferred:
+            event->ignore();
+            return;
+        case CloseDecision::AlreadyDone:
+            event->accept();
+            return;
+        case CloseDecision::ShutDown:
+            timer1_.stop();
+            timer3_.stop();
+            retryTimer_.stop();
+            for (MonitorShowWindow* show : monitorShows_) show->stopShow();
+            presentation_.Frame = QImage();
+            event->accept();
+            // The window is freed now and the program ends with it.
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            return;
     }
 }
 

@@ -11,8 +11,8 @@
 
 #include <vector>
 
-#include "imaging/picture_loading.h"
 #include "imaging/picture_buffer.h"
+#include "imaging/picture_loading.h"
 #include "imaging/presentation.h"
 #include "queue/queue_hooks.h"
 #include "queue/queue_list.h"
@@ -28,12 +28,15 @@ class MonitorShowWindow;
 inline constexpr const char* kEmptyQueueMessage =
     "There are no files in the Moravin queue. Configure the screen saver first.";
 
-class TLumoSaverForm : public QWidget, private SaverWindowActions, private PresentingWindow, private QueueHooks {
+class TLumoSaverForm : public QWidget,
+                       private SaverWindowActions,
+                       private PresentingWindow,
+                       private QueueHooks {
     Q_OBJECT
 public:
     // minuteMilliseconds: the length of a green-time minute (shorter only in tests).
-    TLumoSaverForm(ProcessContext& ctx, QueueState& queue, LoadingState& loading, QWidget* parent = nullptr,
-                   int minuteMilliseconds = 60000);
+    TLumoSaverForm(ProcessContext& ctx, QueueState& queue, LoadingState& loading,
+                   QWidget* parent = nullptr, int minuteMilliseconds = 60000);
 
     SaverController& controller() { return controller_; }
     PictureSurface& Image1() { return *image1_; }

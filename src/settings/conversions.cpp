@@ -37,14 +37,18 @@ std::optional<int> ParseInteger(std::string_view text) {
     for (char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
         value = value * 10 + (c - '0');
-        if (value > static_cast<long long>(std::numeric_limits<int>::max()) + 1) return std::nullopt;
+        if (value > static_cast<long long>(std::numeric_limits<int>::max()) + 1)
+            return std::nullopt;
     }
     if (negative) value = -value;
-    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return std::nullopt;
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return std::nullopt;
     return static_cast<int>(value);
 }
 
-int NumberRule(std::string_view text, int defaultValue) { return ParseInteger(text).value_or(defaultValue); }
+int NumberRule(std::string_view text, int defaultValue) {
+    return ParseInteger(text).value_or(defaultValue);
+}
 
 std::optional<double> ParseFraction(std::string_view text) {
     std::string s = TrimBlanks(text);
@@ -52,8 +56,10 @@ std::optional<double> ParseFraction(std::string_view text) {
         if (c == ',') c = '.';
     if (s.empty() || s.front() == '+') return std::nullopt;
     double value = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::fixed);
-    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
+    const auto [end, ec] =
+        std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::fixed);
+    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value))
+        return std::nullopt;
     return value;
 }
 

@@ -23,7 +23,8 @@ inline constexpr const char* kApplicationTitle = "Moravin Image Screen Saver";
 // the system the design was written for; WebP, HEIC/HEIF and AVIF are what phones and browsers
 // save today.
 inline constexpr const char* kImageFileMask =
-    "*.jpg;*.gif;*.bmp;*.pcx;*.png;*.rle;*.tif;*.tga;*.jpeg;*.jpe;*.tiff;*.webp;*.heic;*.heif;*.avif";
+    "*.jpg;*.gif;*.bmp;*.pcx;*.png;*.rle;*.tif;*.tga;*.jpeg;*.jpe;*.tiff;*.webp;*.heic;*.heif;*."
+    "avif";
 
 struct StartupValues {
     int RunMode = ModeUndecided;

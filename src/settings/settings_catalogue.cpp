@@ -19,7 +19,9 @@ bool readTruth(SettingsStore& store, const char* name, const char* defaultValue)
     return TruthRule(store.ReadSetting(name, defaultValue));
 }
 
-int clampTo(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
+int clampTo(int value, int low, int high) {
+    return value < low ? low : (value > high ? high : value);
+}
 
 }  // namespace
 
@@ -53,8 +55,8 @@ int PropertyPageRule(const std::string& stored) {
     return *page;
 }
 
-void LoadAllSettings(Settings& settings, SettingsStore& store, const StartupValues& startup, Screens& screens,
-                     const FileNameMenuCheck& menuCheck) {
+void LoadAllSettings(Settings& settings, SettingsStore& store, const StartupValues& startup,
+                     Screens& screens, const FileNameMenuCheck& menuCheck) {
     const ScreenSize size = screens.primarySize();
     settings.ScreenWidth = static_cast<std::int16_t>(size.width);
     settings.ScreenHeight = static_cast<std::int16_t>(size.height);
@@ -92,8 +94,10 @@ void LoadSaverSettings(Settings& settings, SettingsStore& store, const StartupVa
     if (settings.EffectDelay < 0) settings.EffectDelay = 0;
     if (settings.EffectDelay >= 20) settings.EffectDelay = 19;
 
-    const char* defaultEffects = startup.DisplayColorBits >= 15 ? kAllEffects : kEffectsWithoutDissolve;
-    settings.AllowedEffects = ParseEffectList(store.ReadSetting(setting::ChangeEffect, defaultEffects));
+    const char* defaultEffects =
+        startup.DisplayColorBits >= 15 ? kAllEffects : kEffectsWithoutDissolve;
+    settings.AllowedEffects =
+        ParseEffectList(store.ReadSetting(setting::ChangeEffect, defaultEffects));
 
     settings.FixedImage = UpperAscii(store.ReadSetting(setting::EnterTimer, "On")) == "OFF";
     LoadExitSettings(settings, store);
@@ -104,8 +108,8 @@ void LoadSaverSettings(Settings& settings, SettingsStore& store, const StartupVa
 
 void LoadExitSettings(Settings& settings, SettingsStore& store) {
     settings.MouseSensitivity = clampTo(readNumber(store, setting::MouseSensitivity, 6), 2, 25);
-    const auto password = ParseInteger(
-        store.ReadRegistryValue(RegistryRoot::CurrentUser, kDesktopKey, setting::ScreenSaveUsePassword, ""));
+    const auto password = ParseInteger(store.ReadRegistryValue(
+        RegistryRoot::CurrentUser, kDesktopKey, setting::ScreenSaveUsePassword, ""));
     settings.PasswordProtected = password.value_or(0) != 0;
 }
 

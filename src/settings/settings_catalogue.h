@@ -17,7 +17,7 @@ inline constexpr std::uint32_t kDesktopColor = 0xFF000001u;
 inline constexpr std::uint32_t kBlack = 0x000000u;
 
 struct EffectList {
-    int count = 0;                 // 0 to 15
+    int count = 0;                  // 0 to 15
     std::array<int, 15> numbers{};  // numbers[0 .. count-1]; not range-checked
 };
 
@@ -86,8 +86,8 @@ int PropertyPageRule(const std::string& stored);
 // check mark; set only in configuration mode.
 using FileNameMenuCheck = std::function<void(bool fileNameOnly)>;
 
-void LoadAllSettings(Settings& settings, SettingsStore& store, const StartupValues& startup, Screens& screens,
-                     const FileNameMenuCheck& menuCheck = {});
+void LoadAllSettings(Settings& settings, SettingsStore& store, const StartupValues& startup,
+                     Screens& screens, const FileNameMenuCheck& menuCheck = {});
 void LoadSaverSettings(Settings& settings, SettingsStore& store, const StartupValues& startup);
 // The two settings that decide how the saver may be ended, part of LoadSaverSettings:
 // "ScreenSaveUsePassword" of the desktop (a non-zero number protects) and "MouseSensitivity"

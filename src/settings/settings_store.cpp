@@ -6,7 +6,8 @@ std::string SettingsStore::ReadSetting(std::string_view name, std::string_view d
     // Opening the parent creates it, as the registry class of the design did; the program's own
     // subkey is only opened.
     registry_.createKey(RegistryRoot::CurrentUser, kSettingsParentKey);
-    if (!registry_.keyExists(RegistryRoot::CurrentUser, kProgramSettingsKey)) return std::string(defaultValue);
+    if (!registry_.keyExists(RegistryRoot::CurrentUser, kProgramSettingsKey))
+        return std::string(defaultValue);
     const auto value = registry_.readValue(RegistryRoot::CurrentUser, kProgramSettingsKey, name);
     if (!value) return std::string(defaultValue);
     if (value->type != RegType::String && value->type != RegType::ExpandString)
@@ -15,25 +16,29 @@ std::string SettingsStore::ReadSetting(std::string_view name, std::string_view d
 }
 
 void SettingsStore::WriteSetting(std::string_view name, std::string_view value) {
-    registry_.writeValue(RegistryRoot::CurrentUser, kProgramSettingsKey, name, RegValue::string(std::string(value)));
+    registry_.writeValue(RegistryRoot::CurrentUser, kProgramSettingsKey, name,
+                         RegValue::string(std::string(value)));
 }
 
-std::string SettingsStore::ReadRegistryValue(RegistryRoot root, std::string_view keyPath, std::string_view name,
-                                             std::string_view defaultValue) {
+std::string SettingsStore::ReadRegistryValue(RegistryRoot root, std::string_view keyPath,
+                                             std::string_view name, std::string_view defaultValue) {
     if (!registry_.keyExists(root, keyPath)) return {};
     const auto value = registry_.readValue(root, keyPath, name);
     if (!value) return std::string(defaultValue);
     switch (value->type) {
-    case RegType::Dword: return std::to_string(value->dword);
-    case RegType::String:
-    case RegType::ExpandString: return value->text;
-    case RegType::Other: return {};  // binary data has no text; callers treat it as unset
+        case RegType::Dword:
+            return std::to_string(value->dword);
+        case RegType::String:
+        case RegType::ExpandString:
+            return value->text;
+        case RegType::Other:
+            return {};  // binary data has no text; callers treat it as unset
     }
     return {};
 }
 
-void SettingsStore::WriteRegistryString(RegistryRoot root, std::string_view keyPath, std::string_view name,
-                                        std::string_view value) {
+void SettingsStore::WriteRegistryString(RegistryRoot root, std::string_view keyPath,
+                                        std::string_view name, std::string_view value) {
     if (!registry_.createKey(root, keyPath)) return;
     registry_.writeValue(root, keyPath, name, RegValue::string(std::string(value)));
 }

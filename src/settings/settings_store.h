@@ -12,7 +12,8 @@ namespace moravin {
 
 inline constexpr const char* kSettingsParentKey = "Software\\VB and VBA Program Settings";
 inline constexpr const char* kSettingsSubkey = "Tavrin\\Moravin";
-inline constexpr const char* kProgramSettingsKey = "Software\\VB and VBA Program Settings\\Tavrin\\Moravin";
+inline constexpr const char* kProgramSettingsKey =
+    "Software\\VB and VBA Program Settings\\Tavrin\\Moravin";
 inline constexpr const char* kDesktopKey = "Control Panel\\Desktop";
 
 class SettingsStore {
@@ -25,8 +26,8 @@ public:
     // Stores the text as REG_SZ; raises RegistryWriteError naming the value on failure.
     void WriteSetting(std::string_view name, std::string_view value);
     // Any registry value as text: a REG_DWORD as its decimal text; empty when the key is missing.
-    std::string ReadRegistryValue(RegistryRoot root, std::string_view keyPath, std::string_view name,
-                                  std::string_view defaultValue);
+    std::string ReadRegistryValue(RegistryRoot root, std::string_view keyPath,
+                                  std::string_view name, std::string_view defaultValue);
     // Stores the text as REG_SZ; does nothing when the key cannot be created.
     void WriteRegistryString(RegistryRoot root, std::string_view keyPath, std::string_view name,
                              std::string_view value);

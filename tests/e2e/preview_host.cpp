@@ -33,7 +33,9 @@ void onSignal(int number) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: moravin-preview-host [--size WxH] [--position XxY] [--colour RRGGBB] [--unmapped]\n");
+    std::fprintf(stderr,
+                 "usage: moravin-preview-host [--size WxH] [--position XxY] [--colour RRGGBB] "
+                 "[--unmapped]\n");
     return 2;
 }
 
@@ -46,7 +48,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--size" && i + 1 < argc) {
-            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 1 || height < 1) return usage();
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 1 || height < 1)
+                return usage();
         } else if (arg == "--position" && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%dx%d", &x, &y) != 2) return usage();
         } else if (arg == "--colour" && i + 1 < argc) {
@@ -75,8 +78,9 @@ int main(int argc, char** argv) {
 
     const xcb_window_t window = xcb_generate_id(c);
     const std::uint32_t values[] = {colour, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, std::int16_t(x), std::int16_t(y), std::uint16_t(width),
-                      std::uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, std::int16_t(x),
+                      std::int16_t(y), std::uint16_t(width), std::uint16_t(height), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
     const char title[] = "Preview Host";
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,

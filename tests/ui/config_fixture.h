@@ -5,8 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QMimeData>
 #include <QCoreApplication>
+#include <QMimeData>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,7 +59,8 @@ struct ConfigProcess : FakeProcess {
     QTemporaryDir folder;
     std::string dir;
 
-    explicit ConfigProcess(const std::string& queueName = "named.qu3") : dir(folder.path().toStdString()) {
+    explicit ConfigProcess(const std::string& queueName = "named.qu3")
+        : dir(folder.path().toStdString()) {
         startup.RunMode = ModeConfigure;
         startup.InstallFolder = dir;
         startup.TempFolder = dir;
@@ -74,7 +75,8 @@ struct ConfigProcess : FakeProcess {
 struct ConfigWindow {
     explicit ConfigWindow(ConfigProcess& p) : window(new TConfig(p.ctx, p.queue, p.loading)) {
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTRY_VERIFY(timer()->isActive());  // the first paint filled the list and started the preview
+        QTRY_VERIFY(
+            timer()->isActive());  // the first paint filled the list and started the preview
     }
     ~ConfigWindow() {
         if (window) window->close();

@@ -169,7 +169,8 @@ private slots:
         QCOMPARE(w.names(), QString("b a c d e f g h"));
         QTRY_COMPARE_WITH_TIMEOUT(w.names(), QString("b c a d e f g h"), 1000);
         QCOMPARE(repeat->interval(), 50);
-        // Every 50 ms it goes on moving; polling may see it a step or two further on a busy machine.
+        // Every 50 ms it goes on moving; polling may see it a step or two further on a busy
+        // machine.
         QTRY_VERIFY_WITH_TIMEOUT(w.names().split(' ').indexOf("a") >= 3, 500);
         QTest::mouseRelease(w.button("image191"), Qt::LeftButton);
         QVERIFY(!repeat->isActive());

@@ -26,10 +26,10 @@
 #include <iterator>
 #include <set>
 
-#include "config_fixture.h"
 #include "config/configunit.h"
 #include "config/delform.h"
 #include "config/queue_list_model.h"
+#include "config_fixture.h"
 #include "imaging/file_age.h"
 #include "platform/fake/fake_process.h"
 #include "queue/queue_file.h"

@@ -22,10 +22,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "config_fixture.h"
 #include "config/configunit.h"
 #include "config/delform.h"
 #include "config/help.h"
+#include "config_fixture.h"
 #include "platform/fake/fake_process.h"
 #include "queue/queue_file.h"
 #include "queue/queue_files.h"

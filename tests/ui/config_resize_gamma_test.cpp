@@ -23,7 +23,6 @@
 #include <functional>
 #include <iterator>
 
-#include "config_fixture.h"
 #include "config/configunit.h"
 #include "config/defresiz.h"
 #include "config/gamma.h"
@@ -31,6 +30,7 @@
 #include "config/help.h"
 #include "config/imgresiz.h"
 #include "config/queue_list_model.h"
+#include "config_fixture.h"
 #include "imaging/gamma_correction.h"
 #include "platform/fake/fake_process.h"
 #include "queue/queue_file.h"
@@ -41,7 +41,6 @@ using namespace moravin;
 namespace {
 
 using namespace moravin::uitest;
-
 
 // Header offsets of the resize defaults and the gamma switch.
 constexpr std::size_t kGammaOn = 265, kLargeMode = 274, kLargeHeight = 276, kLargeWidth = 278,

@@ -23,10 +23,10 @@
 #include <functional>
 #include <iterator>
 
-#include "config_fixture.h"
 #include "config/configunit.h"
 #include "config/help.h"
 #include "config/soundunit.h"
+#include "config_fixture.h"
 #include "platform/fake/fake_process.h"
 #include "queue/queue_file.h"
 #include "settings/settings_catalogue.h"
@@ -82,8 +82,9 @@ struct Window : ConfigWindow {
     void select(std::initializer_list<int> rows) {
         list()->clearSelection();
         for (int row : rows)
-            list()->selectionModel()->select(list()->model()->index(row, 0),
-                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            list()->selectionModel()->select(
+                list()->model()->index(row, 0),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 };
 
@@ -158,10 +159,11 @@ private slots:
                                 "change.  You may also select individual images in the queue and "
                                 "associate a different sound with one or more, or turn off this "
                                 "default for those files.  Sounds must be .WAV or MIDI files."));
-        QCOMPARE(get<QLabel>(&defaults, "label11")->text(),
-                 QStringLiteral("Choose a sound option for the selected images.  Sound files chosen "
-                                "with this dialog will only be used for the selected images.    "
-                                "Sounds must be .WAV or MIDI files."));
+        QCOMPARE(
+            get<QLabel>(&defaults, "label11")->text(),
+            QStringLiteral("Choose a sound option for the selected images.  Sound files chosen "
+                           "with this dialog will only be used for the selected images.    "
+                           "Sounds must be .WAV or MIDI files."));
         QVERIFY(get<QPushButton>(&defaults, "Command2")->isDefault());
         QCOMPARE(get<QLabel>(&defaults, "Label20")->text(), QStringLiteral("(None)"));
         for (const char* hidden : {"label11", "option12", "Label21"})
@@ -394,7 +396,8 @@ private slots:
         });
         QTest::mouseClick(change, Qt::LeftButton);
         QVERIFY(!mode.defaultText && mode.picturesText);
-        QCOMPARE(storedSounds(p.startup.QueueFileName), (std::vector<StoredSound>{{0, ""}, {1, ""}}));
+        QCOMPARE(storedSounds(p.startup.QueueFileName),
+                 (std::vector<StoredSound>{{0, ""}, {1, ""}}));
     }
 
     void withNoPictureSelectedTheDialogClosesAtOnce() {
@@ -427,8 +430,9 @@ private slots:
                 if (!label && !qobject_cast<QAbstractButton*>(widget)) continue;
                 const QSize have = widget->size();
                 const bool wrapped = label && label->wordWrap();
-                const QSize need = wrapped ? QSize(have.width(), label->heightForWidth(have.width()))
-                                           : widget->sizeHint();
+                const QSize need = wrapped
+                                       ? QSize(have.width(), label->heightForWidth(have.width()))
+                                       : widget->sizeHint();
                 // The file-name labels shorten a long name in the middle; "(None)" fits.
                 QVERIFY2(need.width() <= have.width() && need.height() <= have.height(),
                          qPrintable(QStringLiteral("%1 needs %2x%3, has %4x%5")

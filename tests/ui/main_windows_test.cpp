@@ -49,7 +49,8 @@ struct Process : FakeProcess {
     void addPicture(QColor colour) {
         QueueState making;
         LoadQueueFile(ctx, making);
-        const std::string picture = startup.InstallFolder + "/" + colour.name().mid(1).toStdString() + ".png";
+        const std::string picture =
+            startup.InstallFolder + "/" + colour.name().mid(1).toStdString() + ".png";
         QImage image(64, 48, QImage::Format_RGB32);
         image.fill(colour);
         image.save(QString::fromStdString(picture));
@@ -77,8 +78,10 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("className");
         QTest::addColumn<QString>("title");
-        QTest::newRow("configuration") << int(ModeConfigure) << "TConfig" << "Moravin Image Screen Saver";
-        QTest::newRow("saver") << int(ModeSaver) << "TLumoSaverForm" << "LumoSaverForm";
+        QTest::newRow("configuration") << int(ModeConfigure) << "TConfig"
+                                       << "Moravin Image Screen Saver";
+        QTest::newRow("saver") << int(ModeSaver) << "TLumoSaverForm"
+                               << "LumoSaverForm";
     }
     void eachModeCreatesItsWindowWithClassAndTitle() {
         QFETCH(int, mode);
@@ -126,7 +129,8 @@ private slots:
         QPointer<QWidget> window = CreateMainWindow(p.ctx, p.queue, p.loading);
         QTRY_VERIFY(!window);
         QCOMPARE(p.platform.fakeDialogs.texts(),
-                 std::vector<std::string>{"There are no files in the Moravin queue. Configure the screen saver first."});
+                 std::vector<std::string>{
+                     "There are no files in the Moravin queue. Configure the screen saver first."});
         QVERIFY(!p.platform.fakeCursor.blank());
     }
 
@@ -139,7 +143,8 @@ private slots:
         p.store.WriteSetting("EffectDelay", "0");
         p.store.WriteSetting("UseGreenTime", "True");
         p.store.WriteSetting("GreenTime", "1");
-        QPointer<TLumoSaverForm> saver = new TLumoSaverForm(p.ctx, p.queue, p.loading, nullptr, 300);
+        QPointer<TLumoSaverForm> saver =
+            new TLumoSaverForm(p.ctx, p.queue, p.loading, nullptr, 300);
         QTRY_VERIFY(saver->controller().state().ChangingStopped);
         const int shownWhenStopped = p.queue.CurrentPosition;
         QTest::qWait(2500);  // two picture periods

@@ -46,7 +46,8 @@ struct Process : FakeProcess {
         LoadQueueFile(ctx, making);
         making.Header.SetDisplayOrder(1);
         for (std::size_t i = 0; i < colours.size(); ++i) {
-            const std::string path = startup.InstallFolder + "/picture" + std::to_string(i) + ".png";
+            const std::string path =
+                startup.InstallFolder + "/picture" + std::to_string(i) + ".png";
             QImage picture(64, 48, QImage::Format_RGB32);
             picture.fill(colours[i]);
             picture.save(QString::fromStdString(path));
@@ -79,7 +80,9 @@ QString centreColour(TLumoScrForm& form) {
     return c.name();
 }
 
-QTimer& timer1(TLumoScrForm& form) { return *form.findChild<QTimer*>("Timer1"); }
+QTimer& timer1(TLumoScrForm& form) {
+    return *form.findChild<QTimer*>("Timer1");
+}
 
 }  // namespace
 
@@ -156,7 +159,8 @@ private slots:
         QTRY_COMPARE(timer1(form).interval(), kStepInterval);  // the first step ran
         timer1(form).stop();
         QCOMPARE(centreColour(form), QString("green"));
-        QVERIFY(!p.flags.ChoosingPicture && !p.flags.LoadingControls && !p.flags.Presenting && !p.queue.QueueFileBusy);
+        QVERIFY(!p.flags.ChoosingPicture && !p.flags.LoadingControls && !p.flags.Presenting &&
+                !p.queue.QueueFileBusy);
         p.platform.fakeTempFolder.folder = p.startup.InstallFolder;
         p.startup.TempFolder = p.startup.InstallFolder;
         form.Timer1Timer();
@@ -185,7 +189,8 @@ private slots:
         // The list fill lets messages run after its first record: a close arrives there.
         if (when == "loading") pump.scriptAt(1, [&] { p.flags.Closing = true; });
         if (when == "loading-box") pump.scriptAt(1, [&] { boxes.clear(); });
-        if (when == "unusable") p.startup.QueueFileName = p.startup.InstallFolder + "/no/such/folder/q.qu3";
+        if (when == "unusable")
+            p.startup.QueueFileName = p.startup.InstallFolder + "/no/such/folder/q.qu3";
 
         TLumoScrForm form(p.ctx, p.queue, p.loading);
         const int result = runUntilEnd(3000, [&] {

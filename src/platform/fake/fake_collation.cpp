@@ -3,8 +3,12 @@
 namespace moravin {
 
 namespace {
-unsigned char fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
-bool isUpper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
+unsigned char fold(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+bool isUpper(unsigned char c) {
+    return c >= 'A' && c <= 'Z';
+}
 }  // namespace
 
 int FakeCollation::compare(std::string_view a, std::string_view b) {

@@ -8,7 +8,8 @@ bool FakeRegistry::keyExists(RegistryRoot root, std::string_view path) {
     return hive(root).findKey(fullKeyPath(root, path)) != nullptr;
 }
 
-std::optional<RegValue> FakeRegistry::readValue(RegistryRoot root, std::string_view path, std::string_view name) {
+std::optional<RegValue> FakeRegistry::readValue(RegistryRoot root, std::string_view path,
+                                                std::string_view name) {
     if (const HiveValue* v = hive(root).findValue(fullKeyPath(root, path), name)) return v->value;
     return std::nullopt;
 }
@@ -32,10 +33,13 @@ void FakeWindows::setWindowClass(QWindow& window, const std::string& className) 
     tagged_.push_back(Tagged{QPointer<QWindow>(&window), className});
 }
 
-void FakeWindows::hideFromTaskbar(QWindow& window) { noTaskbar_.emplace_back(&window); }
+void FakeWindows::hideFromTaskbar(QWindow& window) {
+    noTaskbar_.emplace_back(&window);
+}
 
 bool FakeWindows::isHiddenFromTaskbar(const QWindow& window) const {
-    return std::any_of(noTaskbar_.begin(), noTaskbar_.end(), [&](const QPointer<QWindow>& w) { return w == &window; });
+    return std::any_of(noTaskbar_.begin(), noTaskbar_.end(),
+                       [&](const QPointer<QWindow>& w) { return w == &window; });
 }
 
 void FakeWindows::addForeignWindow(std::string className, std::string title) {
@@ -46,12 +50,13 @@ bool FakeWindows::windowExists(std::string_view className, std::string_view titl
     for (const auto& [cls, t] : foreign_)
         if (cls == className && t == title) return true;
     for (const auto& tag : tagged_)
-        if (tag.window && tag.className == className && tag.window->title().toStdString() == title) return true;
+        if (tag.window && tag.className == className && tag.window->title().toStdString() == title)
+            return true;
     return false;
 }
 
-MessageResult FakeDialogs::messageBox(const std::string& text, const std::string& caption, MessageButtons buttons,
-                                      MessageIcon icon) {
+MessageResult FakeDialogs::messageBox(const std::string& text, const std::string& caption,
+                                      MessageButtons buttons, MessageIcon icon) {
     messages.push_back(RecordedMessage{text, caption, buttons, icon});
     if (!answers.empty()) {
         const MessageResult answer = answers.front();
@@ -59,10 +64,12 @@ MessageResult FakeDialogs::messageBox(const std::string& text, const std::string
         return answer;
     }
     switch (buttons) {
-    case MessageButtons::Ok:
-    case MessageButtons::OkCancel: return MessageResult::Ok;
-    case MessageButtons::YesNo:
-    case MessageButtons::YesNoCancel: return MessageResult::Yes;
+        case MessageButtons::Ok:
+        case MessageButtons::OkCancel:
+            return MessageResult::Ok;
+        case MessageButtons::YesNo:
+        case MessageButtons::YesNoCancel:
+            return MessageResult::Yes;
     }
     return MessageResult::Ok;
 }
@@ -107,7 +114,9 @@ std::vector<std::string> FakeDialogs::texts() const {
     return out;
 }
 
-void FakeEventPump::scriptAt(int call, std::function<void()> event) { timed_.emplace_back(call, std::move(event)); }
+void FakeEventPump::scriptAt(int call, std::function<void()> event) {
+    timed_.emplace_back(call, std::move(event));
+}
 
 void FakeEventPump::processMessages() {
     ++processCalls;
@@ -143,10 +152,11 @@ void FakeEventPump::sleepUntil(std::int64_t microseconds) {
 
 PwdChangePasswordFn FakePasswordLibraries::loadPwdChangePassword() {
     if (!hasMpr) return {};
-    return [this](const std::string& keyName, WindowHandle owner, std::uint32_t r1, std::uint32_t r2) {
-        changeCalls.push_back(ChangeCall{keyName, owner, r1, r2});
-        return 0;
-    };
+    return
+        [this](const std::string& keyName, WindowHandle owner, std::uint32_t r1, std::uint32_t r2) {
+            changeCalls.push_back(ChangeCall{keyName, owner, r1, r2});
+            return 0;
+        };
 }
 
 VerifyScreenSavePwdFn FakePasswordLibraries::loadVerifyScreenSavePwd() {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/fake_sound_output.h"
-#include "platform/fake/fake_wallpaper.h"
 #include "platform/fake/fake_collation.h"
 #include "platform/fake/fake_saver_services.h"
+#include "platform/fake/fake_sound_output.h"
+#include "platform/fake/fake_wallpaper.h"
 #include "platform/hive.h"
 #include "platform/platform.h"
 
@@ -25,7 +25,8 @@ namespace moravin {
 class FakeRegistry : public Registry {
 public:
     bool keyExists(RegistryRoot root, std::string_view path) override;
-    std::optional<RegValue> readValue(RegistryRoot root, std::string_view path, std::string_view name) override;
+    std::optional<RegValue> readValue(RegistryRoot root, std::string_view path,
+                                      std::string_view name) override;
     bool createKey(RegistryRoot root, std::string_view path) override;
     void writeValue(RegistryRoot root, std::string_view path, std::string_view name,
                     const RegValue& value) override;
@@ -104,8 +105,8 @@ struct RecordedFileDialog {
 
 class FakeDialogs : public Dialogs {
 public:
-    MessageResult messageBox(const std::string& text, const std::string& caption, MessageButtons buttons,
-                             MessageIcon icon) override;
+    MessageResult messageBox(const std::string& text, const std::string& caption,
+                             MessageButtons buttons, MessageIcon icon) override;
     std::vector<RecordedMessage> messages;
     // Answers in order; when none is left a box is answered with its first button.
     std::deque<MessageResult> answers;

@@ -12,7 +12,8 @@ namespace moravin {
 // Platform: the fake desktop, or a variant of it with a real service in place of a fake one.
 template <typename Platform>
 struct BasicFakeProcess {
-    explicit BasicFakeProcess(RandomGenerator::result_type seed = RandomGenerator::default_seed) : random(seed) {}
+    explicit BasicFakeProcess(RandomGenerator::result_type seed = RandomGenerator::default_seed)
+        : random(seed) {}
     BasicFakeProcess(const BasicFakeProcess&) = delete;
     BasicFakeProcess& operator=(const BasicFakeProcess&) = delete;
 

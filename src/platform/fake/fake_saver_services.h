@@ -39,7 +39,9 @@ public:
     };
     bool isWindow(WindowHandle w) override { return windows.count(w) != 0; }
     bool isVisible(WindowHandle w) override { return isWindow(w) && windows[w].visible; }
-    ScreenSize clientSize(WindowHandle w) override { return isWindow(w) ? windows[w].size : ScreenSize{}; }
+    ScreenSize clientSize(WindowHandle w) override {
+        return isWindow(w) ? windows[w].size : ScreenSize{};
+    }
     std::map<WindowHandle, Window> windows;
 };
 

@@ -19,7 +19,9 @@ std::string head(const std::string& path, std::size_t count) {
     return bytes;
 }
 
-bool readable(const std::string& path) { return isReadableRegularFile(path); }
+bool readable(const std::string& path) {
+    return isReadableRegularFile(path);
+}
 
 }  // namespace
 
@@ -29,7 +31,8 @@ SoundResult FakeSoundOutput::playWaveform(const std::string& path) {
     const std::string bytes = head(path, 12);
     if (!readable(path))
         result = SoundResult::FileNotFound;
-    else if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
+    else if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 ||
+             bytes.compare(8, 4, "WAVE") != 0)
         result = SoundResult::InvalidFile;
     else if (!deviceAvailable)
         result = SoundResult::DeviceUnavailable;
@@ -48,7 +51,8 @@ SoundResult FakeSoundOutput::openSequencer(const std::string& alias, const std::
     SoundResult result = SoundResult::Ok;
     const std::string bytes = head(path, 12);
     const bool midi = bytes.compare(0, 4, "MThd") == 0 ||
-                      (bytes.size() == 12 && bytes.compare(0, 4, "RIFF") == 0 && bytes.compare(8, 4, "RMID") == 0);
+                      (bytes.size() == 12 && bytes.compare(0, 4, "RIFF") == 0 &&
+                       bytes.compare(8, 4, "RMID") == 0);
     if (devices.count(alias))
         result = SoundResult::DuplicateAlias;
     else if (!readable(path))
@@ -61,7 +65,8 @@ SoundResult FakeSoundOutput::openSequencer(const std::string& alias, const std::
     return result;
 }
 
-SoundResult FakeSoundOutput::playSequencer(const std::string& alias, bool notify, WindowHandle notifyWindow) {
+SoundResult FakeSoundOutput::playSequencer(const std::string& alias, bool notify,
+                                           WindowHandle notifyWindow) {
     SoundResult result = SoundResult::Ok;
     auto it = devices.find(alias);
     if (it == devices.end())

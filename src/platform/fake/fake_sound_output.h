@@ -26,7 +26,8 @@ public:
     SoundResult playWaveform(const std::string& path) override;
     void stopWaveform() override;
     SoundResult openSequencer(const std::string& alias, const std::string& path) override;
-    SoundResult playSequencer(const std::string& alias, bool notify, WindowHandle notifyWindow) override;
+    SoundResult playSequencer(const std::string& alias, bool notify,
+                              WindowHandle notifyWindow) override;
     SoundResult closeSequencer(const std::string& alias) override;
 
     // Lets a playing device reach its end: it stops and its notice, if asked for, is delivered.

@@ -35,7 +35,9 @@ std::string variantString(const std::string& text) {
 }
 
 std::string fileUri(const std::string& path) {
-    return QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded).toStdString();
+    return QUrl::fromLocalFile(QString::fromStdString(path))
+        .toString(QUrl::FullyEncoded)
+        .toStdString();
 }
 
 bool runProgram(const std::string& program, const std::vector<std::string>& arguments) {
@@ -56,38 +58,41 @@ bool runProgram(const std::string& program, const std::vector<std::string>& argu
 
 }  // namespace
 
-std::vector<BackgroundSettingCall> BackgroundSettingCalls(DesktopKind desktop, const std::string& bitmapPath,
+std::vector<BackgroundSettingCall> BackgroundSettingCalls(DesktopKind desktop,
+                                                          const std::string& bitmapPath,
                                                           bool tiled) {
     const std::string options = variantString(tiled ? "wallpaper" : "centered");
     switch (desktop) {
-    case DesktopKind::Gnome: {
-        const std::string schema = "org.gnome.desktop.background";
-        const std::string uri = variantString(fileUri(bitmapPath));
-        return {{{"set", schema, "picture-options", options}, true},
-                {{"set", schema, "picture-uri", uri}, true},
-                // Only GNOME 42 and later have a separate picture for the dark style.
-                {{"set", schema, "picture-uri-dark", uri}, false}};
-    }
-    case DesktopKind::Cinnamon: {
-        const std::string schema = "org.cinnamon.desktop.background";
-        return {{{"set", schema, "picture-options", options}, true},
-                {{"set", schema, "picture-uri", variantString(fileUri(bitmapPath))}, true}};
-    }
-    case DesktopKind::Mate: {
-        const std::string schema = "org.mate.background";
-        return {{{"set", schema, "picture-options", options}, true},
-                {{"set", schema, "picture-filename", variantString(bitmapPath)}, true}};
-    }
-    case DesktopKind::Kde:  // Plasma's wallpaper is changed only by its own shell: the root window shows it
-    case DesktopKind::PlainX:
-        break;
+        case DesktopKind::Gnome: {
+            const std::string schema = "org.gnome.desktop.background";
+            const std::string uri = variantString(fileUri(bitmapPath));
+            return {{{"set", schema, "picture-options", options}, true},
+                    {{"set", schema, "picture-uri", uri}, true},
+                    // Only GNOME 42 and later have a separate picture for the dark style.
+                    {{"set", schema, "picture-uri-dark", uri}, false}};
+        }
+        case DesktopKind::Cinnamon: {
+            const std::string schema = "org.cinnamon.desktop.background";
+            return {{{"set", schema, "picture-options", options}, true},
+                    {{"set", schema, "picture-uri", variantString(fileUri(bitmapPath))}, true}};
+        }
+        case DesktopKind::Mate: {
+            const std::string schema = "org.mate.background";
+            return {{{"set", schema, "picture-options", options}, true},
+                    {{"set", schema, "picture-filename", variantString(bitmapPath)}, true}};
+        }
+        case DesktopKind::Kde:  // Plasma's wallpaper is changed only by its own shell: the root
+                                // window shows it
+        case DesktopKind::PlainX:
+            break;
     }
     return {};
 }
 
 DesktopWallpaper::DesktopWallpaper() : desktop_(CurrentDesktop()), gsettings_("gsettings") {}
 
-DesktopWallpaper::DesktopWallpaper(DesktopKind desktop, std::string gsettingsProgram, std::string display)
+DesktopWallpaper::DesktopWallpaper(DesktopKind desktop, std::string gsettingsProgram,
+                                   std::string display)
     : desktop_(desktop), gsettings_(std::move(gsettingsProgram)), display_(std::move(display)) {}
 
 bool DesktopWallpaper::applyWallpaper(const std::string& bitmapPath, bool tiled) {

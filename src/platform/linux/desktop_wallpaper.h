@@ -18,7 +18,8 @@ struct BackgroundSettingCall {
 };
 
 // The gsettings calls that make the desktop show the bitmap; none for a plain X session.
-std::vector<BackgroundSettingCall> BackgroundSettingCalls(DesktopKind desktop, const std::string& bitmapPath,
+std::vector<BackgroundSettingCall> BackgroundSettingCalls(DesktopKind desktop,
+                                                          const std::string& bitmapPath,
                                                           bool tiled);
 
 class DesktopWallpaper : public Wallpaper {

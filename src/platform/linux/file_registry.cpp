@@ -218,8 +218,9 @@ HivePaths defaultHivePaths(const std::string& executableDir) {
     // Beside bin/ in a prefix of its own; a system-wide installation in /usr keeps it in /etc.
     const fs::path bin = fs::path(executableDir).lexically_normal();
     const std::string installed =
-        bin == "/usr/bin" ? std::string("/etc/moravin/machine.reg")
-                          : (bin / ".." / "etc" / "moravin" / "machine.reg").lexically_normal().string();
+        bin == "/usr/bin"
+            ? std::string("/etc/moravin/machine.reg")
+            : (bin / ".." / "etc" / "moravin" / "machine.reg").lexically_normal().string();
     if (const char* dir = std::getenv("MORAVIN_HIVES"); dir && *dir) {
         const std::string machine = std::string(dir) + "/machine.reg";
         struct stat st {};

@@ -19,8 +19,8 @@ namespace moravin {
 namespace {
 
 constexpr int kSampleRate = 44100;
-constexpr int kBytesPerFrame = 4;                // 16-bit stereo
-constexpr int kTailFrames = 5 * kSampleRate;     // at most this long for held notes to fade
+constexpr int kBytesPerFrame = 4;             // 16-bit stereo
+constexpr int kTailFrames = 5 * kSampleRate;  // at most this long for held notes to fade
 constexpr int kTrailingSilenceFrames = kSampleRate / 4;
 constexpr std::size_t kMaxMidiFile = 16u << 20;  // real MIDI files are a few hundred kilobytes
 // An instrument bank is one RIFF form: its 32-bit size bounds the file.
@@ -50,7 +50,8 @@ void silenceInformationalLogs() {
 
 std::string_view StandardMidiData(std::string_view bytes) {
     if (bytes.size() >= 14 && bytes.substr(0, 4) == "MThd") return bytes;
-    if (bytes.size() < 12 || bytes.substr(0, 4) != "RIFF" || bytes.substr(8, 4) != "RMID") return {};
+    if (bytes.size() < 12 || bytes.substr(0, 4) != "RIFF" || bytes.substr(8, 4) != "RMID")
+        return {};
     // RIFF chunks: 4-byte id, 4-byte little-endian size, data padded to an even length.
     const std::size_t end = std::min<std::size_t>(bytes.size(), std::size_t{8} + le32(bytes, 4));
     std::size_t at = 12;
@@ -76,7 +77,9 @@ public:
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
     bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return ended_ ? 0 : qint64{kSampleRate} * kBytesPerFrame; }
+    qint64 bytesAvailable() const override {
+        return ended_ ? 0 : qint64{kSampleRate} * kBytesPerFrame;
+    }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override {
@@ -85,8 +88,9 @@ protected:
         // The player itself reports its end only seconds after the last event: the music is
         // over at the last tick, and the sound once the released notes have faded.
         const int totalTicks = fluid_player_get_total_ticks(player_);
-        const bool musicOver = fluid_player_get_status(player_) != FLUID_PLAYER_PLAYING ||
-                               (totalTicks > 0 && fluid_player_get_current_tick(player_) >= totalTicks);
+        const bool musicOver =
+            fluid_player_get_status(player_) != FLUID_PLAYER_PLAYING ||
+            (totalTicks > 0 && fluid_player_get_current_tick(player_) >= totalTicks);
         if (musicOver) {
             // Silence after the last note, so that stopping the sink at the end cuts nothing off.
             if (!silent_ && fluid_synth_get_active_voice_count(synth_) == 0) {
@@ -99,7 +103,8 @@ protected:
                 ended_ = true;
                 // Reported from the event loop, not from inside the sink's read: the receiver may
                 // close the device, which destroys this stream.
-                QMetaObject::invokeMethod(QCoreApplication::instance(), atEnd_, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(QCoreApplication::instance(), atEnd_,
+                                          Qt::QueuedConnection);
                 return 0;
             }
         }
@@ -146,7 +151,8 @@ FluidInstrument::~FluidInstrument() {
     if (settings_) delete_fluid_settings(settings_);
 }
 
-std::unique_ptr<FluidSequencer> FluidSequencer::open(const std::string& path, std::unique_ptr<FluidInstrument>& spare,
+std::unique_ptr<FluidSequencer> FluidSequencer::open(const std::string& path,
+                                                     std::unique_ptr<FluidInstrument>& spare,
                                                      const std::string& bank, SoundResult& result) {
     std::string bytes;
     result = ReadSoundFile(path, kMaxMidiFile, bytes);
@@ -169,7 +175,9 @@ std::unique_ptr<FluidSequencer> FluidSequencer::open(const std::string& path, st
     return device;
 }
 
-FluidSequencer::~FluidSequencer() { stop(); }
+FluidSequencer::~FluidSequencer() {
+    stop();
+}
 
 std::unique_ptr<FluidInstrument> FluidSequencer::releaseInstrument() {
     stop();
@@ -207,12 +215,13 @@ SoundResult FluidSequencer::play(std::function<void()> whenDone) {
     whenDone_ = std::move(whenDone);
     // The end is reported only to the device still alive and still playing that run.
     alive_ = std::make_shared<char>();
-    stream_ = std::make_unique<SynthStream>(synth_, player_, [this, alive = std::weak_ptr<char>(alive_)] {
-        if (alive.expired() || !whenDone_) return;
-        auto done = std::move(whenDone_);
-        whenDone_ = nullptr;
-        done();
-    });
+    stream_ =
+        std::make_unique<SynthStream>(synth_, player_, [this, alive = std::weak_ptr<char>(alive_)] {
+            if (alive.expired() || !whenDone_) return;
+            auto done = std::move(whenDone_);
+            whenDone_ = nullptr;
+            done();
+        });
     sink_ = std::make_unique<QAudioSink>(output, format);
     // No setBufferSize: with Qt 6.4's PulseAudio backend it races with the server's replies
     // and can abort the process when the sink is stopped soon after.

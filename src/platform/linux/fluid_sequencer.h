@@ -49,7 +49,8 @@ class FluidSequencer {
 public:
     // Reads the MIDI file; then takes `spare` when it holds `bank`, else loads the bank.
     // Null with the reason in result when the file or the bank cannot be used.
-    static std::unique_ptr<FluidSequencer> open(const std::string& path, std::unique_ptr<FluidInstrument>& spare,
+    static std::unique_ptr<FluidSequencer> open(const std::string& path,
+                                                std::unique_ptr<FluidInstrument>& spare,
                                                 const std::string& bank, SoundResult& result);
     ~FluidSequencer();
     FluidSequencer(const FluidSequencer&) = delete;

@@ -5,14 +5,19 @@ namespace moravin {
 LinuxPlatform::LinuxPlatform(const std::string& executableDir) {
     dialogs_.attachPlatform(*this);
     const HivePaths paths = defaultHivePaths(executableDir);
-    registry_ = std::make_unique<FileRegistry>(paths.user, paths.machine, [this](const std::string& message) {
-        dialogs_.messageBox(message, "Moravin Image Screen Saver", MessageButtons::Ok, MessageIcon::Warning);
-    });
+    registry_ = std::make_unique<FileRegistry>(
+        paths.user, paths.machine, [this](const std::string& message) {
+            dialogs_.messageBox(message, "Moravin Image Screen Saver", MessageButtons::Ok,
+                                MessageIcon::Warning);
+        });
     // The instrument bank for MIDI sounds: "SoundFont" among the program's settings, if set.
     sound_ = std::make_unique<LinuxSoundOutput>([this]() -> std::string {
-        const auto value = registry_->readValue(RegistryRoot::CurrentUser,
-                                                "Software\\VB and VBA Program Settings\\Tavrin\\Moravin", "SoundFont");
-        return value && value->type != RegType::Dword && value->type != RegType::Other ? value->text : std::string{};
+        const auto value = registry_->readValue(
+            RegistryRoot::CurrentUser, "Software\\VB and VBA Program Settings\\Tavrin\\Moravin",
+            "SoundFont");
+        return value && value->type != RegType::Dword && value->type != RegType::Other
+                   ? value->text
+                   : std::string{};
     });
 }
 

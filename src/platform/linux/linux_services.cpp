@@ -36,32 +36,52 @@ int QtScreens::bitsPerPixel() {
     return screen ? screen->depth() : 0;
 }
 
-MessageResult QtDialogs::messageBox(const std::string& text, const std::string& caption, MessageButtons buttons,
-                                    MessageIcon icon) {
+MessageResult QtDialogs::messageBox(const std::string& text, const std::string& caption,
+                                    MessageButtons buttons, MessageIcon icon) {
     QMessageBox box;
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(QString::fromStdString(text));
     switch (icon) {
-    case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
-    case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+        case MessageIcon::None:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
+        case MessageIcon::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case MessageIcon::Warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MessageIcon::Error:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MessageIcon::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
     }
     switch (buttons) {
-    case MessageButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-    case MessageButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-    case MessageButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-    case MessageButtons::YesNoCancel:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        break;
+        case MessageButtons::Ok:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        case MessageButtons::OkCancel:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        case MessageButtons::YesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        case MessageButtons::YesNoCancel:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
     }
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     switch (box.exec()) {
-    case QMessageBox::Yes: return MessageResult::Yes;
-    case QMessageBox::No: return MessageResult::No;
-    case QMessageBox::Cancel: return MessageResult::Cancel;
-    default: return buttons == MessageButtons::YesNo ? MessageResult::No : MessageResult::Ok;
+        case QMessageBox::Yes:
+            return MessageResult::Yes;
+        case QMessageBox::No:
+            return MessageResult::No;
+        case QMessageBox::Cancel:
+            return MessageResult::Cancel;
+        default:
+            return buttons == MessageButtons::YesNo ? MessageResult::No : MessageResult::Ok;
     }
 }
 
@@ -120,7 +140,9 @@ FileDialogAnswer QtDialogs::saveFileDialog(const FileDialogRequest& request) {
     return answer;
 }
 
-void QtEventPump::processMessages() { QCoreApplication::processEvents(); }
+void QtEventPump::processMessages() {
+    QCoreApplication::processEvents();
+}
 
 void QtEventPump::sleep(int milliseconds) {
     if (milliseconds > 0) QThread::msleep(static_cast<unsigned long>(milliseconds));
@@ -154,21 +176,39 @@ unsigned NiceProcessPriority::priorityClass() {
 void NiceProcessPriority::setPriorityClass(unsigned priorityClass) {
     int nice = 0;
     switch (priorityClass) {
-    case IdlePriorityClass: nice = 19; break;
-    case BelowNormalPriorityClass: nice = 5; break;
-    case AboveNormalPriorityClass: nice = -5; break;
-    case HighPriorityClass: nice = -10; break;
-    case RealtimePriorityClass: nice = -20; break;
-    default: nice = 0; break;
+        case IdlePriorityClass:
+            nice = 19;
+            break;
+        case BelowNormalPriorityClass:
+            nice = 5;
+            break;
+        case AboveNormalPriorityClass:
+            nice = -5;
+            break;
+        case HighPriorityClass:
+            nice = -10;
+            break;
+        case RealtimePriorityClass:
+            nice = -20;
+            break;
+        default:
+            nice = 0;
+            break;
     }
     // Raising priority needs privileges an ordinary user lacks; then the priority stays.
     ::setpriority(PRIO_PROCESS, 0, nice);
 }
 
-std::string privateTempFolder() { return privateUserFolder("XDG_CACHE_HOME", ".cache"); }
+std::string privateTempFolder() {
+    return privateUserFolder("XDG_CACHE_HOME", ".cache");
+}
 
-std::string PrivateTempFolder::systemTempFolder() { return privateTempFolder(); }
+std::string PrivateTempFolder::systemTempFolder() {
+    return privateTempFolder();
+}
 
-std::string PrivateTempFolder::userDataFolder() { return privateUserFolder("XDG_DATA_HOME", ".local/share"); }
+std::string PrivateTempFolder::userDataFolder() {
+    return privateUserFolder("XDG_DATA_HOME", ".local/share");
+}
 
 }  // namespace moravin

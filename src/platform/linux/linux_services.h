@@ -1,7 +1,8 @@
 #pragma once
 // The smaller Linux services: screens through QScreen, message boxes through QMessageBox,
 // the event pump through Qt's event loop, priority through nice values, the private
-// temporary folder in the user's cache, the system version, and the password libraries (absent on Linux).
+// temporary folder in the user's cache, the system version, and the password libraries (absent on
+// Linux).
 
 #include <map>
 
@@ -30,8 +31,8 @@ class Platform;
 // accepted run is kept for the life of the process and restored at its next run.
 class QtDialogs : public Dialogs {
 public:
-    MessageResult messageBox(const std::string& text, const std::string& caption, MessageButtons buttons,
-                             MessageIcon icon) override;
+    MessageResult messageBox(const std::string& text, const std::string& caption,
+                             MessageButtons buttons, MessageIcon icon) override;
     FileDialogAnswer openFileDialog(const FileDialogRequest& request) override;
     FileDialogAnswer saveFileDialog(const FileDialogRequest& request) override;
 

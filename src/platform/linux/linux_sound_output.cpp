@@ -44,7 +44,8 @@ SoundResult LinuxSoundOutput::openSequencer(const std::string& alias, const std:
     return SoundResult::Ok;
 }
 
-SoundResult LinuxSoundOutput::playSequencer(const std::string& alias, bool notify, WindowHandle notifyWindow) {
+SoundResult LinuxSoundOutput::playSequencer(const std::string& alias, bool notify,
+                                            WindowHandle notifyWindow) {
     auto it = devices_.find(alias);
     if (it == devices_.end()) return SoundResult::UnknownAlias;
     std::function<void()> whenDone;

@@ -1,8 +1,8 @@
 #pragma once
 // The real sound output: WAV files through platform/linux/wave_player.h, MIDI files through
-// libfluidsynth (platform/linux/fluid_sequencer.h), both on the default audio output. The instrument bank
-// is the one the lookup names (a setting), else the General MIDI bank of the system.
-// Qt objects are made on first use, so the service may exist before the application object.
+// libfluidsynth (platform/linux/fluid_sequencer.h), both on the default audio output. The
+// instrument bank is the one the lookup names (a setting), else the General MIDI bank of the
+// system. Qt objects are made on first use, so the service may exist before the application object.
 
 #include <functional>
 #include <map>
@@ -28,7 +28,8 @@ public:
     SoundResult playWaveform(const std::string& path) override;
     void stopWaveform() override;
     SoundResult openSequencer(const std::string& alias, const std::string& path) override;
-    SoundResult playSequencer(const std::string& alias, bool notify, WindowHandle notifyWindow) override;
+    SoundResult playSequencer(const std::string& alias, bool notify,
+                              WindowHandle notifyWindow) override;
     SoundResult closeSequencer(const std::string& alias) override;
 
     // The bank used for the next device opened.

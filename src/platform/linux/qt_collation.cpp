@@ -8,7 +8,9 @@
 namespace moravin {
 
 namespace {
-QString fromBytes(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString fromBytes(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 }  // namespace
 
 QtCollation::QtCollation(const QLocale& locale) : collator_(locale) {

@@ -57,7 +57,8 @@ using AttributesReply = std::unique_ptr<xcb_get_window_attributes_reply_t, declt
 // The window's attributes, or none when the id names no window (any more).
 static AttributesReply windowAttributes(xcb_connection_t* connection, WindowHandle window) {
     return AttributesReply(
-        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, xcb_window_t(window)), nullptr),
+        xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, xcb_window_t(window)), nullptr),
         &std::free);
 }
 
@@ -75,7 +76,9 @@ bool XcbForeignWindows::isVisible(WindowHandle window) {
 ScreenSize XcbForeignWindows::clientSize(WindowHandle window) {
     if (window == 0 || window > 0xFFFFFFFFu || !connect()) return {};
     std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> reply(
-        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, xcb_window_t(window)), nullptr), &std::free);
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, xcb_window_t(window)),
+                               nullptr),
+        &std::free);
     if (!reply) return {};
     return {reply->width, reply->height};
 }

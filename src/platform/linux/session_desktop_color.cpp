@@ -80,7 +80,9 @@ bool containmentGroup(std::string_view group, long& id, std::string_view& rest) 
     return true;
 }
 
-std::string configFolderOfUser() { return userBaseFolder("XDG_CONFIG_HOME", ".config"); }
+std::string configFolderOfUser() {
+    return userBaseFolder("XDG_CONFIG_HOME", ".config");
+}
 
 // The standard output of one short program run; nothing when it fails or takes too long.
 std::optional<std::string> outputOf(const std::string& program, const QStringList& arguments,

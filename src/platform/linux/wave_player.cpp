@@ -22,7 +22,8 @@ constexpr qint64 kReleaseMarginMs = 500;
 
 std::uint32_t le(std::string_view bytes, std::size_t at, int count) {
     std::uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    for (int i = count - 1; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
     return value;
 }
 
@@ -31,17 +32,21 @@ std::uint32_t le(std::string_view bytes, std::size_t at, int count) {
 SoundResult ReadSoundFile(const std::string& path, std::size_t limit, std::string& bytes) {
     // Never a plain open: a FIFO named as a sound would block the saver with the screen grabbed.
     switch (readRegularFile(path, limit, bytes)) {
-    case FileOpenError::None: return SoundResult::Ok;
-    case FileOpenError::TooLarge: return SoundResult::InvalidFile;
-    case FileOpenError::Missing:
-    case FileOpenError::NotRegular:
-    case FileOpenError::Failed: break;
+        case FileOpenError::None:
+            return SoundResult::Ok;
+        case FileOpenError::TooLarge:
+            return SoundResult::InvalidFile;
+        case FileOpenError::Missing:
+        case FileOpenError::NotRegular:
+        case FileOpenError::Failed:
+            break;
     }
     return SoundResult::FileNotFound;
 }
 
 std::optional<WaveSound> ParseWave(std::string_view bytes) {
-    if (bytes.size() < 12 || bytes.substr(0, 4) != "RIFF" || bytes.substr(8, 4) != "WAVE") return std::nullopt;
+    if (bytes.size() < 12 || bytes.substr(0, 4) != "RIFF" || bytes.substr(8, 4) != "WAVE")
+        return std::nullopt;
     std::size_t at = 12;
     bool haveFormat = false;
     unsigned tag = 0, channels = 0, rate = 0, bits = 0, blockAlign = 0;
@@ -57,13 +62,15 @@ std::optional<WaveSound> ParseWave(std::string_view bytes) {
             rate = le(bytes, body + 4, 4);
             blockAlign = le(bytes, body + 12, 2);
             bits = le(bytes, body + 14, 2);
-            if (tag == 0xFFFE) {  // extensible: the encoding is the first two bytes of the sub-format
+            if (tag ==
+                0xFFFE) {  // extensible: the encoding is the first two bytes of the sub-format
                 if (available < 26) return std::nullopt;
                 tag = le(bytes, body + 24, 2);
             }
             haveFormat = true;
         } else if (id == "data") {
-            if (!haveFormat || channels < 1 || channels > 8 || rate < 1000 || rate > 384000) return std::nullopt;
+            if (!haveFormat || channels < 1 || channels > 8 || rate < 1000 || rate > 384000)
+                return std::nullopt;
             const bool pcm = tag == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
             const bool floating = tag == 3 && bits == 32;
             if ((!pcm && !floating) || blockAlign != channels * bits / 8) return std::nullopt;
@@ -99,36 +106,44 @@ std::optional<WaveSound> ParseWave(std::string_view bytes) {
     return std::nullopt;
 }
 
-WavePlayer::~WavePlayer() { stop(); }
+WavePlayer::~WavePlayer() {
+    stop();
+}
 
 SoundResult WavePlayer::play(const std::string& path) {
     stop();
     std::string bytes;
-    if (const SoundResult read = ReadSoundFile(path, kMaxWaveFile, bytes); read != SoundResult::Ok) return read;
+    if (const SoundResult read = ReadSoundFile(path, kMaxWaveFile, bytes); read != SoundResult::Ok)
+        return read;
     std::optional<WaveSound> sound = ParseWave(bytes);
     if (!sound) return SoundResult::InvalidFile;
     bytes = {};
 
     const QAudioDevice output = QMediaDevices::defaultAudioOutput();
-    if (output.isNull() || !output.isFormatSupported(sound->format)) return SoundResult::DeviceUnavailable;
+    if (output.isNull() || !output.isFormatSupported(sound->format))
+        return SoundResult::DeviceUnavailable;
 
     data_ = std::move(sound->samples);
     const char silence = sound->format.sampleFormat() == QAudioFormat::UInt8 ? '\x80' : '\0';
     data_.append(sound->format.bytesForDuration(kTrailingSilenceMs * 1000), silence);
     source_ = std::make_unique<QBuffer>(&data_);
     source_->open(QIODevice::ReadOnly);
-    sink_ = std::make_unique<QAudioSink>(output, sound->format);  // no setBufferSize: see fluid_sequencer.cpp
+    sink_ = std::make_unique<QAudioSink>(
+        output, sound->format);  // no setBufferSize: see fluid_sequencer.cpp
     alive_ = std::make_shared<char>();
     QObject::connect(sink_.get(), &QAudioSink::stateChanged,
                      [this, alive = std::weak_ptr<char>(alive_)](QAudio::State state) {
                          // All data handed over: release the sink later, from the event loop.
                          if (state != QAudio::IdleState || !source_ || !source_->atEnd()) return;
-                         const qint64 wait = std::max<qint64>(0, playsForMs_ + kReleaseMarginMs - started_.elapsed());
+                         const qint64 wait = std::max<qint64>(
+                             0, playsForMs_ + kReleaseMarginMs - started_.elapsed());
                          QTimer::singleShot(static_cast<int>(wait), [this, alive] {
                              if (!alive.expired()) stop();
                          });
                      });
-    playsForMs_ = sound->format.durationForBytes(static_cast<qint32>(std::min<qsizetype>(data_.size(), INT32_MAX))) / 1000;
+    playsForMs_ = sound->format.durationForBytes(
+                      static_cast<qint32>(std::min<qsizetype>(data_.size(), INT32_MAX))) /
+                  1000;
     started_.start();
     sink_->start(source_.get());
     if (sink_->error() == QAudio::OpenError) {

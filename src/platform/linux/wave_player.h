@@ -52,7 +52,8 @@ private:
     std::unique_ptr<QAudioSink> sink_;
     std::shared_ptr<char> alive_;
     QElapsedTimer started_;
-    qint64 playsForMs_ = 0;  // the samples and the trailing silence  // one per sound: a pending end of an earlier one is void
+    qint64 playsForMs_ = 0;  // the samples and the trailing silence  // one per sound: a pending
+                             // end of an earlier one is void
 };
 
 }  // namespace moravin

@@ -26,7 +26,8 @@ using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
     Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr),
+        xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr),
         &std::free);
     return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
@@ -35,8 +36,11 @@ xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
 xcb_pixmap_t pixmapProperty(xcb_connection_t* c, xcb_window_t root, xcb_atom_t atom) {
     if (atom == XCB_ATOM_NONE) return XCB_NONE;
     Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom, XCB_ATOM_PIXMAP, 0, 1), nullptr), &std::free);
-    if (!reply || reply->type != XCB_ATOM_PIXMAP || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom, XCB_ATOM_PIXMAP, 0, 1),
+                               nullptr),
+        &std::free);
+    if (!reply || reply->type != XCB_ATOM_PIXMAP || reply->format != 32 ||
+        xcb_get_property_value_length(reply.get()) < 4)
         return XCB_NONE;
     return *static_cast<const xcb_pixmap_t*>(xcb_get_property_value(reply.get()));
 }
@@ -64,8 +68,8 @@ std::uint32_t placeChannel(std::uint32_t value8, std::uint32_t mask) {
 }
 
 // The picture in the server's pixel layout (ZPixmap, rows padded to the scanline unit).
-std::vector<std::uint8_t> serverPixels(const QImage& image, const xcb_visualtype_t& visual, int bpp, bool msbFirst,
-                                       int scanlinePad, int& stride) {
+std::vector<std::uint8_t> serverPixels(const QImage& image, const xcb_visualtype_t& visual, int bpp,
+                                       bool msbFirst, int scanlinePad, int& stride) {
     const int bytesPerPixel = bpp / 8;
     const int padBytes = scanlinePad / 8;
     stride = (image.width() * bytesPerPixel + padBytes - 1) / padBytes * padBytes;
@@ -114,11 +118,14 @@ bool SetRootBackground(const QImage& picture, bool tiled, const std::string& dis
     const xcb_screen_t* screen = screens.data;
     const xcb_visualtype_t* visual = findVisual(screen);
     const int bpp = bitsPerPixel(setup, screen->root_depth);
-    if (!visual || (visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR && visual->_class != XCB_VISUAL_CLASS_DIRECT_COLOR) ||
+    if (!visual ||
+        (visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR &&
+         visual->_class != XCB_VISUAL_CLASS_DIRECT_COLOR) ||
         (bpp != 16 && bpp != 24 && bpp != 32))
         return false;
 
-    const QImage canvas = ComposeRootBackground(picture, screen->width_in_pixels, screen->height_in_pixels, tiled);
+    const QImage canvas =
+        ComposeRootBackground(picture, screen->width_in_pixels, screen->height_in_pixels, tiled);
     int stride = 0;
     const std::vector<std::uint8_t> pixels =
         serverPixels(canvas, *visual, bpp, setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST,
@@ -128,8 +135,8 @@ bool SetRootBackground(const QImage& picture, bool tiled, const std::string& dis
     const xcb_window_t root = screen->root;
     const xcb_pixmap_t pixmap = xcb_generate_id(conn);
     if (xcb_generic_error_t* error = xcb_request_check(
-            conn, xcb_create_pixmap_checked(conn, screen->root_depth, pixmap, root, screen->width_in_pixels,
-                                            screen->height_in_pixels))) {
+            conn, xcb_create_pixmap_checked(conn, screen->root_depth, pixmap, root,
+                                            screen->width_in_pixels, screen->height_in_pixels))) {
         std::free(error);  // the server has no memory for a pixmap of the screen's size
         return false;
     }
@@ -140,9 +147,11 @@ bool SetRootBackground(const QImage& picture, bool tiled, const std::string& dis
     const int bandRows = std::max(1, static_cast<int>(maxBytes / static_cast<std::size_t>(stride)));
     for (int y = 0; y < canvas.height(); y += bandRows) {
         const int rows = std::min(bandRows, canvas.height() - y);
-        xcb_put_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, static_cast<std::uint16_t>(canvas.width()),
-                      static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(y), 0, screen->root_depth,
-                      static_cast<std::uint32_t>(rows) * stride, pixels.data() + static_cast<std::size_t>(y) * stride);
+        xcb_put_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc,
+                      static_cast<std::uint16_t>(canvas.width()), static_cast<std::uint16_t>(rows),
+                      0, static_cast<std::int16_t>(y), 0, screen->root_depth,
+                      static_cast<std::uint32_t>(rows) * stride,
+                      pixels.data() + static_cast<std::size_t>(y) * stride);
     }
     xcb_free_gc(conn, gc);
 
@@ -152,20 +161,23 @@ bool SetRootBackground(const QImage& picture, bool tiled, const std::string& dis
     // The previous setter's pixmap, kept alive by its retained connection: free it.
     const xcb_pixmap_t previous = pixmapProperty(conn, root, esetroot);
     if (previous != XCB_NONE && previous == pixmapProperty(conn, root, rootmap)) {
-        xcb_generic_error_t* error = xcb_request_check(conn, xcb_kill_client_checked(conn, previous));
+        xcb_generic_error_t* error =
+            xcb_request_check(conn, xcb_kill_client_checked(conn, previous));
         std::free(error);  // already gone: nothing to free
     }
 
     const std::uint32_t background = pixmap;
     xcb_change_window_attributes(conn, root, XCB_CW_BACK_PIXMAP, &background);
     xcb_clear_area(conn, 0, root, 0, 0, 0, 0);
-    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, root, rootmap, XCB_ATOM_PIXMAP, 32, 1, &pixmap);
-    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, root, esetroot, XCB_ATOM_PIXMAP, 32, 1, &pixmap);
+    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, root, rootmap, XCB_ATOM_PIXMAP, 32, 1,
+                        &pixmap);
+    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, root, esetroot, XCB_ATOM_PIXMAP, 32, 1,
+                        &pixmap);
     xcb_set_close_down_mode(conn, XCB_CLOSE_DOWN_RETAIN_PERMANENT);
     // A round trip: every request above has reached the server before the connection ends.
     xcb_generic_error_t* error = nullptr;
-    Reply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), &error),
-                                            &std::free);
+    Reply<xcb_get_input_focus_reply_t> sync(
+        xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), &error), &std::free);
     std::free(error);
     return sync != nullptr && !xcb_connection_has_error(conn);
 }

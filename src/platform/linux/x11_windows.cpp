@@ -48,15 +48,16 @@ bool X11Windows::connect() {
 
 xcb_atom_t X11Windows::atom(const char* name) {
     auto reply = own(xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 0, std::uint16_t(std::strlen(name)), name), nullptr));
+        connection_, xcb_intern_atom(connection_, 0, std::uint16_t(std::strlen(name)), name),
+        nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 void X11Windows::setWindowClass(QWindow& window, const std::string& className) {
     if (!connect()) return;
     const auto id = xcb_window_t(window.winId());
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, id, classAtom_,
-                        XCB_ATOM_STRING, 8, std::uint32_t(className.size()), className.data());
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, id, classAtom_, XCB_ATOM_STRING, 8,
+                        std::uint32_t(className.size()), className.data());
     xcb_flush(connection_);
 }
 
@@ -79,27 +80,31 @@ void X11Windows::hideFromTaskbar(QWindow& window) {
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&event));
     } else {
-        xcb_change_property(connection_, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32, 1, &skip);
+        xcb_change_property(connection_, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32, 1,
+                            &skip);
     }
     xcb_flush(connection_);
 }
 
-WindowHandle X11Windows::desktopWindow() { return connect() ? root_ : 0; }
+WindowHandle X11Windows::desktopWindow() {
+    return connect() ? root_ : 0;
+}
 
 bool X11Windows::matches(xcb_window_t window, std::string_view className, std::string_view title) {
     auto cls = own(xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, window, classAtom_, XCB_ATOM_STRING, 0, 256), nullptr));
+        connection_, xcb_get_property(connection_, 0, window, classAtom_, XCB_ATOM_STRING, 0, 256),
+        nullptr));
     if (!cls || cls->type == XCB_ATOM_NONE) return false;
     const std::string_view got(static_cast<const char*>(xcb_get_property_value(cls.get())),
                                std::size_t(xcb_get_property_value_length(cls.get())));
     if (got != className) return false;
     auto name = own(xcb_get_property_reply(
-        connection_,
-        xcb_get_property(connection_, 0, window, netWmName_, utf8String_, 0, 1024),
+        connection_, xcb_get_property(connection_, 0, window, netWmName_, utf8String_, 0, 1024),
         nullptr));
     if (!name || name->type == XCB_ATOM_NONE) {
         name = own(xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 1024),
+            connection_,
+            xcb_get_property(connection_, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 1024),
             nullptr));
     }
     if (!name || name->type == XCB_ATOM_NONE) return title.empty();
@@ -116,7 +121,8 @@ bool X11Windows::windowExists(std::string_view className, std::string_view title
     const int count = xcb_query_tree_children_length(top.get());
     for (int i = 0; i < count; ++i) {
         if (matches(children[i], className, title)) return true;
-        auto below = own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, children[i]), nullptr));
+        auto below = own(
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, children[i]), nullptr));
         if (!below) continue;  // the window went away meanwhile
         const xcb_window_t* inner = xcb_query_tree_children(below.get());
         const int innerCount = xcb_query_tree_children_length(below.get());

@@ -24,8 +24,8 @@ protected:
         fs::create_directories(install());
         fs::create_directories(temp());
         platform.fakeTempFolder.folder = temp();
-        platform.fakeRegistry.writeValue(RegistryRoot::LocalMachine, kProgramSettingsKey, "FilePath",
-                                         RegValue::string(install()));
+        platform.fakeRegistry.writeValue(RegistryRoot::LocalMachine, kProgramSettingsKey,
+                                         "FilePath", RegValue::string(install()));
     }
     void TearDown() override { fs::remove_all(root_); }
 
@@ -59,18 +59,12 @@ TEST_F(Startup, SwitchesPickTheRunMode) {
         int mode;
     };
     const Case cases[] = {
-        {{}, true, ModeConfigure},
-        {{"/c"}, true, ModeConfigure},
-        {{"/c:4711"}, true, ModeConfigure},
-        {{"/C", "junk"}, true, ModeConfigure},
-        {{"/s"}, true, ModeSaver},
-        {{"/S"}, true, ModeSaver},
-        {{"/p", "123"}, true, ModePreview},
-        {{"/P", "abc"}, false, ModePreview},
-        {{"/p"}, false, ModePreview},
-        {{"/a", "77"}, true, ModePassword},
-        {{"/x"}, false, ModeUndecided},
-        {{"-s"}, false, ModeUndecided},
+        {{}, true, ModeConfigure},          {{"/c"}, true, ModeConfigure},
+        {{"/c:4711"}, true, ModeConfigure}, {{"/C", "junk"}, true, ModeConfigure},
+        {{"/s"}, true, ModeSaver},          {{"/S"}, true, ModeSaver},
+        {{"/p", "123"}, true, ModePreview}, {{"/P", "abc"}, false, ModePreview},
+        {{"/p"}, false, ModePreview},       {{"/a", "77"}, true, ModePassword},
+        {{"/x"}, false, ModeUndecided},     {{"-s"}, false, ModeUndecided},
         {{""}, false, ModeUndecided},
     };
     for (const Case& c : cases) {
@@ -93,7 +87,8 @@ TEST_F(Startup, WindowHandlesOfPreviewAndPassword) {
 }
 
 TEST_F(Startup, RunningSaverRefusesEverySwitchAndConfigurationRefusesASecondOne) {
-    platform.fakeWindows.addForeignWindow("TLumoSaverForm", "Lumo SaverForm");  // a closing saver does not count
+    platform.fakeWindows.addForeignWindow("TLumoSaverForm",
+                                          "Lumo SaverForm");  // a closing saver does not count
     EXPECT_TRUE(run({"/s"}));
     platform.fakeWindows.addForeignWindow("TLumoSaverForm", "LumoSaverForm");
     for (const char* s : {"/s", "/c", "/p", "/a"}) EXPECT_FALSE(run({s, "5"})) << s;
@@ -108,7 +103,6 @@ TEST_F(Startup, RunningSaverRefusesEverySwitchAndConfigurationRefusesASecondOne)
     EXPECT_TRUE(RunStartupChecks(otherCtx, {"/s"}));
     EXPECT_TRUE(RunStartupChecks(otherCtx, {"/p", "1"}));  // previews may run side by side
 }
-
 
 TEST_F(Startup, SaverStartedBesideAnotherThatHasNoWindowYetEndsByTheLock) {
     // The other saver won the lock; its window is not up yet.
@@ -138,7 +132,8 @@ TEST_F(Startup, MissingInstallationFolderShowsItsMessageExceptForThePreview) {
     EXPECT_FALSE(run({"/s"}));
     ASSERT_EQ(platform.fakeDialogs.messages.size(), 1u);
     EXPECT_EQ(platform.fakeDialogs.messages[0].text,
-              "Moravin cannot find the path where its support files are installed.  You will need to rerun the "
+              "Moravin cannot find the path where its support files are installed.  You will need "
+              "to rerun the "
               "program setup.  The screen saver cannot run until you do.");
     // A FilePath naming no folder is the same as none.
     platform.fakeRegistry.writeValue(RegistryRoot::LocalMachine, kProgramSettingsKey, "FilePath",
@@ -155,8 +150,8 @@ TEST_F(Startup, QueueFileFallsBackToUntitledInTheInstallationFolderAndIsStored) 
         std::string stored;
         std::string expected;
     };
-    for (const Case& c : {Case{"", untitled}, Case{text, untitled}, Case{(root_ / "missing.qu3").string(), untitled},
-                          Case{good, good}}) {
+    for (const Case& c : {Case{"", untitled}, Case{text, untitled},
+                          Case{(root_ / "missing.qu3").string(), untitled}, Case{good, good}}) {
         store.WriteSetting("QueueName", c.stored);
         ASSERT_TRUE(run({"/s"}));
         EXPECT_EQ(values.QueueFileName, c.expected) << c.stored;
@@ -208,8 +203,9 @@ TEST_F(Startup, ColorDepthIsNormalised) {
     struct Case {
         int bits, planes, expected;
     };
-    for (const Case& c : {Case{32, 1, 24}, Case{16, 1, 24}, Case{15, 1, 24}, Case{24, 1, 24}, Case{12, 1, 8},
-                          Case{8, 1, 8}, Case{6, 1, 4}, Case{4, 1, 4}, Case{1, 1, 1}, Case{1, 4, 4}, Case{2, 4, 8}}) {
+    for (const Case& c : {Case{32, 1, 24}, Case{16, 1, 24}, Case{15, 1, 24}, Case{24, 1, 24},
+                          Case{12, 1, 8}, Case{8, 1, 8}, Case{6, 1, 4}, Case{4, 1, 4},
+                          Case{1, 1, 1}, Case{1, 4, 4}, Case{2, 4, 8}}) {
         platform.fakeScreens.bits = c.bits;
         platform.fakeScreens.planes = c.planes;
         ASSERT_TRUE(run({"/s"}));

@@ -40,8 +40,8 @@ ImageRecord recordWith(int choice, const std::string& sound) {
 TEST(SoundFormStart, DefaultModeShowsTheDefaultSoundAndItsSwitch) {
     // On: the default sound checked with its chooser; off: "Don't use a sound", no chooser.
     // The name beside the default shows whether or not the default is switched off.
-    SoundFormView on = SoundFormStart(kSoundDialogDefault, headerWith("/sounds/bell.wav", 0), 3,
-                                      nullptr, there);
+    SoundFormView on =
+        SoundFormStart(kSoundDialogDefault, headerWith("/sounds/bell.wav", 0), 3, nullptr, there);
     SoundFormView expected;
     expected.label11Shown = false;
     expected.option12Shown = false;
@@ -51,21 +51,24 @@ TEST(SoundFormStart, DefaultModeShowsTheDefaultSoundAndItsSwitch) {
     expected.label20 = "bell.wav";
     EXPECT_EQ(on, expected);
 
-    SoundFormView off = SoundFormStart(kSoundDialogDefault, headerWith("/sounds/bell.wav", 1), 0,
-                                       nullptr, there);
+    SoundFormView off =
+        SoundFormStart(kSoundDialogDefault, headerWith("/sounds/bell.wav", 1), 0, nullptr, there);
     expected.checkedTag = 1;
     expected.command1Shown = false;
     EXPECT_EQ(off, expected);
 
     // A missing default file, or padding around the stored path.
-    EXPECT_EQ(SoundFormStart(kSoundDialogDefault, headerWith("/sounds/gone.wav", 0), 0, nullptr, there)
-                  .label20,
-              "(None)");
-    EXPECT_EQ(SoundFormStart(kSoundDialogDefault, headerWith(" /sounds/tune.mid", 0), 0, nullptr, there)
-                  .label20,
-              "tune.mid");
+    EXPECT_EQ(
+        SoundFormStart(kSoundDialogDefault, headerWith("/sounds/gone.wav", 0), 0, nullptr, there)
+            .label20,
+        "(None)");
+    EXPECT_EQ(
+        SoundFormStart(kSoundDialogDefault, headerWith(" /sounds/tune.mid", 0), 0, nullptr, there)
+            .label20,
+        "tune.mid");
     // A DefaultSoundOff of 2 (kept by the load) is not "off".
-    EXPECT_EQ(SoundFormStart(kSoundDialogDefault, headerWith("", 2), 0, nullptr, there).checkedTag, 0);
+    EXPECT_EQ(SoundFormStart(kSoundDialogDefault, headerWith("", 2), 0, nullptr, there).checkedTag,
+              0);
 }
 
 TEST(SoundFormStart, PicturesModeByTheSelection) {

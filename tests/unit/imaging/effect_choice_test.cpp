@@ -33,7 +33,8 @@ TEST(ChooseEffect, EveryAllowedEffectOnceBeforeAnyRepeat) {
         EXPECT_EQ(firstRound, (std::set<int>{3, 5, 9})) << "seed " << seed;
         // All three marked: the fourth picture clears the marks and starts a new round.
         ChooseEffect(state, allowed, 32, random);
-        EXPECT_TRUE(state.CurrentEffect == 3 || state.CurrentEffect == 5 || state.CurrentEffect == 9);
+        EXPECT_TRUE(state.CurrentEffect == 3 || state.CurrentEffect == 5 ||
+                    state.CurrentEffect == 9);
         EXPECT_EQ(MarkCount(state), 1);
         EXPECT_EQ(state.EffectUsed[std::size_t(state.CurrentEffect - 1)], 1);
     }
@@ -68,13 +69,10 @@ TEST(ChooseEffect, NumbersMappedAfterTheDraw) {
         int expected;
     };
     const Case cases[] = {
-        {{}, 32, NoEffect},        // nothing allowed: the picture simply appears
-        {{8}, 8, NoEffect},        // Dissolve on a 256-colour display
-        {{8}, 4, NoEffect},
-        {{8}, 16, Dissolve},
-        {{20}, 32, HorizontalBlind},  // above 15
-        {{0}, 32, NoEffect},
-        {{-3}, 32, NoEffect},
+        {{}, 32, NoEffect},  // nothing allowed: the picture simply appears
+        {{8}, 8, NoEffect},  // Dissolve on a 256-colour display
+        {{8}, 4, NoEffect},  {{8}, 16, Dissolve},  {{20}, 32, HorizontalBlind},  // above 15
+        {{0}, 32, NoEffect}, {{-3}, 32, NoEffect},
     };
     for (const auto& c : cases) {
         RandomGenerator random(1);
@@ -86,8 +84,9 @@ TEST(ChooseEffect, NumbersMappedAfterTheDraw) {
 }
 
 TEST(EffectStep, ThicknessByWidth) {
-    const std::pair<int, int> cases[] = {{1, 2},    {124, 2}, {125, 3},   {319, 3},    {320, 4},   {639, 4},
-                                         {640, 5},  {799, 5}, {800, 8},   {1024, 8},   {10000, 8}, {10001, 2}};
+    const std::pair<int, int> cases[] = {{1, 2},   {124, 2},  {125, 3},   {319, 3},
+                                         {320, 4}, {639, 4},  {640, 5},   {799, 5},
+                                         {800, 8}, {1024, 8}, {10000, 8}, {10001, 2}};
     for (auto [width, step] : cases) EXPECT_EQ(EffectStep(width), step) << "width " << width;
 }
 

@@ -16,7 +16,9 @@ EffectLayout Layout(int w, int h, int mode = ModeSaver, int screenW = 1024, int 
     return EffectLayout{w, h, EffectStep(w), mode, screenW, screenH};
 }
 
-BoxCopy Same(Box b) { return {b, b}; }
+BoxCopy Same(Box b) {
+    return {b, b};
+}
 
 // How often each surface pixel is written, clipped to the surface.
 std::vector<int> CoverCount(const std::vector<EffectStepRects>& steps, int w, int h) {
@@ -24,7 +26,8 @@ std::vector<int> CoverCount(const std::vector<EffectStepRects>& steps, int w, in
     for (const auto& step : steps)
         for (const auto& c : step.copies)
             for (int y = std::max(c.to.top, 0); y < std::min(c.to.bottom, h); ++y)
-                for (int x = std::max(c.to.left, 0); x < std::min(c.to.right, w); ++x) ++count[std::size_t(y * w + x)];
+                for (int x = std::max(c.to.left, 0); x < std::min(c.to.right, w); ++x)
+                    ++count[std::size_t(y * w + x)];
     return count;
 }
 
@@ -36,24 +39,39 @@ TEST(EffectGeometry, StepCountsAndEndRectanglesOn1024x768) {
         std::vector<BoxCopy> last;  // of the last step that draws
     };
     const std::vector<Case> cases = {
-        {HorizontalBlind, 96, {Same({0, 0, 1024, 8}), Same({0, 760, 1024, 768})},
+        {HorizontalBlind,
+         96,
+         {Same({0, 0, 1024, 8}), Same({0, 760, 1024, 768})},
          {Same({0, 752, 1024, 760}), Same({0, 8, 1024, 16})}},
-        {VerticalBlind, 128, {Same({0, 0, 8, 768}), Same({1016, 0, 1024, 768})},
+        {VerticalBlind,
+         128,
+         {Same({0, 0, 8, 768}), Same({1016, 0, 1024, 768})},
          {Same({1008, 0, 1016, 768}), Same({8, 0, 16, 768})}},
         {TopToBottom, 96, {Same({0, 0, 1024, 8})}, {Same({0, 760, 1024, 768})}},
         {BottomToTop, 96, {Same({0, 760, 1024, 768})}, {Same({0, 0, 1024, 8})}},
         {LeftToRight, 128, {Same({0, 0, 8, 768})}, {Same({1016, 0, 1024, 768})}},
         {RightToLeft, 128, {Same({1016, 0, 1024, 768})}, {Same({0, 0, 8, 768})}},
-        {SpiralIn, 48,
-         {Same({0, 0, 1024, 8}), Same({1016, 0, 1024, 768}), Same({0, 760, 1024, 768}), Same({0, 0, 8, 768})},
-         {Same({0, 376, 1024, 384}), Same({640, 0, 648, 768}), Same({0, 384, 1024, 392}), Same({376, 0, 384, 768})}},
-        {CenterOutVertical, 65, {Same({512, 0, 520, 768}), Same({512, 0, 520, 768})},
+        {SpiralIn,
+         48,
+         {Same({0, 0, 1024, 8}), Same({1016, 0, 1024, 768}), Same({0, 760, 1024, 768}),
+          Same({0, 0, 8, 768})},
+         {Same({0, 376, 1024, 384}), Same({640, 0, 648, 768}), Same({0, 384, 1024, 392}),
+          Same({376, 0, 384, 768})}},
+        {CenterOutVertical,
+         65,
+         {Same({512, 0, 520, 768}), Same({512, 0, 520, 768})},
          {Same({1024, 0, 1032, 768}), Same({0, 0, 8, 768})}},
-        {CenterOutHoriz, 49, {Same({0, 384, 1024, 392}), Same({0, 384, 1024, 392})},
+        {CenterOutHoriz,
+         49,
+         {Same({0, 384, 1024, 392}), Same({0, 384, 1024, 392})},
          {Same({0, 768, 1024, 776}), Same({0, 0, 1024, 8})}},
-        {CenterInVertical, 65, {Same({-8, 0, 0, 768}), Same({1024, 0, 1032, 768})},
+        {CenterInVertical,
+         65,
+         {Same({-8, 0, 0, 768}), Same({1024, 0, 1032, 768})},
          {Same({504, 0, 512, 768}), Same({512, 0, 520, 768})}},
-        {CenterInHoriz, 49, {Same({0, -8, 1024, 0}), Same({0, 768, 1024, 776})},
+        {CenterInHoriz,
+         49,
+         {Same({0, -8, 1024, 0}), Same({0, 768, 1024, 776})},
          {Same({0, 376, 1024, 384}), Same({0, 384, 1024, 392})}},
     };
     for (const auto& c : cases) {
@@ -71,7 +89,8 @@ TEST(EffectGeometry, HorizontalBlindDrawsTwoStripsOnHalfItsSteps) {
     // 768 rows in strips of 8: 96 strips over 96 steps; every even step draws two.
     const auto steps = EffectGeometry(HorizontalBlind, Layout(1024, 768));
     ASSERT_EQ(steps.size(), 96u);
-    for (std::size_t i = 0; i < steps.size(); ++i) EXPECT_EQ(steps[i].copies.size(), i % 2 == 0 ? 2u : 0u) << i;
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(steps[i].copies.size(), i % 2 == 0 ? 2u : 0u) << i;
     // An odd strip count is raised to even: 114 / 3 = 38 strips, 50.7 -> 51 -> 52 columns.
     EXPECT_EQ(EffectGeometry(HorizontalBlind, Layout(152, 114, ModePreview)).size(), 38u);
     EXPECT_EQ(EffectGeometry(VerticalBlind, Layout(152, 114, ModePreview)).size(), 52u);
@@ -82,13 +101,18 @@ TEST(EffectGeometry, EveryEffectCoversTheWholeSurface) {
     struct Size {
         int w, h, mode;
     };
-    const Size sizes[] = {{1024, 768, ModeSaver}, {152, 114, ModePreview}, {800, 600, ModeSaver},
-                          {1023, 767, ModeSaver}, {333, 251, ModeConfigure}};
+    const Size sizes[] = {{1024, 768, ModeSaver},
+                          {152, 114, ModePreview},
+                          {800, 600, ModeSaver},
+                          {1023, 767, ModeSaver},
+                          {333, 251, ModeConfigure}};
     for (const auto& size : sizes) {
         for (int effect = 1; effect <= kEffectCount; ++effect) {
             if (effect == Dissolve) continue;
-            SCOPED_TRACE(testing::Message() << "effect " << effect << " on " << size.w << "x" << size.h);
-            const auto count = CoverCount(EffectGeometry(effect, Layout(size.w, size.h, size.mode)), size.w, size.h);
+            SCOPED_TRACE(testing::Message()
+                         << "effect " << effect << " on " << size.w << "x" << size.h);
+            const auto count = CoverCount(EffectGeometry(effect, Layout(size.w, size.h, size.mode)),
+                                          size.w, size.h);
             int uncovered = 0;
             for (int y = 0; y < size.h; ++y)
                 for (int x = 0; x < size.w; ++x) {
@@ -120,7 +144,8 @@ TEST(EffectGeometry, VenBlindLinesFollowTheScreen) {
     EXPECT_EQ(columns[3].copies.size(), 102u);
     // The line count comes from the screen setting, not the surface: a 640-pixel-high screen
     // setting leaves the lower rows of a taller surface to the final assignment.
-    const auto shortScreen = EffectGeometry(HorizontalVenBlind, Layout(1024, 768, ModeSaver, 1024, 640));
+    const auto shortScreen =
+        EffectGeometry(HorizontalVenBlind, Layout(1024, 768, ModeSaver, 1024, 640));
     EXPECT_EQ(shortScreen[0].copies.back(), Same({0, 641, 1024, 642}));
 }
 
@@ -135,7 +160,7 @@ TEST(EffectGeometry, DropPaintSmearsEachBandOverAllAbove) {
         EXPECT_EQ(first[g - 1].to, (Box{0, int(10 * g - 10), 1024, int(10 * g)}));
     }
     EXPECT_EQ(steps[76].copies, std::vector<BoxCopy>{Same({0, 0, 1024, 10})});  // k = 1
-    EXPECT_TRUE(steps.back().copies.empty());                                  // k = 0
+    EXPECT_TRUE(steps.back().copies.empty());                                   // k = 0
     // Each band is written last by its own step: the finished surface is the Frame.
     for (std::size_t i = 0; i < steps.size(); ++i)
         for (const auto& c : steps[i].copies) EXPECT_LE(c.to.bottom, c.from.bottom);

@@ -30,15 +30,17 @@ TEST(EffectRunner, EveryEffectEndsWithTheFrameWithoutPausesAtDelayZero) {
     struct Size {
         int w, h, mode;
     };
-    for (const Size size : {Size{152, 114, ModePreview}, Size{1024, 768, ModeSaver}, Size{333, 251, ModeConfigure}}) {
+    for (const Size size :
+         {Size{152, 114, ModePreview}, Size{1024, 768, ModeSaver}, Size{333, 251, ModeConfigure}}) {
         const QImage frame = Pattern(size.w, size.h, 1);
         const QImage old = Pattern(size.w, size.h, 2);
         for (int effect = 1; effect <= kEffectCount; ++effect) {
-            SCOPED_TRACE(testing::Message() << "effect " << effect << " on " << size.w << "x" << size.h);
+            SCOPED_TRACE(testing::Message()
+                         << "effect " << effect << " on " << size.w << "x" << size.h);
             Rig rig;
             ImageSurface surface(old.copy());
-            const bool finished = DrawEffect(effect, frame, surface, size.w, size.h, EffectStep(size.w),
-                                             rig.environment(size.mode, 0));
+            const bool finished = DrawEffect(effect, frame, surface, size.w, size.h,
+                                             EffectStep(size.w), rig.environment(size.mode, 0));
             EXPECT_TRUE(finished);
             EXPECT_FALSE(rig.flags.TransitionRunning);
             QImage expected = frame.copy();
@@ -68,7 +70,7 @@ TEST(EffectRunner, PausePerStepByModeAndEffect) {
         int pause;
     };
     const Case cases[] = {
-        {HorizontalBlind, ModeSaver, 1024, 768, 96, 4},   // odd steps pause too
+        {HorizontalBlind, ModeSaver, 1024, 768, 96, 4},  // odd steps pause too
         {SpiralIn, ModeSaver, 1024, 768, 48, 8},
         {DropPaint, ModeSaver, 1024, 768, 78, 8},
         {HorizontalVenBlind, ModeSaver, 1024, 768, 10, 40},
@@ -81,7 +83,8 @@ TEST(EffectRunner, PausePerStepByModeAndEffect) {
         SCOPED_TRACE(c.effect);
         Rig rig;
         ImageSurface surface(Pattern(c.w, c.h, 2));
-        DrawEffect(c.effect, Pattern(c.w, c.h, 1), surface, c.w, c.h, EffectStep(c.w), rig.environment(c.mode, 4));
+        DrawEffect(c.effect, Pattern(c.w, c.h, 1), surface, c.w, c.h, EffectStep(c.w),
+                   rig.environment(c.mode, 4));
         EXPECT_EQ(rig.platform.fakeEventPump.processCalls, int(c.steps));
         if (c.pause == 0)
             EXPECT_TRUE(rig.platform.fakeEventPump.sleeps.empty());
@@ -99,7 +102,8 @@ TEST(EffectRunner, StepsKeepTheirScheduleFromTheStartAndALateStepJoinsTheNext) {
     pump.scriptAt(2, [&] { pump.clockMicroseconds += 5000; });
     pump.scriptAt(3, [&] { pump.clockMicroseconds += 30000; });
     ImageSurface surface(Pattern(152, 114, 2));
-    EXPECT_TRUE(DrawEffect(TopToBottom, Pattern(152, 114, 1), surface, 152, 114, 3, rig.environment(ModePreview, 4)));
+    EXPECT_TRUE(DrawEffect(TopToBottom, Pattern(152, 114, 1), surface, 152, 114, 3,
+                           rig.environment(ModePreview, 4)));
     std::vector<int> expected(36, 12);  // no pause for the third and fourth steps
     expected[1] = 7;
     expected[2] = 6;
@@ -124,7 +128,8 @@ TEST(EffectRunner, EachVenBlindStepCopiesItsOwnLinesOnly) {
                 for (int x = 0; x < w; ++x) {
                     const int line = x % 10;
                     const bool fresh = line >= 1 && line <= drawn;
-                    ASSERT_EQ(surface.image().pixel(x, y), (fresh ? frame : old).pixel(x, y)) << x << "," << y;
+                    ASSERT_EQ(surface.image().pixel(x, y), (fresh ? frame : old).pixel(x, y))
+                        << x << "," << y;
                 }
             EXPECT_EQ(surface.changes.back().rectCount(), 100);
             ++checked;
@@ -144,7 +149,8 @@ TEST(EffectRunner, CloseRequestEndsTheEffectAtItsNextStep) {
         Rig rig;
         ImageSurface surface(old.copy());
         rig.platform.fakeEventPump.scriptAt(4, [&] { rig.flags.Closing = true; });
-        EXPECT_FALSE(DrawEffect(effect, frame, surface, 152, 114, 3, rig.environment(ModePreview, 4)));
+        EXPECT_FALSE(
+            DrawEffect(effect, frame, surface, 152, 114, 3, rig.environment(ModePreview, 4)));
         EXPECT_EQ(rig.platform.fakeEventPump.processCalls, 4);
         // Step-loop effects test Closing before drawing, the Dissolve after it: 3 or 4 shown.
         EXPECT_EQ(surface.changes.size(), effect == Dissolve ? 4u : 3u);
@@ -167,7 +173,8 @@ TEST(EffectRunner, DropPaintBuildsUpFromTheBottom) {
             for (int g = 1; g <= k; ++g)
                 for (int y = 0; y < 2; ++y)
                     for (int x = 0; x < 8; ++x)
-                        ASSERT_EQ(surface.image().pixel(x, 2 * g - 2 + y), frame.pixel(x, 2 * k - 2 + y));
+                        ASSERT_EQ(surface.image().pixel(x, 2 * g - 2 + y),
+                                  frame.pixel(x, 2 * k - 2 + y));
             ++checked;
         });
     }
@@ -191,7 +198,8 @@ TEST(EffectRunner, SmallerFrameAndOtherFormatStillLandInPlace) {
     // A surface that shows nothing yet is drawn on as a black picture of the surface's size.
     ImageSurface empty;
     EXPECT_TRUE(DrawEffect(TopToBottom, frame, empty, 100, 50, 2, rig.environment(ModeSaver, 0)));
-    EXPECT_EQ(empty.image().convertToFormat(QImage::Format_RGB32), frame.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(empty.image().convertToFormat(QImage::Format_RGB32),
+              frame.convertToFormat(QImage::Format_RGB32));
 }
 
 // A surface on a 60 Hz display whose repaint takes `repaintCost` on the fake clock; it keeps
@@ -225,12 +233,14 @@ TEST(EffectPacing, StepsFasterThanTheRefreshOrTheRepaintAreShownTogetherOnSchedu
         Rig rig;
         const QImage frame = Pattern(1024, 768, 1);
         SlowSurface surface(Pattern(1024, 768, 2), rig.platform.fakeEventPump, c.repaintCost);
-        EXPECT_TRUE(DrawEffect(TopToBottom, frame, surface, 1024, 768, 8, rig.environment(ModeSaver, 1)));
+        EXPECT_TRUE(
+            DrawEffect(TopToBottom, frame, surface, 1024, 768, 8, rig.environment(ModeSaver, 1)));
         EXPECT_TRUE(surface.image() == frame);
         EXPECT_GE(surface.changes.size(), c.fewest);
         EXPECT_LE(surface.changes.size(), c.most);
         for (std::size_t k = 1; k + 1 < surface.shownAt.size(); ++k)
-            EXPECT_GE(surface.shownAt[k] - surface.shownAt[k - 1], std::max<std::int64_t>(16667, c.repaintCost));
+            EXPECT_GE(surface.shownAt[k] - surface.shownAt[k - 1],
+                      std::max<std::int64_t>(16667, c.repaintCost));
         EXPECT_EQ(surface.shownAt.back(), 96000);
         EXPECT_EQ(rig.platform.fakeEventPump.clockMicroseconds, 96000 + c.repaintCost);
         QRegion shown;
@@ -251,7 +261,8 @@ TEST(EffectPacing, StepsThatFitTheirPauseAreShownOneByOne) {
     Rig rig;
     FakeEventPump& pump = rig.platform.fakeEventPump;
     SlowSurface surface(Pattern(200, 100, 2), pump, 3000);
-    EXPECT_TRUE(DrawEffect(HorizontalVenBlind, Pattern(200, 100, 1), surface, 200, 100, 5, rig.environment(ModeSaver, 2)));
+    EXPECT_TRUE(DrawEffect(HorizontalVenBlind, Pattern(200, 100, 1), surface, 200, 100, 5,
+                           rig.environment(ModeSaver, 2)));
     EXPECT_EQ(surface.changes.size(), 10u);
     std::vector<int> expected(10, 17);
     expected[0] = 20;
@@ -265,7 +276,8 @@ TEST(EffectPacing, CloseRequestStopsAMergingEffectBetweenSteps) {
     const QImage frame = Pattern(1024, 768, 1), old = Pattern(1024, 768, 2);
     SlowSurface surface(old.copy(), pump, 5000);
     pump.scriptAt(40, [&] { rig.flags.Closing = true; });
-    EXPECT_FALSE(DrawEffect(TopToBottom, frame, surface, 1024, 768, 8, rig.environment(ModeSaver, 1)));
+    EXPECT_FALSE(
+        DrawEffect(TopToBottom, frame, surface, 1024, 768, 8, rig.environment(ModeSaver, 1)));
     EXPECT_EQ(pump.processCalls, 40);
     EXPECT_TRUE(rig.flags.TransitionRunning);
     EXPECT_GE(surface.changes.size(), 2u);
@@ -294,7 +306,9 @@ TEST(EffectPacing, AMergedBatchLeavesWhatItsStepsLeaveOneByOne) {
                 QRegion written;
                 for (std::size_t i = first; i < end; ++i)
                     written += DrawStepBatch(frame, oneByOne, std::span(steps).subspan(i, 1));
-                EXPECT_EQ(DrawStepBatch(frame, merged, std::span(steps).subspan(first, end - first)), written);
+                EXPECT_EQ(
+                    DrawStepBatch(frame, merged, std::span(steps).subspan(first, end - first)),
+                    written);
                 ASSERT_TRUE(merged == oneByOne) << "after step " << end;
             }
         }
@@ -364,7 +378,8 @@ TEST(Dissolve, BlendIsTheByteFormulaForEveryWeightAndLength) {
         for (int w = 0; w <= 32; ++w) {
             DissolveBlend(shown.data(), old.data(), fresh.data(), bytes, w);
             for (std::size_t k = 0; k < bytes; ++k)
-                ASSERT_EQ(shown[k], (old[k] * (32 - w) + fresh[k] * w) / 32) << "byte " << k << " weight " << w;
+                ASSERT_EQ(shown[k], (old[k] * (32 - w) + fresh[k] * w) / 32)
+                    << "byte " << k << " weight " << w;
         }
     }
 }
@@ -381,7 +396,8 @@ TEST(Dissolve, LargeBlendThroughStreamingStoresToAnUnalignedTarget) {
     for (int w : {1, 17, 32}) {
         DissolveBlend(shown.data() + 1, old.data(), fresh.data(), bytes, w);
         std::size_t wrong = 0;
-        for (std::size_t k = 0; k < bytes; ++k) wrong += shown[k + 1] != (old[k] * (32 - w) + fresh[k] * w) / 32;
+        for (std::size_t k = 0; k < bytes; ++k)
+            wrong += shown[k + 1] != (old[k] * (32 - w) + fresh[k] * w) / 32;
         EXPECT_EQ(wrong, 0u) << "weight " << w;
     }
     EXPECT_EQ(shown[0], 0);
@@ -398,7 +414,8 @@ TEST(Dissolve, EachStepBlendsTheOldAndNewPictureAndTheLastIsTheNewOne) {
             const int w = 32 * call / 16;
             const uchar* shown = surface.image().constBits();
             for (qsizetype k = 0; k < old.sizeInBytes(); ++k)
-                ASSERT_EQ(shown[k], (old.constBits()[k] * (32 - w) + frame.constBits()[k] * w) / 32);
+                ASSERT_EQ(shown[k],
+                          (old.constBits()[k] * (32 - w) + frame.constBits()[k] * w) / 32);
             weightsSeen.push_back(w);
         });
     }

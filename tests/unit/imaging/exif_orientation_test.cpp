@@ -17,14 +17,16 @@ namespace {
 
 // An APP1 block: "Exif\0\0", a TIFF header in the given byte order and one directory holding
 // `before` other tags, then the orientation tag with `value` (type and count as given).
-std::string exifBlock(bool bigEndian, int value, int before = 0, std::uint16_t type = 3, std::uint32_t count = 1) {
+std::string exifBlock(bool bigEndian, int value, int before = 0, std::uint16_t type = 3,
+                      std::uint32_t count = 1) {
     std::string b = std::string("Exif\0\0", 6) + (bigEndian ? "MM" : "II");
     const auto put16 = [&](unsigned v) {
         b += char(bigEndian ? v >> 8 : v & 0xff);
         b += char(bigEndian ? v & 0xff : v >> 8);
     };
     const auto put32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) b += char(bigEndian ? (v >> (24 - 8 * i)) & 0xff : (v >> (8 * i)) & 0xff);
+        for (int i = 0; i < 4; ++i)
+            b += char(bigEndian ? (v >> (24 - 8 * i)) & 0xff : (v >> (8 * i)) & 0xff);
     };
     put16(42);
     put32(8);
@@ -64,9 +66,18 @@ TEST(ExifOrientation, AnythingDamagedOrOutOfRangeMeansAsStored) {
     std::string badOrder = exifBlock(false, 6);
     badOrder[6] = 'X';
     const std::string cases[] = {
-        exifBlock(false, 9), exifBlock(true, 0), exifBlock(false, 65535),
-        exifBlock(false, 6, 0, 4), exifBlock(false, 6, 0, 3, 2),  // not one short
-        cut, hugeDirectory, farOffset, notExif, badOrder, std::string("Exif\0\0", 6), std::string(),
+        exifBlock(false, 9),
+        exifBlock(true, 0),
+        exifBlock(false, 65535),
+        exifBlock(false, 6, 0, 4),
+        exifBlock(false, 6, 0, 3, 2),  // not one short
+        cut,
+        hugeDirectory,
+        farOffset,
+        notExif,
+        badOrder,
+        std::string("Exif\0\0", 6),
+        std::string(),
     };
     for (const std::string& block : cases) EXPECT_EQ(orientationOf(block), 1);
     EXPECT_EQ(ExifOrientation(nullptr, 100), 1);

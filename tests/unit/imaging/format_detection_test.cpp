@@ -15,13 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "imaging/picture_loading.h"
 #include "imaging/picture_buffer.h"
+#include "imaging/picture_loading.h"
 
 namespace moravin {
 namespace {
 
-std::string Fixture(const std::string& name) { return std::string(MORAVIN_TEST_DATA) + "/images/" + name; }
+std::string Fixture(const std::string& name) {
+    return std::string(MORAVIN_TEST_DATA) + "/images/" + name;
+}
 
 struct FormatCase {
     const char* file;
@@ -31,20 +33,32 @@ struct FormatCase {
 };
 
 const FormatCase kCases[] = {
-    {"pcx_1bit.pcx", FormatPcx, 1, 1},          {"pcx_4bit.pcx", FormatPcx, 4, 1},
-    {"pcx_8bit.pcx", FormatPcx, 8, 1},          {"pcx_24bit.pcx", FormatPcx, 24, 1},
-    {"png_rgba.png", FormatPng, 32, 1},         {"png_palette.png", FormatPng, 8, 1},
-    {"bmp_24bit.bmp", FormatBmp, 24, 1},        {"bmp_rle8.bmp", FormatBmp, 8, 1},
-    {"bmp_rle4.rle", FormatBmp, 4, 1},          {"gif_single.gif", FormatGif, 8, 1},
-    {"gif_three_images.gif", FormatGif, 8, 3},  {"tga_colormapped.tga", FormatTga, 8, 1},
-    {"tga_colormapped_rle.tga", FormatTga, 8, 1}, {"tga_truecolor.tga", FormatTga, 24, 1},
-    {"tga_truecolor_rle.tga", FormatTga, 24, 1}, {"tga_grey.tga", FormatTga, 8, 1},
-    {"tga_grey_rle.tga", FormatTga, 8, 1},      {"tga_truecolor_alpha_rle.tga", FormatTga, 32, 1},
-    {"tga_top_left.tga", FormatTga, 24, 1},      {"tiff_rgb.tif", FormatTiff, 24, 1},
-    {"jpeg_colour.jpg", FormatJpeg, 24, 1},     {"jpeg_grey.jpg", FormatJpeg, 8, 1},
+    {"pcx_1bit.pcx", FormatPcx, 1, 1},
+    {"pcx_4bit.pcx", FormatPcx, 4, 1},
+    {"pcx_8bit.pcx", FormatPcx, 8, 1},
+    {"pcx_24bit.pcx", FormatPcx, 24, 1},
+    {"png_rgba.png", FormatPng, 32, 1},
+    {"png_palette.png", FormatPng, 8, 1},
+    {"bmp_24bit.bmp", FormatBmp, 24, 1},
+    {"bmp_rle8.bmp", FormatBmp, 8, 1},
+    {"bmp_rle4.rle", FormatBmp, 4, 1},
+    {"gif_single.gif", FormatGif, 8, 1},
+    {"gif_three_images.gif", FormatGif, 8, 3},
+    {"tga_colormapped.tga", FormatTga, 8, 1},
+    {"tga_colormapped_rle.tga", FormatTga, 8, 1},
+    {"tga_truecolor.tga", FormatTga, 24, 1},
+    {"tga_truecolor_rle.tga", FormatTga, 24, 1},
+    {"tga_grey.tga", FormatTga, 8, 1},
+    {"tga_grey_rle.tga", FormatTga, 8, 1},
+    {"tga_truecolor_alpha_rle.tga", FormatTga, 32, 1},
+    {"tga_top_left.tga", FormatTga, 24, 1},
+    {"tiff_rgb.tif", FormatTiff, 24, 1},
+    {"jpeg_colour.jpg", FormatJpeg, 24, 1},
+    {"jpeg_grey.jpg", FormatJpeg, 8, 1},
     {"jpeg_cmyk.jpg", FormatJpeg, 24, 1},
     {"webp_only_other.webp", FormatOther, 24, 1},
-    {"heic_colour.heic", FormatOther, 24, 1},   {"heic_alpha.heic", FormatOther, 32, 1},
+    {"heic_colour.heic", FormatOther, 24, 1},
+    {"heic_alpha.heic", FormatOther, 32, 1},
 };
 
 class FormatTest : public ::testing::TestWithParam<FormatCase> {};
@@ -74,13 +88,12 @@ TEST_P(FormatTest, LoadsUnderItsOwnCodeOnly) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, FormatTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                             std::string name = info.param.file;
-                             for (char& ch : name)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Fixtures, FormatTest, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string name = info.param.file;
+    for (char& ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+});
 
 // ImageMagick's decoding as RGBA bytes, oriented as the file says.
 std::vector<unsigned char> ImageMagickPixels(const std::string& path) {
@@ -123,16 +136,18 @@ TEST(ExifOrientation, ASidewaysPhotographStandsUpright) {
     for (int y = 0; y < 37; ++y)
         for (int x = 0; x < 23; ++x) {
             const QRgb a = shown.pixel(x, y), b = upright.pixel(x, y);
-            error += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            error += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                     std::abs(qBlue(a) - qBlue(b));
         }
     EXPECT_LT(error / (23 * 37 * 3), 4.0) << "mean difference per channel";
 }
 
 TEST(MagickHandlers, MatchImageMagickPixelForPixel) {
     if (!QFile::exists("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick is not installed";
-    for (const char* file : {"pcx_4bit.pcx", "pcx_8bit.pcx", "pcx_24bit.pcx", "tga_colormapped.tga",
-                             "tga_colormapped_rle.tga", "tga_truecolor.tga", "tga_truecolor_rle.tga", "tga_grey.tga",
-                             "tga_grey_rle.tga", "tga_truecolor_alpha_rle.tga", "tga_top_left.tga"}) {
+    for (const char* file :
+         {"pcx_4bit.pcx", "pcx_8bit.pcx", "pcx_24bit.pcx", "tga_colormapped.tga",
+          "tga_colormapped_rle.tga", "tga_truecolor.tga", "tga_truecolor_rle.tga", "tga_grey.tga",
+          "tga_grey_rle.tga", "tga_truecolor_alpha_rle.tga", "tga_top_left.tga"}) {
         const auto expected = ImageMagickPixels(Fixture(file));
         ASSERT_EQ(expected.size(), 37u * 23u * 4u) << file;
         EXPECT_EQ(OurPixels(Fixture(file)), expected) << file;
@@ -238,15 +253,20 @@ protected:
 TEST_F(HostileFiles, HugeClaimsAreRefusedAsUnreadable) {
     QByteArray pcx(200, '\0');
     pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8, pcx[65] = 3;
-    pcx[8] = char(0x2F), pcx[9] = char(0x75), pcx[10] = char(0x2F), pcx[11] = char(0x75);  // 30000 x 30000
+    pcx[8] = char(0x2F), pcx[9] = char(0x75), pcx[10] = char(0x2F),
+    pcx[11] = char(0x75);  // 30000 x 30000
     pcx[66] = char(0x30), pcx[67] = char(0x75);
     QByteArray tga(64, '\0');
-    tga[2] = 2, tga[12] = char(0xFF), tga[13] = char(0xFF), tga[14] = char(0xFF), tga[15] = char(0xFF), tga[16] = 24;
-    QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000186a0000186a00806000000");
+    tga[2] = 2, tga[12] = char(0xFF), tga[13] = char(0xFF), tga[14] = char(0xFF),
+    tga[15] = char(0xFF), tga[16] = 24;
+    QByteArray png =
+        QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000186a0000186a00806000000");
     png.append(QByteArray(64, '\0'));
-    QByteArray jpeg = QByteArray::fromHex("ffd8ffc0001108ffffffff03012200021101031101");  // SOF0 65535 x 65535
+    QByteArray jpeg =
+        QByteArray::fromHex("ffd8ffc0001108ffffffff03012200021101031101");  // SOF0 65535 x 65535
     jpeg.append(QByteArray(64, '\0'));
-    for (const auto& [name, bytes] : {std::pair{"huge.pcx", pcx}, {"huge.tga", tga}, {"huge.png", png}, {"huge.jpg", jpeg}}) {
+    for (const auto& [name, bytes] :
+         {std::pair{"huge.pcx", pcx}, {"huge.tga", tga}, {"huge.png", png}, {"huge.jpg", jpeg}}) {
         const std::int32_t error = loadError(write(name, bytes));
         EXPECT_NE(LoadErrorText(error, name).find("There was a problem reading"), std::string::npos)
             << name << " error " << error;
@@ -260,7 +280,8 @@ TEST_F(HostileFiles, CutAndForeignFilesFailCleanly) {
     // A JPEG cut inside its header has no picture.
     EXPECT_EQ(loadError(write("cut.jpg", whole.left(40))), picture_error::CorruptData);
     // Text is no picture of any format.
-    EXPECT_EQ(loadError(write("notes.jpg", "just some text, not a picture at all\n")), picture_error::NotThisFormat);
+    EXPECT_EQ(loadError(write("notes.jpg", "just some text, not a picture at all\n")),
+              picture_error::NotThisFormat);
     EXPECT_EQ(loadError(write("empty.png", QByteArray())), picture_error::NotThisFormat);
     // A JPEG cut inside its data still shows what was there.
     PictureBuffer buffer;

@@ -25,7 +25,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string fixture(const char* name) { return std::string(MORAVIN_TEST_DATA) + "/images/" + name; }
+std::string fixture(const char* name) {
+    return std::string(MORAVIN_TEST_DATA) + "/images/" + name;
+}
 
 template <typename Number>
 void put(std::string& out, Number value) {
@@ -33,7 +35,8 @@ void put(std::string& out, Number value) {
 }
 
 // A decoder that writes `reply` and then runs `then` (shell).
-std::string fakeDecoder(const std::string& name, const std::string& reply, const std::string& then = "") {
+std::string fakeDecoder(const std::string& name, const std::string& reply,
+                        const std::string& then = "") {
     std::string escaped;
     for (unsigned char c : reply) {
         char octal[6];
@@ -85,7 +88,8 @@ TEST(HeifIsolatedDecode, TheDecoderGivesThePicturesOfTheInProcessDecode) {
         ADD_FAILURE() << "decoded";
     } catch (const PictureBufferError& error) {
         EXPECT_EQ(error.number(), picture_error::CorruptData);
-        EXPECT_NE(std::string(error.what()).find("not a picture"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("not a picture"), std::string::npos)
+            << error.what();
     }
 }
 
@@ -105,26 +109,30 @@ TEST(HeifIsolatedDecode, ADecoderThatFailsCostsOnlyThePicture) {
     const std::vector<Case> cases = {
         {"answers", sizeMessage(2, 1) + twoPixels, "", 0, ""},
         {"crashes", "", "kill -SEGV $$", picture_error::CorruptData, "signal 11"},
-        {"aborts once the size is known", sizeMessage(37, 23), "kill -ABRT $$", picture_error::CorruptData,
-         "signal 6"},
+        {"aborts once the size is known", sizeMessage(37, 23), "kill -ABRT $$",
+         picture_error::CorruptData, "signal 6"},
         {"hangs", "", "exec sleep 30", picture_error::CorruptData, "took too long"},
-        {"hangs while decoding", sizeMessage(37, 23), "exec sleep 30", picture_error::CorruptData, "took too long"},
-        {"hangs after half the pixels", pictureHeader(2, 2, 0) + std::string(8, '\0'), "exec sleep 30",
-         picture_error::CorruptData, "took too long"},
-        {"ends after half the pixels", pictureHeader(2, 2, 0) + std::string(8, '\0'), "", picture_error::CorruptData,
-         "ended without a picture"},
+        {"hangs while decoding", sizeMessage(37, 23), "exec sleep 30", picture_error::CorruptData,
+         "took too long"},
+        {"hangs after half the pixels", pictureHeader(2, 2, 0) + std::string(8, '\0'),
+         "exec sleep 30", picture_error::CorruptData, "took too long"},
+        {"ends after half the pixels", pictureHeader(2, 2, 0) + std::string(8, '\0'), "",
+         picture_error::CorruptData, "ended without a picture"},
         {"ends silently", "", "exit 0", picture_error::CorruptData, "ended without a picture"},
         {"claims a picture above the limit", pictureHeader(100000, 100000, 0), "exec sleep 30",
          picture_error::TooLarge, "pixel limit"},
-        {"announces a size above the limit", sizeMessage(0xffffffffu, 2), "exec sleep 30", picture_error::CorruptData,
-         "no picture size"},
-        {"gives another size than it announced", sizeMessage(3, 1) + twoPixels, "", picture_error::CorruptData,
-         "another size"},
+        {"announces a size above the limit", sizeMessage(0xffffffffu, 2), "exec sleep 30",
+         picture_error::CorruptData, "no picture size"},
+        {"gives another size than it announced", sizeMessage(3, 1) + twoPixels, "",
+         picture_error::CorruptData, "another size"},
         {"answers nonsense", "HELO", "", picture_error::CorruptData, "nonsense"},
-        {"tells of a codec it lacks", failure(picture_error::UnsupportedCompression, "no AV1 codec"), "",
+        {"tells of a codec it lacks",
+         failure(picture_error::UnsupportedCompression, "no AV1 codec"), "",
          picture_error::UnsupportedCompression, "no AV1 codec"},
-        {"tells of an error of no kind known", failure(77, "odd"), "", picture_error::CorruptData, "odd"},
-        {"tells of a text too long", [] {
+        {"tells of an error of no kind known", failure(77, "odd"), "", picture_error::CorruptData,
+         "odd"},
+        {"tells of a text too long",
+         [] {
              std::string m = "FAIL";
              put(m, picture_error::CorruptData);
              put(m, std::uint32_t(1) << 30);
@@ -134,7 +142,8 @@ TEST(HeifIsolatedDecode, ADecoderThatFailsCostsOnlyThePicture) {
     };
     int index = 0;
     for (const Case& c : cases) {
-        const std::string decoder = fakeDecoder("decoder" + std::to_string(index++), c.reply, c.then);
+        const std::string decoder =
+            fakeDecoder("decoder" + std::to_string(index++), c.reply, c.then);
         const auto started = std::chrono::steady_clock::now();
         try {
             const HeifPicture picture = DecodeHeifWithDecoder(file, decoder, quick);
@@ -143,7 +152,8 @@ TEST(HeifIsolatedDecode, ADecoderThatFailsCostsOnlyThePicture) {
             EXPECT_EQ(picture.image.pixel(1, 0), 0xff405060u) << c.name;
         } catch (const PictureBufferError& error) {
             EXPECT_EQ(error.number(), c.error) << c.name << ": " << error.what();
-            EXPECT_NE(std::string(error.what()).find(c.what), std::string::npos) << c.name << ": " << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.what), std::string::npos)
+                << c.name << ": " << error.what();
         }
         EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << c.name;
     }
@@ -162,8 +172,9 @@ TEST(HeifIsolatedDecode, FilesTheFuzzerFoundAreRefused) {
             DecodeHeifIsolated(RegularFile::open(path));
             ADD_FAILURE() << path << " decoded";
         } catch (const PictureBufferError& error) {
-            EXPECT_EQ(error.number(), name.contains("above-the-pixel-limit") ? picture_error::TooLarge
-                                                                           : picture_error::CorruptData)
+            EXPECT_EQ(error.number(), name.contains("above-the-pixel-limit")
+                                          ? picture_error::TooLarge
+                                          : picture_error::CorruptData)
                 << path << ": " << error.what();
         }
         EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << path;
@@ -179,14 +190,17 @@ TEST(HeifIsolatedDecode, TheDecoderReadsThePictureFromItsStandardInput) {
         DecodeHeifWithDecoder(file, fakeDecoder("echo", head, "head -c 8"));
         ADD_FAILURE() << "decoded";
     } catch (const PictureBufferError& error) {
-        EXPECT_EQ(std::string(error.what(), 8), std::string("\0\0\0\x18" "ftyp", 8));
+        EXPECT_EQ(std::string(error.what(), 8), std::string("\0\0\0\x18"
+                                                            "ftyp",
+                                                            8));
     }
     try {
         DecodeHeifWithDecoder(file, ::testing::TempDir() + "/no-such-decoder");
         ADD_FAILURE() << "decoded";
     } catch (const PictureBufferError& error) {
         EXPECT_EQ(error.number(), picture_error::UnsupportedCompression);
-        EXPECT_NE(std::string(error.what()).find("cannot be started"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("cannot be started"), std::string::npos)
+            << error.what();
     }
 }
 

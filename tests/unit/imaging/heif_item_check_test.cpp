@@ -22,10 +22,15 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 void put(Bytes& out, std::uint64_t value, int width) {
-    for (int shift = (width - 1) * 8; shift >= 0; shift -= 8) out.push_back(std::uint8_t(value >> shift));
+    for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
+        out.push_back(std::uint8_t(value >> shift));
 }
-void put(Bytes& out, const char* fourcc) { out.insert(out.end(), fourcc, fourcc + 4); }
-void put(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+void put(Bytes& out, const char* fourcc) {
+    out.insert(out.end(), fourcc, fourcc + 4);
+}
+void put(Bytes& out, const Bytes& more) {
+    out.insert(out.end(), more.begin(), more.end());
+}
 
 Bytes box(const char* type, const Bytes& payload) {
     Bytes out;
@@ -190,10 +195,26 @@ Layout canvas(const char* type, Bytes payload, bool inMdat = false) {
 // A 2x2 grid of coded tiles with an alpha grid of its own, turned by an 'iden', with a
 // thumbnail and EXIF: the layout of a phone's photograph.
 Layout phonePicture(bool wideIds) {
-    return {{{1, "hvc1"}, {2, "hvc1"}, {3, "hvc1"}, {4, "hvc1"}, {10, "grid"}, {21, "hvc1"}, {22, "hvc1"},
-             {20, "grid"}, {30, "iden"}, {40, "hvc1"}, {50, "Exif"}, {60, "av01"}, {61, "iovl"}},
-            {{"dimg", 10, {1, 2, 3, 4}}, {"dimg", 20, {21, 22, 21, 22}}, {"auxl", 20, {10}}, {"dimg", 30, {10}},
-             {"thmb", 40, {30}}, {"cdsc", 50, {30}}, {"dimg", 61, {60, 10}}},
+    return {{{1, "hvc1"},
+             {2, "hvc1"},
+             {3, "hvc1"},
+             {4, "hvc1"},
+             {10, "grid"},
+             {21, "hvc1"},
+             {22, "hvc1"},
+             {20, "grid"},
+             {30, "iden"},
+             {40, "hvc1"},
+             {50, "Exif"},
+             {60, "av01"},
+             {61, "iovl"}},
+            {{"dimg", 10, {1, 2, 3, 4}},
+             {"dimg", 20, {21, 22, 21, 22}},
+             {"auxl", 20, {10}},
+             {"dimg", 30, {10}},
+             {"thmb", 40, {30}},
+             {"cdsc", 50, {30}},
+             {"dimg", 61, {60, 10}}},
             30,
             wideIds};
 }
@@ -203,7 +224,8 @@ Layout chain(int depth, const char* derived) {
     Layout layout{{{1, "hvc1"}}, {}, 100};
     for (int i = 0; i < depth; ++i) {
         layout.items.push_back({std::uint32_t(100 + i), derived});
-        layout.references.push_back({"dimg", std::uint32_t(100 + i), {i + 1 < depth ? std::uint32_t(101 + i) : 1}});
+        layout.references.push_back(
+            {"dimg", std::uint32_t(100 + i), {i + 1 < depth ? std::uint32_t(101 + i) : 1}});
     }
     return layout;
 }
@@ -220,47 +242,66 @@ TEST(HeifItemCheck, RefusesWhatLibheifCannotSurviveAndPassesRealLayouts) {
         {"coded primary, no references", {{{1, "hvc1"}}, {}, 1}, nullptr},
         {"derivations sixteen deep", chain(kMaxHeifDerivationDepth, "grid"), nullptr},
         // What the primary does not decode is left to libheif, which reports it as an error.
-        {"unused derivation from a missing item", {{{1, "hvc1"}, {2, "iden"}}, {{"dimg", 2, {9}}}, 1}, nullptr},
+        {"unused derivation from a missing item",
+         {{{1, "hvc1"}, {2, "iden"}}, {{"dimg", 2, {9}}}, 1},
+         nullptr},
         {"primary that is not a picture", {{{1, "Exif"}}, {}, 1}, nullptr},
         {"missing primary", {{{1, "hvc1"}}, {}, 7}, nullptr},
 
-        {"iden of a non-picture", {{{1, "bvc1"}, {2, "iden"}}, {{"dimg", 2, {1}}}, 2},
+        {"iden of a non-picture",
+         {{{1, "bvc1"}, {2, "iden"}}, {{"dimg", 2, {1}}}, 2},
          "item 2 is made of item 1, which is not a picture"},
-        {"iden of a JPEG item", {{{1, "jpeg"}, {2, "iden"}}, {{"dimg", 2, {1}}}, 2}, "not a picture"},
-        {"iden of an untyped entry", {{{1, nullptr}, {2, "iden"}}, {{"dimg", 2, {1}}}, 2}, "not a picture"},
-        {"overlay of a missing item", {{{1, "hvc1"}, {2, "iovl"}}, {{"dimg", 2, {1, 5}}}, 2},
+        {"iden of a JPEG item",
+         {{{1, "jpeg"}, {2, "iden"}}, {{"dimg", 2, {1}}}, 2},
+         "not a picture"},
+        {"iden of an untyped entry",
+         {{{1, nullptr}, {2, "iden"}}, {{"dimg", 2, {1}}}, 2},
+         "not a picture"},
+        {"overlay of a missing item",
+         {{{1, "hvc1"}, {2, "iovl"}}, {{"dimg", 2, {1, 5}}}, 2},
          "item 2 is made of item 5, which the file does not hold"},
         {"grid tile that is an iden of a non-picture",
-         {{{1, "hvc1"}, {3, "unci"}, {4, "iden"}, {5, "grid"}}, {{"dimg", 5, {1, 4}}, {"dimg", 4, {3}}}, 5},
+         {{{1, "hvc1"}, {3, "unci"}, {4, "iden"}, {5, "grid"}},
+          {{"dimg", 5, {1, 4}}, {"dimg", 4, {3}}},
+          5},
          "item 4 is made of item 3"},
         {"alpha picture that is an iden of a non-picture",
          {{{1, "hvc1"}, {2, "iden"}, {3, "mime"}}, {{"auxl", 2, {1}}, {"dimg", 2, {3}}}, 1},
          "item 2 is made of item 3"},
         {"32-bit ids: iden of a missing item",
-         {{{70000, "hvc1"}, {70001, "iden"}}, {{"dimg", 70001, {70002}}}, 70001, true}, "item 70002"},
+         {{{70000, "hvc1"}, {70001, "iden"}}, {{"dimg", 70001, {70002}}}, 70001, true},
+         "item 70002"},
         {"an item given twice, once not a picture",
-         {{{1, "hvc1"}, {1, "bvc1"}, {2, "iden"}}, {{"dimg", 2, {1}}}, 2}, "not a picture"},
+         {{{1, "hvc1"}, {1, "bvc1"}, {2, "iden"}}, {{"dimg", 2, {1}}}, 2},
+         "not a picture"},
         {"iden of itself", {{{2, "iden"}}, {{"dimg", 2, {2}}}, 2}, "derived from itself"},
         {"two grids made of each other",
-         {{{1, "hvc1"}, {2, "grid"}, {3, "grid"}}, {{"dimg", 2, {1, 3}}, {"dimg", 3, {2}}}, 2}, "derived from itself"},
+         {{{1, "hvc1"}, {2, "grid"}, {3, "grid"}}, {{"dimg", 2, {1, 3}}, {"dimg", 3, {2}}}, 2},
+         "derived from itself"},
         {"a cycle away from the primary",
-         {{{1, "hvc1"}, {2, "iden"}, {3, "iden"}}, {{"dimg", 2, {3}}, {"dimg", 3, {2}}}, 1}, "derived from itself"},
-        {"derivations seventeen deep", chain(kMaxHeifDerivationDepth + 1, "iden"), "nested more than 16 deep"},
+         {{{1, "hvc1"}, {2, "iden"}, {3, "iden"}}, {{"dimg", 2, {3}}, {"dimg", 3, {2}}}, 1},
+         "derived from itself"},
+        {"derivations seventeen deep", chain(kMaxHeifDerivationDepth + 1, "iden"),
+         "nested more than 16 deep"},
         // libheif allocates a grid's or an overlay's canvas at its own size, whatever the
         // picture claims.
         {"grid canvas at the pixel limit", canvas("grid", gridPayload(10000, 10000)), nullptr},
-        {"overlay canvas in the 'mdat' box", canvas("iovl", overlayPayload(4000, 3000), true), nullptr},
+        {"overlay canvas in the 'mdat' box", canvas("iovl", overlayPayload(4000, 3000), true),
+         nullptr},
         {"grid canvas above the pixel limit", canvas("grid", gridPayload(25600, 30720)),
          "canvas of picture item 10 is 25600x30720, above the pixel limit (too large)"},
-        {"grid canvas of 32-bit sizes in the 'mdat' box", canvas("grid", gridPayload(1u << 20, 1u << 20, true), true),
+        {"grid canvas of 32-bit sizes in the 'mdat' box",
+         canvas("grid", gridPayload(1u << 20, 1u << 20, true), true), "(too large)"},
+        {"overlay canvas above the pixel limit", canvas("iovl", overlayPayload(32768, 32768, true)),
          "(too large)"},
-        {"overlay canvas above the pixel limit", canvas("iovl", overlayPayload(32768, 32768, true)), "(too large)"},
         {"grid canvas cut short", canvas("grid", Bytes{0, 0, 1, 1, 0x7f}), nullptr},
-        {"derivations thousands deep, unused", [] {
+        {"derivations thousands deep, unused",
+         [] {
              Layout deep = chain(5000, "grid");
              deep.primary = 1;
              return deep;
-         }(), "nested more than 16 deep"},
+         }(),
+         "nested more than 16 deep"},
     };
     for (const Case& c : cases) expectFault(c.name, c.layout.file(), c.fault);
 }
@@ -321,19 +362,23 @@ TEST(HeifItemCheck, DamagedBoxesAreRefusedWithoutReadingPastThem) {
         return out;
     }();
     const std::vector<Case> cases = {
-        {"reference naming more items than its box holds", withMeta(fullBox("iref", 0, box("dimg", overCounted))),
-         "more items than its box holds"},
-        {"entry cut short", withMeta(fullBox("iinf", 0, [&] {
-             Bytes b{0, 1};
-             put(b, fullBox("infe", 2, entry));
-             return b;
-         }())),
+        {"reference naming more items than its box holds",
+         withMeta(fullBox("iref", 0, box("dimg", overCounted))), "more items than its box holds"},
+        {"entry cut short",
+         withMeta(fullBox("iinf", 0,
+                          [&] {
+                              Bytes b{0, 1};
+                              put(b, fullBox("infe", 2, entry));
+                              return b;
+                          }())),
          "cut short"},
-        {"entry of version 4", withMeta(fullBox("iinf", 0, [&] {
-             Bytes b{0, 1};
-             put(b, fullBox("infe", 4, Bytes(12, 0)));
-             return b;
-         }())),
+        {"entry of version 4",
+         withMeta(fullBox("iinf", 0,
+                          [&] {
+                              Bytes b{0, 1};
+                              put(b, fullBox("infe", 4, Bytes(12, 0)));
+                              return b;
+                          }())),
          "unknown version 4"},
         {"box smaller than its header", withMeta(tiny), "smaller than its own header"},
         {"two 'iinf' boxes", withMeta([&] {
@@ -342,15 +387,18 @@ TEST(HeifItemCheck, DamagedBoxesAreRefusedWithoutReadingPastThem) {
              return b;
          }()),
          "two 'iinf' boxes"},
-        {"'iref' of an unknown version", withMeta(fullBox("iref", 2, Bytes{})), "unknown version 2"},
-        {"'iloc' of an unknown version", withLocations(fullBox("iloc", 3, Bytes{})), "unknown version 3"},
+        {"'iref' of an unknown version", withMeta(fullBox("iref", 2, Bytes{})),
+         "unknown version 2"},
+        {"'iloc' of an unknown version", withLocations(fullBox("iloc", 3, Bytes{})),
+         "unknown version 3"},
         {"'iloc' of unknown field sizes", withLocations(fullBox("iloc", 1, Bytes{0x33, 0, 0, 0})),
          "unknown field sizes"},
-        {"'iloc' naming more items than it holds", withLocations(fullBox("iloc", 1, Bytes{0x44, 0, 0, 2, 0, 10})),
-         "'iloc' box is cut short"},
+        {"'iloc' naming more items than it holds",
+         withLocations(fullBox("iloc", 1, Bytes{0x44, 0, 0, 2, 0, 10})), "'iloc' box is cut short"},
         // The picture data is libheif's to judge.
         {"'mdat' cut short", mdatCut, "made of item 1"},
-        {"good items, 'mdat' cut short", [&] {
+        {"good items, 'mdat' cut short",
+         [&] {
              Bytes out = Layout{{{1, "hvc1"}}, {}, 1}.file();
              out.resize(out.size() - 10);
              return out;
@@ -373,11 +421,13 @@ TEST(HeifItemCheck, FilesThatBrokeLibheifAreRefusedBeforeItReadsThem) {
              Case{"iden-of-a-non-picture.heic", picture_error::CorruptData,
                   "corrupt HEIF picture: picture item 4 is made of item 3, which is not a picture"},
              Case{"grid-canvas-above-the-pixel-limit.heic", picture_error::TooLarge,
-                  "picture above the pixel limit: the canvas of picture item 10 is 25600x30720, above the pixel "
+                  "picture above the pixel limit: the canvas of picture item 10 is 25600x30720, "
+                  "above the pixel "
                   "limit"},
          }) {
         try {
-            DecodeHeif(RegularFile::open(std::string(MORAVIN_TEST_DATA) + "/fuzz-regressions/heif/" + c.file));
+            DecodeHeif(RegularFile::open(std::string(MORAVIN_TEST_DATA) +
+                                         "/fuzz-regressions/heif/" + c.file));
             ADD_FAILURE() << c.file << " decoded";
         } catch (const PictureBufferError& error) {
             EXPECT_EQ(error.number(), c.error) << c.file;

@@ -18,7 +18,9 @@ using namespace moravin;
 
 namespace {
 
-std::string fixture(const char* name) { return std::string(MORAVIN_TEST_DATA) + "/images/" + name; }
+std::string fixture(const char* name) {
+    return std::string(MORAVIN_TEST_DATA) + "/images/" + name;
+}
 
 std::vector<std::uint8_t> head(const std::string& path) {
     QFile file(QString::fromStdString(path));
@@ -32,7 +34,8 @@ double psnr(const QImage& a, const QImage& b) {
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) sum += double(d) * d;
+            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
+                sum += double(d) * d;
         }
     const double mse = sum / (3.0 * a.width() * a.height());
     return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
@@ -41,7 +44,8 @@ double psnr(const QImage& a, const QImage& b) {
 TEST(HeifPictures, ToldApartByTheirBrands) {
     EXPECT_TRUE(LooksLikeHeif(head(fixture("heic_colour.heic"))));
     EXPECT_TRUE(LooksLikeHeif(head(fixture("heic_alpha.heic"))));
-    for (const char* other : {"jpeg_colour.jpg", "png_rgba.png", "webp_only_other.webp", "tiff_rgb.tif"})
+    for (const char* other :
+         {"jpeg_colour.jpg", "png_rgba.png", "webp_only_other.webp", "tiff_rgb.tif"})
         EXPECT_FALSE(LooksLikeHeif(head(fixture(other)))) << other;
     // An ISO media file of another kind (a video), and boxes too short to hold their brands.
     const auto box = [](const char* major, std::uint8_t size) {

@@ -42,7 +42,7 @@ QImage Scene(int w, int h, unsigned seed) {
 
 struct Coding {
     const char* name;
-    int components;  // 1 (grey) or 3 (YCbCr)
+    int components;        // 1 (grey) or 3 (YCbCr)
     int hSample, vSample;  // the luma's sampling factors (chroma 1x1)
     enum Scans { Simple, DeepRefinement, Sequential } scans;
     bool arithmetic;
@@ -109,7 +109,8 @@ QByteArray Encode(const QImage& rgb, const Coding& coding) {
     if (coding.scans == Coding::Simple) {
         jpeg_simple_progression(&c);
     } else {
-        script = coding.scans == Coding::Sequential ? sequentialScript(coding.components) : deepScript(coding.components);
+        script = coding.scans == Coding::Sequential ? sequentialScript(coding.components)
+                                                    : deepScript(coding.components);
         c.scan_info = script.data();
         c.num_scans = int(script.size());
     }
@@ -159,16 +160,19 @@ TEST(JpegCoefficientLayout, CompactGivesTheWholeLayoutsPixelsAtEveryScale) {
         // Cut in the middle of its scans, the picture is completed by block smoothing, which
         // reads the neighbouring rows of the stored coefficients.
         for (const QByteArray& jpeg : {full, full.left(full.size() * 11 / 20)}) {
-            const std::string name = std::string(coding.name) + (jpeg.size() < full.size() ? " cut" : "");
+            const std::string name =
+                std::string(coding.name) + (jpeg.size() < full.size() ? " cut" : "");
             for (int eighths = 1; eighths <= 8; ++eighths) {
                 const Decoded whole = Decode(jpeg, eighths, JpegCoefficientLayout::Whole);
                 const Decoded compact = Decode(jpeg, eighths, JpegCoefficientLayout::Compact);
                 ASSERT_FALSE(whole.image.isNull()) << name;
                 EXPECT_TRUE(compact.image == whole.image) << name << " at " << eighths << "/8";
                 if (eighths < 8)
-                    EXPECT_LT(compact.coefficientBytes, whole.coefficientBytes) << name << " at " << eighths << "/8";
+                    EXPECT_LT(compact.coefficientBytes, whole.coefficientBytes)
+                        << name << " at " << eighths << "/8";
                 else
-                    EXPECT_EQ(compact.coefficientBytes, whole.coefficientBytes) << name << ": nothing to leave out";
+                    EXPECT_EQ(compact.coefficientBytes, whole.coefficientBytes)
+                        << name << ": nothing to leave out";
             }
         }
     }
@@ -185,7 +189,8 @@ TEST(JpegCoefficientLayout, AutomaticIsCompactOnlyForLargePicturesDecodedReduced
     EXPECT_TRUE(automatic.image == whole.image);
     // 3/8: 26 bytes a block instead of 128, and a window of a few rows.
     EXPECT_LT(automatic.coefficientBytes, whole.coefficientBytes / 4);
-    EXPECT_EQ(Decode(large, 8, JpegCoefficientLayout::Automatic).coefficientBytes, whole.coefficientBytes);
+    EXPECT_EQ(Decode(large, 8, JpegCoefficientLayout::Automatic).coefficientBytes,
+              whole.coefficientBytes);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -220,7 +225,8 @@ TEST(JpegCoefficientLayout, ARefusedScanGivesEveryArrayBack) {
         // The compact arrays take 5 MiB a decode, the whole ones 25 MiB. (The address sanitizer
         // holds freed memory back for a while, which hides what the arrays give back.)
         if (!kAddressSpaceIsMeasurable) continue;
-        EXPECT_LT(vmSizeKb() - before, 2048) << (layout == JpegCoefficientLayout::Whole ? "whole" : "compact");
+        EXPECT_LT(vmSizeKb() - before, 2048)
+            << (layout == JpegCoefficientLayout::Whole ? "whole" : "compact");
     }
 }
 

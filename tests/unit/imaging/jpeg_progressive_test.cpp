@@ -22,8 +22,10 @@ QImage Scene(int w, int h) {
     QImage image(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            image.setPixel(x, y, qRgb((x * 3 + y) % 256, int(128 + 100 * std::sin(x * 0.05) * std::cos(y * 0.07)),
-                                      ((x ^ y) & 0x3F) * 4));
+            image.setPixel(
+                x, y,
+                qRgb((x * 3 + y) % 256, int(128 + 100 * std::sin(x * 0.05) * std::cos(y * 0.07)),
+                     ((x ^ y) & 0x3F) * 4));
     return image;
 }
 
@@ -31,9 +33,11 @@ QByteArray Progressive(const QImage& image, int sampling, bool grey) {
     tjhandle h = tjInitCompress();
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
-    const int status = tjCompress2(h, image.constBits(), image.width(), int(image.bytesPerLine()), image.height(),
-                                   TJPF_BGRX, &jpeg, &size, grey ? TJSAMP_GRAY : sampling, 90, TJFLAG_PROGRESSIVE);
-    QByteArray out = status == 0 ? QByteArray(reinterpret_cast<const char*>(jpeg), qsizetype(size)) : QByteArray();
+    const int status =
+        tjCompress2(h, image.constBits(), image.width(), int(image.bytesPerLine()), image.height(),
+                    TJPF_BGRX, &jpeg, &size, grey ? TJSAMP_GRAY : sampling, 90, TJFLAG_PROGRESSIVE);
+    QByteArray out = status == 0 ? QByteArray(reinterpret_cast<const char*>(jpeg), qsizetype(size))
+                                 : QByteArray();
     tjFree(jpeg);
     tjDestroy(h);
     return out;
@@ -43,19 +47,22 @@ QByteArray Progressive(const QImage& image, int sampling, bool grey) {
 QImage Reference(const QByteArray& jpeg, int eighths, bool grey) {
     tjhandle h = tjInitDecompress();
     int w = 0, ht = 0, sub = 0, space = 0;
-    tjDecompressHeader3(h, reinterpret_cast<const unsigned char*>(jpeg.constData()), jpeg.size(), &w, &ht, &sub, &space);
-    const int sw = TJSCALED(w, (tjscalingfactor{eighths, 8})), sh = TJSCALED(ht, (tjscalingfactor{eighths, 8}));
+    tjDecompressHeader3(h, reinterpret_cast<const unsigned char*>(jpeg.constData()), jpeg.size(),
+                        &w, &ht, &sub, &space);
+    const int sw = TJSCALED(w, (tjscalingfactor{eighths, 8})),
+              sh = TJSCALED(ht, (tjscalingfactor{eighths, 8}));
     QImage out(sw, sh, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
-    tjDecompress2(h, reinterpret_cast<const unsigned char*>(jpeg.constData()), jpeg.size(), out.bits(), sw,
-                  int(out.bytesPerLine()), sh, grey ? TJPF_GRAY : TJPF_BGRX, 0);
+    tjDecompress2(h, reinterpret_cast<const unsigned char*>(jpeg.constData()), jpeg.size(),
+                  out.bits(), sw, int(out.bytesPerLine()), sh, grey ? TJPF_GRAY : TJPF_BGRX, 0);
     tjDestroy(h);
     return out;
 }
 
 TEST(JpegProgressive, DecodesLikeTheReferenceAtEveryScale) {
     const QImage scene = Scene(517, 389);
-    for (const auto& [name, sampling, grey] :
-         {std::tuple{"444", int(TJSAMP_444), false}, {"420", int(TJSAMP_420), false}, {"grey", int(TJSAMP_GRAY), true}}) {
+    for (const auto& [name, sampling, grey] : {std::tuple{"444", int(TJSAMP_444), false},
+                                               {"420", int(TJSAMP_420), false},
+                                               {"grey", int(TJSAMP_GRAY), true}}) {
         const QByteArray jpeg = Progressive(scene, sampling, grey);
         ASSERT_FALSE(jpeg.isEmpty()) << name;
         const JpegInfo info = ReadJpegInfo(jpeg);
@@ -82,7 +89,9 @@ TEST(JpegProgressive, ACutFileDecodesAsFarAsItGoes) {
     ASSERT_EQ(got.size(), QSize(400, 300));
     // The early scans carry the whole picture coarsely: the middle is close to the scene.
     const QRgb a = got.pixel(200, 150), b = scene.pixel(200, 150);
-    EXPECT_LT(std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)), 90);
+    EXPECT_LT(std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                  std::abs(qBlue(a) - qBlue(b)),
+              90);
 }
 
 }  // namespace

@@ -27,8 +27,10 @@ QImage Scene(int w, int h) {
     QImage image(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            image.setPixel(x, y, qRgb((x * 3 + y) % 256, int(128 + 100 * std::sin(x * 0.05) * std::cos(y * 0.07)),
-                                      ((x / 9 + y / 7) % 2) * 200 + 20));
+            image.setPixel(
+                x, y,
+                qRgb((x * 3 + y) % 256, int(128 + 100 * std::sin(x * 0.05) * std::cos(y * 0.07)),
+                     ((x / 9 + y / 7) % 2) * 200 + 20));
     return image;
 }
 
@@ -36,8 +38,8 @@ QByteArray Encode(const QImage& image, int flags) {
     tjhandle h = tjInitCompress();
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
-    tjCompress2(h, image.constBits(), image.width(), int(image.bytesPerLine()), image.height(), TJPF_BGRX, &jpeg, &size,
-                TJSAMP_420, 92, flags);
+    tjCompress2(h, image.constBits(), image.width(), int(image.bytesPerLine()), image.height(),
+                TJPF_BGRX, &jpeg, &size, TJSAMP_420, 92, flags);
     QByteArray out(reinterpret_cast<const char*>(jpeg), qsizetype(size));
     tjFree(jpeg);
     tjDestroy(h);
@@ -61,7 +63,8 @@ double Psnr(const QImage& a, const QImage& b) {
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) sum += double(d) * d;
+            for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
+                sum += double(d) * d;
         }
     const double mse = sum / (3.0 * a.width() * a.height());
     return mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
@@ -79,8 +82,10 @@ TEST(JpegShrink, MatchesTheWholePictureResampled) {
     for (const Case& c : cases) {
         const JpegInfo info = ReadJpegInfo(c.jpeg);
         const QImage whole = ApplyOrientation(DecodeJpeg(c.jpeg, info), info.orientation);
-        const std::string path = WriteTestFile(QDir(dir.path()), std::string(c.name) + ".jpg", c.jpeg);
-        for (const QSize shown : {QSize(300, 200), QSize(200, 150), QSize(97, 61), QSize(516, 389)}) {
+        const std::string path =
+            WriteTestFile(QDir(dir.path()), std::string(c.name) + ".jpg", c.jpeg);
+        for (const QSize shown :
+             {QSize(300, 200), QSize(200, 150), QSize(97, 61), QSize(516, 389)}) {
             const QSize size = info.orientation == 6 ? shown.transposed() : shown;
             PictureBuffer source, work;
             source.SetFileName(path);
@@ -95,8 +100,8 @@ TEST(JpegShrink, MatchesTheWholePictureResampled) {
             // Against the ideal (the whole picture resampled), at least as close as the decoder
             // scale that covers the size followed by a resample, or within 40 dB of the ideal.
             const QSize stored = OrientedSize(size, info.orientation);
-            const QImage covering =
-                ApplyOrientation(DecodeJpeg(c.jpeg, info, stored.width(), stored.height()), info.orientation);
+            const QImage covering = ApplyOrientation(
+                DecodeJpeg(c.jpeg, info, stored.width(), stored.height()), info.orientation);
             const QImage ideal = Resample(whole, size.width(), size.height());
             const double before = Psnr(Resample(covering, size.width(), size.height()), ideal);
             EXPECT_GE(Psnr(got, ideal), std::min(before - 0.5, 40.0))

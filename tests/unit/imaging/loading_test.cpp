@@ -18,8 +18,8 @@
 
 #include "imaging/file_age.h"
 #include "imaging/gamma_correction.h"
-#include "imaging/picture_loading.h"
 #include "imaging/jpeg_codec.h"
+#include "imaging/picture_loading.h"
 #include "imaging/picture_pixels.h"
 #include "platform/fake/fake_process.h"
 #include "test_pictures.h"
@@ -32,19 +32,22 @@ QImage Picture(int w, int h, unsigned seed = 1) {
     std::mt19937 random(seed);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            image.setPixel(x, y, qRgb((x * 7 + int(random() % 64)) % 256, (y * 5) % 256, int(random() % 256)));
+            image.setPixel(
+                x, y, qRgb((x * 7 + int(random() % 64)) % 256, (y * 5) % 256, int(random() % 256)));
     return image;
 }
 
 // Peak signal-to-noise ratio of two pictures of one size, over their colour channels.
 double Psnr(const QImage& a, const QImage& b) {
-    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    const QImage x = a.convertToFormat(QImage::Format_RGB32),
+                 y = b.convertToFormat(QImage::Format_RGB32);
     if (x.size() != y.size()) return 0;
     double sum = 0;
     for (int j = 0; j < x.height(); ++j)
         for (int i = 0; i < x.width(); ++i) {
             const QRgb p = x.pixel(i, j), q = y.pixel(i, j);
-            for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) sum += double(d) * d;
+            for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
+                sum += double(d) * d;
         }
     const double mse = sum / (3.0 * x.width() * x.height());
     return mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
@@ -58,10 +61,16 @@ protected:
         settings.ScreenWidth = 1024;
         settings.ScreenHeight = 768;
     }
-    std::string writeJpeg(const std::string& name, const QImage& image) { return writeFile(name, EncodeJpeg(image, 90)); }
-    std::string writeFile(const std::string& name, const QByteArray& bytes) { return WriteTestFile(QDir(dir.path()), name, bytes); }
+    std::string writeJpeg(const std::string& name, const QImage& image) {
+        return writeFile(name, EncodeJpeg(image, 90));
+    }
+    std::string writeFile(const std::string& name, const QByteArray& bytes) {
+        return WriteTestFile(QDir(dir.path()), name, bytes);
+    }
     bool privateFolderEmpty() const {
-        return QDir(QString::fromStdString(platform.fakeTempFolder.folder)).entryList(QDir::Files | QDir::Hidden).isEmpty();
+        return QDir(QString::fromStdString(platform.fakeTempFolder.folder))
+            .entryList(QDir::Files | QDir::Hidden)
+            .isEmpty();
     }
     // A buffer holding a picture of the given size (no file behind it).
     void hold(PictureBuffer& buffer, int w, int h) { buffer.SetFromBitmap(Picture(w, h)); }
@@ -76,7 +85,8 @@ TEST_F(LoadingTest, ShowLoaderRespectsTheGuards) {
     PictureBuffer buffer;
     EXPECT_TRUE(LoadPictureForShow(ctx, buffer, path));
     EXPECT_EQ(buffer.ImageFormat(), FormatJpeg);
-    EXPECT_FALSE(LoadPictureForShow(ctx, buffer, path)) << "a buffer that holds a picture is not loaded again";
+    EXPECT_FALSE(LoadPictureForShow(ctx, buffer, path))
+        << "a buffer that holds a picture is not loaded again";
 
     PictureBuffer other;
     flags.Closing = true;
@@ -99,12 +109,14 @@ TEST_F(LoadingTest, CheckedLoaderShowsTheTexts) {
     PictureBuffer buffer;
     const std::string missing = dir.filePath("gone/holiday.jpg").toStdString();
     LoadPictureChecked(ctx, buffer, missing);
-    const std::string corrupt = writeFile("broken.jpg", QByteArray::fromHex("ffd8ffe000104a46494600") + QByteArray(20, 'x'));
+    const std::string corrupt = writeFile(
+        "broken.jpg", QByteArray::fromHex("ffd8ffe000104a46494600") + QByteArray(20, 'x'));
     LoadPictureChecked(ctx, buffer, corrupt);
     ASSERT_EQ(platform.fakeDialogs.messages.size(), 2u);
     EXPECT_EQ(platform.fakeDialogs.messages[0].text, missing + " does not exist or has been moved");
     EXPECT_EQ(platform.fakeDialogs.messages[1].text,
-              "There was a problem reading broken.jpg.  The file may be corrupted, or the file type is not a graphics "
+              "There was a problem reading broken.jpg.  The file may be corrupted, or the file "
+              "type is not a graphics "
               "type that this program can read.");
     for (const auto& m : platform.fakeDialogs.messages) {
         EXPECT_EQ(m.icon, MessageIcon::Information);
@@ -133,7 +145,8 @@ TEST_F(LoadingTest, OpensRegularFilesByTheirBytes) {
         EXPECT_EQ(buffer.ErrorNumber(), picture_error::CannotOpen) << path;
     }
     const QByteArray jpeg = EncodeJpeg(Picture(40, 30), 90);
-    for (const std::string& name : {std::string("caf\xe9 \xff.jpg"), std::string("trailing.jpg "), std::string(" lead.png")}) {
+    for (const std::string& name : {std::string("caf\xe9 \xff.jpg"), std::string("trailing.jpg "),
+                                    std::string(" lead.png")}) {
         const std::string path = dir.path().toStdString() + "/" + name;
         std::ofstream(path, std::ios::binary) << (name.ends_with("png") ? [] {
             QByteArray png;
@@ -162,13 +175,15 @@ TEST_F(LoadingTest, ThumbnailsOfTransparentPicturesShowTheBackground) {
     for (int y = 0; y < rgba.height(); ++y)
         for (int x = 0; x < rgba.width(); ++x) {
             const int alpha = x < 200 ? 0 : x < 400 ? (y * 255 / 455) : 255;
-            rgba.setPixel(x, y, qRgba(x < 200 ? 0 : (x * 3) % 256, x < 200 ? 0 : y % 256, 255, alpha));
+            rgba.setPixel(x, y,
+                          qRgba(x < 200 ? 0 : (x * 3) % 256, x < 200 ? 0 : y % 256, 255, alpha));
         }
     // The same picture in a palette with a transparent entry, as GIF and PNG files keep it.
     QImage indexed(608, 456, QImage::Format_Indexed8);
     indexed.setColorTable({qRgba(0, 0, 255, 0), qRgb(250, 250, 250), qRgb(200, 30, 30)});
     for (int y = 0; y < indexed.height(); ++y)
-        for (int x = 0; x < indexed.width(); ++x) indexed.setPixel(x, y, x < 200 ? 0 : (x / 128 + y / 128) % 2 + 1);
+        for (int x = 0; x < indexed.width(); ++x)
+            indexed.setPixel(x, y, x < 200 ? 0 : (x / 128 + y / 128) % 2 + 1);
     for (const QImage& picture : {rgba, indexed}) {
         const std::string path = dir.filePath("alpha.png").toStdString();
         ASSERT_TRUE(picture.save(QString::fromStdString(path), "png"));
@@ -177,13 +192,15 @@ TEST_F(LoadingTest, ThumbnailsOfTransparentPicturesShowTheBackground) {
         ASSERT_TRUE(LoadPictureForShow(ctx, source, path));
         CaptureThumbnail(ctx, queue, loading, source, work);
         const auto bytes = queue.Record.Thumbnail();
-        const QByteArray stored(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+        const QByteArray stored(reinterpret_cast<const char*>(bytes.data()),
+                                qsizetype(bytes.size()));
         const QImage thumbnail = DecodeJpeg(stored, ReadJpegInfo(stored));
 
         QImage laid(picture.size(), QImage::Format_RGB32);
         laid.fill(background);
         QPainter(&laid).drawImage(0, 0, picture.convertToFormat(QImage::Format_ARGB32));
-        const QImage expected = laid.scaled(thumbnail.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage expected =
+            laid.scaled(thumbnail.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         EXPECT_GT(Psnr(thumbnail, expected), 30.0) << picture.format();
     }
 }
@@ -205,7 +222,8 @@ TEST_F(LoadingTest, FirstShowingDecodesOnce) {
         const int loads = decodes;
         CaptureThumbnail(ctx, queue, loading, source, work);
         ASSERT_TRUE(ComputeTargetSize(settings, queue, loading, source));
-        FitPicture(source, work, loading.TargetWidth, loading.TargetHeight, loading.StretchToTarget);
+        FitPicture(source, work, loading.TargetWidth, loading.TargetHeight,
+                   loading.StretchToTarget);
         EXPECT_EQ(source.Image().size(), QSize(1024, 768));
         EXPECT_EQ(queue.Record.HasThumbnail(), 1);
         // The preview shows the stored thumbnail, so there the picture is decoded for it alone.
@@ -214,24 +232,32 @@ TEST_F(LoadingTest, FirstShowingDecodesOnce) {
 }
 
 TEST(LoadErrorTexts, CoverTheTable) {
-    EXPECT_EQ(LoadErrorText(20136, "x"), "The system is too low on memory for Pictovo to perform this action.");
+    EXPECT_EQ(LoadErrorText(20136, "x"),
+              "The system is too low on memory for Pictovo to perform this action.");
     EXPECT_EQ(LoadErrorText(20184, "x"),
-              "A file write error occurred.  There may be inadequate disk space available, or the file may be read-only.");
-    EXPECT_EQ(LoadErrorText(20174, "a.jpg").rfind("a.jpg is in a JPEG file type not supported by Pictovo.", 0), 0u);
-    EXPECT_EQ(LoadErrorText(20201, "c.jpg"), "c.jpg has a colorspace (perhaps CMYK?) that this program cannot read.");
-    EXPECT_EQ(LoadErrorText(20169, "t.tif").rfind("This TIFF file was compressed with LZW.", 0), 0u);
+              "A file write error occurred.  There may be inadequate disk space available, or the "
+              "file may be read-only.");
+    EXPECT_EQ(LoadErrorText(20174, "a.jpg")
+                  .rfind("a.jpg is in a JPEG file type not supported by Pictovo.", 0),
+              0u);
+    EXPECT_EQ(LoadErrorText(20201, "c.jpg"),
+              "c.jpg has a colorspace (perhaps CMYK?) that this program cannot read.");
+    EXPECT_EQ(LoadErrorText(20169, "t.tif").rfind("This TIFF file was compressed with LZW.", 0),
+              0u);
     EXPECT_EQ(LoadErrorText(20133, "x"),
-              "This appears to be a format that has an unsupported compression scheme.  Pictovo cannot read it.");
-    EXPECT_EQ(LoadErrorText(12345, "x"),
-              "Unexpected error number 12345 occurred.  Please contact the author to let him know this.");
+              "This appears to be a format that has an unsupported compression scheme.  Pictovo "
+              "cannot read it.");
+    EXPECT_EQ(
+        LoadErrorText(12345, "x"),
+        "Unexpected error number 12345 occurred.  Please contact the author to let him know this.");
 }
 
 // The thumbnail box: up to a ratio of 1.33 the height is 114, above it the width is 152.
 TEST_F(LoadingTest, ThumbnailSizeFollowsTheRatioRule) {
     struct Case {
         int w, h, tw, th;
-    } cases[] = {{1024, 768, 152, 114}, {800, 700, 130, 114}, {133, 100, 151, 114}, {400, 300, 152, 114},
-                 {300, 600, 57, 114}, {2000, 10, 152, 1}};
+    } cases[] = {{1024, 768, 152, 114}, {800, 700, 130, 114}, {133, 100, 151, 114},
+                 {400, 300, 152, 114},  {300, 600, 57, 114},  {2000, 10, 152, 1}};
     for (const Case c : cases) {
         PictureBuffer source, work;
         hold(source, c.w, c.h);
@@ -354,9 +380,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LoadingTest, FitPictureResamplesIntoTheBox) {
     struct Case {
         int w, h, boxW, boxH, stretch, outW, outH;
-    } cases[] = {{800, 400, 1024, 768, 0, 1024, 512}, {300, 600, 1024, 768, 0, 384, 768},
+    } cases[] = {{800, 400, 1024, 768, 0, 1024, 512},
+                 {300, 600, 1024, 768, 0, 384, 768},
                  {4, 1, 10, 10, 0, 10, 2},  // 2.5 rounds to the even 2
-                 {640, 480, 1024, 768, 0, 1024, 768}, {300, 600, 500, 400, 1, 500, 400}};
+                 {640, 480, 1024, 768, 0, 1024, 768},
+                 {300, 600, 500, 400, 1, 500, 400}};
     for (const Case c : cases) {
         PictureBuffer source, work;
         hold(source, c.w, c.h);
@@ -415,11 +443,13 @@ TEST(GammaParameterRule, MapsAndMapsBack) {
     EXPECT_NEAR(GammaParameter(1.99), 1.04, 1e-9);
     EXPECT_NEAR(GammaParameter(0.01), 9.95, 1e-9);
     EXPECT_NEAR(GammaParameter(1.5f), 3.0, 1e-6);
-    for (double g : {0.01, 0.3, 1.0, 1.25, 1.99}) EXPECT_NEAR(GammaOfParameter(GammaParameter(g)), g, 1e-9) << g;
+    for (double g : {0.01, 0.3, 1.0, 1.25, 1.99})
+        EXPECT_NEAR(GammaOfParameter(GammaParameter(g)), g, 1e-9) << g;
 }
 
 TEST(FileAgeForm, PacksDosDateAndTime) {
-    EXPECT_EQ(PackDosDateTime(2024, 3, 15, 13, 45, 31), std::int32_t((44u << 9 | 3u << 5 | 15u) << 16 | (13u << 11 | 45u << 5 | 15u)));
+    EXPECT_EQ(PackDosDateTime(2024, 3, 15, 13, 45, 31),
+              std::int32_t((44u << 9 | 3u << 5 | 15u) << 16 | (13u << 11 | 45u << 5 | 15u)));
     EXPECT_EQ(PackDosDateTime(1970, 1, 1, 0, 0, 0), PackDosDateTime(1980, 1, 1, 0, 0, 0));
     EXPECT_EQ(FileAge("/no/such/file"), -1);
 }

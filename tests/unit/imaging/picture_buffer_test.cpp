@@ -22,7 +22,9 @@ QImage Gradient(int w, int h) {
     QImage image(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            image.setPixel(x, y, qRgb(x * 255 / std::max(1, w - 1), y * 255 / std::max(1, h - 1), (x + y) % 256));
+            image.setPixel(
+                x, y,
+                qRgb(x * 255 / std::max(1, w - 1), y * 255 / std::max(1, h - 1), (x + y) % 256));
     return image;
 }
 
@@ -37,20 +39,24 @@ QImage Noise(int w, int h, unsigned seed) {
 }
 
 double MeanDifference(const QImage& a, const QImage& b) {
-    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    const QImage x = a.convertToFormat(QImage::Format_RGB32),
+                 y = b.convertToFormat(QImage::Format_RGB32);
     if (x.size() != y.size()) return 1e9;
     double sum = 0;
     for (int j = 0; j < x.height(); ++j)
         for (int i = 0; i < x.width(); ++i) {
             const QRgb p = x.pixel(i, j), q = y.pixel(i, j);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                   std::abs(qBlue(p) - qBlue(q));
         }
     return sum / (3.0 * x.width() * x.height());
 }
 
 class PictureBufferTest : public ::testing::Test {
 protected:
-    std::string writeFile(const std::string& name, const QByteArray& bytes) { return WriteTestFile(QDir(dir.path()), name, bytes); }
+    std::string writeFile(const std::string& name, const QByteArray& bytes) {
+        return WriteTestFile(QDir(dir.path()), name, bytes);
+    }
     std::string writeJpeg(const std::string& name, const QImage& image) {
         return writeFile(name, EncodeJpeg(image, 92));
     }
@@ -91,7 +97,8 @@ TEST_F(PictureBufferTest, JpegIsDecodedAtTheScaleTheTargetNeeds) {
 TEST_F(PictureBufferTest, ResamplingAveragesWhenShrinkingAndInterpolatesWhenEnlarging) {
     QImage checker(100, 100, QImage::Format_RGB32);
     for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 100; ++x) checker.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+        for (int x = 0; x < 100; ++x)
+            checker.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
     PictureBuffer source, work;
     source.SetFromBitmap(checker);
     work.CreateImage(24, 10, 10);
@@ -109,7 +116,8 @@ TEST_F(PictureBufferTest, ResamplingAveragesWhenShrinkingAndInterpolatesWhenEnla
     work.CopyImageFrom(false, source, false, 0);
     const QImage grown = work.GetBitmapHandle();
     int between = 0;
-    for (int x = 0; x < 8; ++x) between += qRed(grown.pixel(x, 0)) > 10 && qRed(grown.pixel(x, 0)) < 230;
+    for (int x = 0; x < 8; ++x)
+        between += qRed(grown.pixel(x, 0)) > 10 && qRed(grown.pixel(x, 0)) < 230;
     EXPECT_GE(between, 2);
     EXPECT_LE(qRed(grown.pixel(0, 0)), qRed(grown.pixel(7, 0)));
 }
@@ -147,7 +155,9 @@ TEST_F(PictureBufferTest, GammaAppliesTheExponentOnEveryChannel) {
         const QImage out = buffer.GetBitmapHandle();
         for (int x = 0; x < 3; ++x) {
             const QRgb in = image.pixel(x, 0), got = out.pixel(x, 0);
-            const auto expect = [&](int v) { return int(std::lround(255.0 * std::pow(v / 255.0, 1.0 / c.gamma))); };
+            const auto expect = [&](int v) {
+                return int(std::lround(255.0 * std::pow(v / 255.0, 1.0 / c.gamma)));
+            };
             EXPECT_EQ(qRed(got), expect(qRed(in))) << c.parameter;
             EXPECT_EQ(qGreen(got), expect(qGreen(in))) << c.parameter;
             EXPECT_EQ(qBlue(got), expect(qBlue(in))) << c.parameter;
@@ -254,8 +264,10 @@ TEST_F(PictureBufferTest, SavesBmpAndJpegAndReportsWriteErrors) {
 
 TEST_F(PictureBufferTest, CreateImageRefusesImpossiblePictures) {
     PictureBuffer buffer;
-    for (auto [bits, w, h] : {std::tuple{24, 0, 10}, {24, 10, -1}, {7, 10, 10}, {24, 32768, 10}, {32, 20000, 20000}}) {
-        EXPECT_THROW(buffer.CreateImage(bits, w, h), PictureBufferError) << bits << " " << w << "x" << h;
+    for (auto [bits, w, h] :
+         {std::tuple{24, 0, 10}, {24, 10, -1}, {7, 10, 10}, {24, 32768, 10}, {32, 20000, 20000}}) {
+        EXPECT_THROW(buffer.CreateImage(bits, w, h), PictureBufferError)
+            << bits << " " << w << "x" << h;
         EXPECT_EQ(buffer.ErrorNumber(), picture_error::BadArgument);
         EXPECT_EQ(buffer.Contents(), 0);
     }

@@ -10,8 +10,8 @@
 
 #include <fcntl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <turbojpeg.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -91,7 +91,8 @@ std::string bandedPng(int w, int h, int colourType, int bitDepth) {
     appendChunk(png, "IHDR", ihdr);
     if (colourType == 3) {
         std::string plte;
-        for (int i = 0; i < 4; ++i) plte += std::string{char(i * 60), char(255 - i * 60), char(i * 30)};
+        for (int i = 0; i < 4; ++i)
+            plte += std::string{char(i * 60), char(255 - i * 60), char(i * 30)};
         appendChunk(png, "PLTE", plte);
     }
     z_stream z{};
@@ -103,7 +104,8 @@ std::string bandedPng(int w, int h, int colourType, int bitDepth) {
         const unsigned char v = colourType == 3 ? (y / 1000) % 4 : (y / 1000) * 20;
         std::memset(row.data() + 1, v, rowBytes);
         if (colourType == 6 || colourType == 4)  // some transparency
-            for (std::size_t x = std::size_t(channels * bitDepth / 8) - 1; x < rowBytes; x += std::size_t(channels * bitDepth / 8))
+            for (std::size_t x = std::size_t(channels * bitDepth / 8) - 1; x < rowBytes;
+                 x += std::size_t(channels * bitDepth / 8))
                 row[1 + x] = 128;
         z.next_in = row.data();
         z.avail_in = uInt(row.size());
@@ -145,7 +147,8 @@ constexpr bool kMemoryIsMeasurable = true;
 class PictureMemoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!kMemoryIsMeasurable) GTEST_SKIP() << "peak memory is not measurable under the address sanitizer";
+        if (!kMemoryIsMeasurable)
+            GTEST_SKIP() << "peak memory is not measurable under the address sanitizer";
     }
     std::string write(const std::string& name, const std::string& bytes) {
         return WriteTestFile(QDir(dir.path()), name, QByteArray::fromStdString(bytes));
@@ -155,11 +158,12 @@ protected:
         tjhandle encoder = tjInitCompress();
         unsigned char* jpeg = nullptr;
         unsigned long size = 0;
-        const bool encoded = tjCompress2(encoder, scene.constBits(), scene.width(), int(scene.bytesPerLine()),
-                                         scene.height(), TJPF_BGRX, &jpeg, &size, TJSAMP_444, 90,
-                                         TJFLAG_PROGRESSIVE) == 0;
+        const bool encoded = tjCompress2(encoder, scene.constBits(), scene.width(),
+                                         int(scene.bytesPerLine()), scene.height(), TJPF_BGRX,
+                                         &jpeg, &size, TJSAMP_444, 90, TJFLAG_PROGRESSIVE) == 0;
         const std::string path =
-            encoded ? write(name, std::string(reinterpret_cast<const char*>(jpeg), size)) : std::string();
+            encoded ? write(name, std::string(reinterpret_cast<const char*>(jpeg), size))
+                    : std::string();
         tjFree(jpeg);
         tjDestroy(encoder);
         return path;
@@ -196,8 +200,11 @@ TEST_F(PictureMemoryTest, AHugePngIsHeldInOneCopy) {
         int colourType, bitDepth;
         int w, h;
         double bytesPerPixel;  // as the buffer keeps it (16-bit: as the plugin reads it)
-    } cases[] = {{"rgb", 2, 8, 9990, 10000, 4}, {"rgba", 6, 8, 9990, 10000, 4}, {"grey", 0, 8, 9990, 10000, 1},
-                 {"palette", 3, 8, 9990, 10000, 1}, {"rgb16", 2, 16, 6000, 5000, 8}};
+    } cases[] = {{"rgb", 2, 8, 9990, 10000, 4},
+                 {"rgba", 6, 8, 9990, 10000, 4},
+                 {"grey", 0, 8, 9990, 10000, 1},
+                 {"palette", 3, 8, 9990, 10000, 1},
+                 {"rgb16", 2, 16, 6000, 5000, 8}};
     for (const Case& c : cases) {
         const std::string png = bandedPng(c.w, c.h, c.colourType, c.bitDepth);
         EXPECT_LT(png.size(), 1'000'000u) << c.name;
@@ -212,8 +219,10 @@ TEST_F(PictureMemoryTest, AHugePngIsHeldInOneCopy) {
 // A true-colour PNG shown reduced is shrunk row by row as it is read: its full size never
 // exists, so the peak is the fitted picture's, not the file's 100 megapixels.
 TEST_F(PictureMemoryTest, AFittedPngNeverExistsAtItsFullSize) {
-    for (const auto& [name, colourType, bitDepth] : {std::tuple{"rgb", 2, 8}, {"rgba", 6, 8}, {"rgb16", 2, 16}}) {
-        const std::string path = write(std::string("fit_") + name + ".png", bandedPng(9990, 10000, colourType, bitDepth));
+    for (const auto& [name, colourType, bitDepth] :
+         {std::tuple{"rgb", 2, 8}, {"rgba", 6, 8}, {"rgb16", 2, 16}}) {
+        const std::string path = write(std::string("fit_") + name + ".png",
+                                       bandedPng(9990, 10000, colourType, bitDepth));
         const double peak = childPeakMiB([&] { return showFitted(path); });
         ASSERT_GE(peak, 0) << name << " loads";
         EXPECT_LT(peak, 30.0) << name;  // the whole picture would be 381 MiB at 4 bytes a pixel
@@ -240,7 +249,8 @@ TEST_F(PictureMemoryTest, AProgressiveJpegsCoefficientsGoAsItsPictureComes) {
         return RunFormatDetection(buffer) && buffer.Image().width() == w;
     });
     ASSERT_GE(peak, 0) << "the picture decodes";
-    EXPECT_LT(peak, coefficients + pixels / 2) << "coefficients " << coefficients << " MiB, pixels " << pixels << " MiB";
+    EXPECT_LT(peak, coefficients + pixels / 2)
+        << "coefficients " << coefficients << " MiB, pixels " << pixels << " MiB";
 }
 
 // Fitted to the screen at 3/8 of its size, a progressive photograph keeps only the coefficients
@@ -255,10 +265,12 @@ TEST_F(PictureMemoryTest, AProgressiveJpegFittedReducedKeepsOnlyTheCoefficientsI
     const std::string path = writeProgressiveJpeg("progressive-5k.jpg", scene);
     ASSERT_FALSE(path.empty()) << "the picture encodes";
     scene = QImage();
-    const double allCoefficients = double(w / 8) * (h / 8) * 3 * 128 / kMiB, shown = 1920.0 * 1080 * 4 / kMiB;
+    const double allCoefficients = double(w / 8) * (h / 8) * 3 * 128 / kMiB,
+                 shown = 1920.0 * 1080 * 4 / kMiB;
     const double peak = childPeakMiB([&] { return showFitted(path); });
     ASSERT_GE(peak, 0) << "the picture decodes";
-    EXPECT_LT(peak, allCoefficients / 4 + shown + 10) << "all coefficients " << allCoefficients << " MiB";
+    EXPECT_LT(peak, allCoefficients / 4 + shown + 10)
+        << "all coefficients " << allCoefficients << " MiB";
 }
 
 // The logical screen of a GIF is the size of every frame the reader makes: a screen above the

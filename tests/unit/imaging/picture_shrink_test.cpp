@@ -33,7 +33,8 @@ QImage Noise(int w, int h, bool alpha, unsigned seed) {
 // Smooth ramps in every channel, opacity included.
 QImage Gradient(int w, int h, bool alpha) {
     return Painted(w, h, alpha, [&](int x, int y) {
-        return qRgba(x * 255 / std::max(1, w - 1), y * 255 / std::max(1, h - 1), (x + y) * 255 / std::max(1, w + h - 2),
+        return qRgba(x * 255 / std::max(1, w - 1), y * 255 / std::max(1, h - 1),
+                     (x + y) * 255 / std::max(1, w + h - 2),
                      255 - (x + 2 * y) * 255 / std::max(1, w + 2 * h - 3));
     });
 }
@@ -125,21 +126,35 @@ void ExpectExactMeans(const QImage& source, const Case& c, const char* what) {
     ASSERT_EQ(got.format(), source.format());
     const Errors errors = Measure(source, got);
     const bool alpha = source.format() == QImage::Format_ARGB32;
-    EXPECT_LE(errors.worst, 0.501) << what << " " << c.sw << "x" << c.sh << " to " << c.w << "x" << c.h
-                                   << (alpha ? " with alpha" : "");
+    EXPECT_LE(errors.worst, 0.501) << what << " " << c.sw << "x" << c.sh << " to " << c.w << "x"
+                                   << c.h << (alpha ? " with alpha" : "");
     if (!alpha && c.exact) {
-        EXPECT_EQ(errors.misrounded, 0) << what << " " << c.sw << "x" << c.sh << " to " << c.w << "x" << c.h;
+        EXPECT_EQ(errors.misrounded, 0)
+            << what << " " << c.sw << "x" << c.sh << " to " << c.w << "x" << c.h;
     }
 }
 
 // The screen fits of real wallpapers (uneven 40:27, exactly 2:1, 8:3 and 25:9), single rows
 // and columns of them, and ratios of every other kind: barely shrunk, one axis only, odd widths,
 // sources narrower than four pixels, and ratios too fine for whole-number weights.
-const Case kCases[] = {
-    {2560, 1600, 1728, 1080}, {3840, 2160, 1920, 1080}, {5120, 2880, 1920, 1080}, {4000, 3000, 1440, 1080},
-    {2560, 1600, 1728, 1, false}, {2560, 1600, 1, 1080}, {3840, 2160, 1, 1, false},
-    {97, 61, 13, 7}, {640, 480, 639, 479, false}, {640, 480, 640, 17, false}, {33, 200, 1, 200}, {50, 1, 7, 1},
-    {1000, 300, 333, 100}, {5, 5, 1, 1}, {3, 7, 2, 3}, {2, 2, 1, 1}, {30, 14, 15, 7}, {2560, 1440, 1366, 768}};
+const Case kCases[] = {{2560, 1600, 1728, 1080},
+                       {3840, 2160, 1920, 1080},
+                       {5120, 2880, 1920, 1080},
+                       {4000, 3000, 1440, 1080},
+                       {2560, 1600, 1728, 1, false},
+                       {2560, 1600, 1, 1080},
+                       {3840, 2160, 1, 1, false},
+                       {97, 61, 13, 7},
+                       {640, 480, 639, 479, false},
+                       {640, 480, 640, 17, false},
+                       {33, 200, 1, 200},
+                       {50, 1, 7, 1},
+                       {1000, 300, 333, 100},
+                       {5, 5, 1, 1},
+                       {3, 7, 2, 3},
+                       {2, 2, 1, 1},
+                       {30, 14, 15, 7},
+                       {2560, 1440, 1366, 768}};
 
 TEST(AreaShrink, OpaqueNoiseAndGradientsGiveTheExactMeans) {
     for (const Case& c : kCases) {

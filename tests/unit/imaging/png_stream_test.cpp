@@ -8,11 +8,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <cmath>
-#include <vector>
 #include <zlib.h>
+#include <cmath>
 #include <cstdlib>
 #include <random>
+#include <vector>
 
 #include "imaging/picture_loading.h"
 #include "imaging/picture_pixels.h"
@@ -32,8 +32,9 @@ QImage Photo(int w, int h, bool alpha) {
         for (int x = 0; x < w; ++x) {
             const int n = int(random() % 24);
             const int edge = (x / 37 + y / 29) % 2 ? 60 : 0;
-            image.setPixel(x, y, qRgba((x * 255 / w + n + edge) % 256, (y * 255 / h + n) % 256, (x + y + edge) % 256,
-                                       alpha ? (x * 3 + y) % 256 : 255));
+            image.setPixel(x, y,
+                           qRgba((x * 255 / w + n + edge) % 256, (y * 255 / h + n) % 256,
+                                 (x + y + edge) % 256, alpha ? (x * 3 + y) % 256 : 255));
         }
     return image;
 }
@@ -62,7 +63,8 @@ std::string PngKind(const std::string& path) {
     if (!file.open(QIODevice::ReadOnly)) return "missing";
     const QByteArray bytes = file.readAll();
     if (bytes.size() < 29) return "short";
-    std::string kind = std::to_string(int(uchar(bytes[25]))) + "/" + std::to_string(int(uchar(bytes[24])));
+    std::string kind =
+        std::to_string(int(uchar(bytes[25]))) + "/" + std::to_string(int(uchar(bytes[24])));
     if (bytes[28] != 0) kind += "i";
     if (bytes.contains("tRNS")) kind += "t";
     return kind;
@@ -84,7 +86,8 @@ protected:
         const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
         QStringList arguments{QString::fromStdString(source)};
         arguments << options << kind + QString::fromStdString(path);
-        EXPECT_EQ(std::system(("/usr/bin/convert " + arguments.join(' ').toStdString()).c_str()), 0);
+        EXPECT_EQ(std::system(("/usr/bin/convert " + arguments.join(' ').toStdString()).c_str()),
+                  0);
         return path;
     }
     // The picture as the show fits it, and as the whole picture resampled gives it.
@@ -100,7 +103,8 @@ protected:
         const QImage resampled = Resample(whole, width, height);
         // Pictures of 8 bits or fewer keep their palette.
         if (whole.format() == QImage::Format_Indexed8)
-            return resampled.convertToFormat(QImage::Format_Indexed8, whole.colorTable(), Qt::DiffuseDither);
+            return resampled.convertToFormat(QImage::Format_Indexed8, whole.colorTable(),
+                                             Qt::DiffuseDither);
         return resampled;
     }
     QTemporaryDir dir;
@@ -121,12 +125,18 @@ TEST_F(PngStreamTest, EveryKindShrinksLikeTheWholePictureResampled) {
         {"rgba", writePng("rgba.png", transparent), "6/8"},
         {"rgb16", convertPng("rgb16.png", opaque, {"-depth", "16"}, "PNG48:"), "2/16"},
         {"rgba16", convertPng("rgba16.png", transparent, {"-depth", "16"}, "PNG64:"), "6/16"},
-        {"grey_alpha", convertPng("ga.png", transparent, {"-colorspace", "Gray", "-define", "png:color-type=4"}), "4/8"},
+        {"grey_alpha",
+         convertPng("ga.png", transparent, {"-colorspace", "Gray", "-define", "png:color-type=4"}),
+         "4/8"},
         {"rgb_transparent_colour",
-         convertPng("trns.png", keyed, {"-transparent", "'rgb(10,200,30)'", "-define", "png:color-type=2"}), "2/8t"},
+         convertPng("trns.png", keyed,
+                    {"-transparent", "'rgb(10,200,30)'", "-define", "png:color-type=2"}),
+         "2/8t"},
         {"interlaced", convertPng("interlaced.png", opaque, {"-interlace", "PNG"}), "2/8i"},
         {"palette", convertPng("palette.png", opaque, {"-colors", "200"}, "PNG8:"), "3/8"},
-        {"grey", convertPng("grey.png", opaque, {"-colorspace", "Gray", "-define", "png:color-type=0"}), "0/8"},
+        {"grey",
+         convertPng("grey.png", opaque, {"-colorspace", "Gray", "-define", "png:color-type=0"}),
+         "0/8"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PngKind(c.path), c.kind) << c.name;
@@ -136,7 +146,9 @@ TEST_F(PngStreamTest, EveryKindShrinksLikeTheWholePictureResampled) {
             ASSERT_FALSE(got.isNull()) << c.name;
             ASSERT_EQ(got.size(), size) << c.name;
             EXPECT_EQ(got.hasAlphaChannel(), expected.hasAlphaChannel()) << c.name;
-            EXPECT_GE(Psnr4(got.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32)), 40.0)
+            EXPECT_GE(Psnr4(got.convertToFormat(QImage::Format_ARGB32),
+                            expected.convertToFormat(QImage::Format_ARGB32)),
+                      40.0)
                 << c.name << " at " << size.width() << "x" << size.height();
         }
     }
@@ -154,8 +166,8 @@ struct StreamShape {
     int chunk = 1000;
 };
 
-QByteArray FilteredPng(const QImage& image, bool alpha, int filter, const QRgb* transparent = nullptr,
-                       const StreamShape& shape = {}) {
+QByteArray FilteredPng(const QImage& image, bool alpha, int filter,
+                       const QRgb* transparent = nullptr, const StreamShape& shape = {}) {
     const int w = image.width(), h = image.height(), bpp = alpha ? 4 : 3;
     const std::size_t bytes = std::size_t(w) * std::size_t(bpp);
     std::vector<unsigned char> raw, previous(bytes, 0), row(bytes);
@@ -167,15 +179,21 @@ QByteArray FilteredPng(const QImage& image, bool alpha, int filter, const QRgb* 
             if (alpha) o[3] = uchar(qAlpha(p));
         }
         // 5: the five in turn; 6: in an order where every filter follows every one.
-        static constexpr int kEveryPair[25] = {0, 0, 1, 0, 2, 0, 3, 0, 4, 1, 1, 2, 1, 3, 1, 4, 2, 2, 3, 2, 4, 3, 3, 4, 4};
+        static constexpr int kEveryPair[25] = {0, 0, 1, 0, 2, 0, 3, 0, 4, 1, 1, 2, 1,
+                                               3, 1, 4, 2, 2, 3, 2, 4, 3, 3, 4, 4};
         const int f = filter == 5 ? y % 5 : filter == 6 ? kEveryPair[y % 25] : filter;
         raw.push_back(uchar(f));
         for (std::size_t i = 0; i < bytes; ++i) {
             const int a = i >= std::size_t(bpp) ? row[i - std::size_t(bpp)] : 0, b = previous[i];
             const int c = i >= std::size_t(bpp) ? previous[i - std::size_t(bpp)] : 0;
             const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-            const int predictor = f == 1 ? a : f == 2 ? b : f == 3 ? (a + b) / 2
-                                  : f == 4 ? (pa <= pb && pa <= pc ? a : pb <= pc ? b : c) : 0;
+            const int predictor = f == 1   ? a
+                                  : f == 2 ? b
+                                  : f == 3 ? (a + b) / 2
+                                  : f == 4 ? (pa <= pb && pa <= pc ? a
+                                              : pb <= pc           ? b
+                                                                   : c)
+                                           : 0;
             raw.push_back(uchar(row[i] - predictor));
         }
         previous = row;
@@ -188,7 +206,8 @@ QByteArray FilteredPng(const QImage& image, bool alpha, int filter, const QRgb* 
         be32(quint32(data.size()));
         const QByteArray body = QByteArray(type, 4) + data;
         png += body;
-        be32(quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
+        be32(
+            quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
     };
     QByteArray ihdr;
     for (const quint32 v : {quint32(w), quint32(h)})
@@ -197,7 +216,8 @@ QByteArray FilteredPng(const QImage& image, bool alpha, int filter, const QRgb* 
     chunk("IHDR", ihdr);
     if (transparent) {
         QByteArray colour;
-        for (const int c : {qRed(*transparent), qGreen(*transparent), qBlue(*transparent)}) colour += QByteArray(1, '\0') + char(c);
+        for (const int c : {qRed(*transparent), qGreen(*transparent), qBlue(*transparent)})
+            colour += QByteArray(1, '\0') + char(c);
         chunk("tRNS", colour);
     }
     raw.resize(shape.cut ? raw.size() / 2 : raw.size() + shape.extraBytes, 7);
@@ -208,7 +228,8 @@ QByteArray FilteredPng(const QImage& image, bool alpha, int filter, const QRgb* 
     if (shape.wrongSum) packed[packed.size() - 1] = char(packed[packed.size() - 1] ^ 0x5A);
     packed += QByteArray(shape.trailing, '\x33');
     // Split over several picture-data chunks, as writers do.
-    for (qsizetype at = 0; at < packed.size(); at += shape.chunk) chunk("IDAT", packed.mid(at, shape.chunk));
+    for (qsizetype at = 0; at < packed.size(); at += shape.chunk)
+        chunk("IDAT", packed.mid(at, shape.chunk));
     chunk("IEND", QByteArray());
     return png;
 }
@@ -221,11 +242,14 @@ TEST_F(PngStreamTest, OwnRowsAreThePluginsPixelsUnderEveryFilter) {
     const QRgb key = opaque.pixel(10, 10);
     for (const int filter : {0, 1, 2, 3, 4, 5, 6}) {
         for (const int kind : {0, 1, 2}) {  // RGB, RGBA, RGB with a transparent colour
-            const std::string name = "filter" + std::to_string(filter) + "_" + std::to_string(kind) + ".png";
-            const std::string path = WriteTestFile(QDir(dir.path()), name,
-                                                   FilteredPng(kind == 1 ? transparent : opaque, kind == 1, filter,
-                                                               kind == 2 ? &key : nullptr));
-            const QImage expected = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_ARGB32);
+            const std::string name =
+                "filter" + std::to_string(filter) + "_" + std::to_string(kind) + ".png";
+            const std::string path =
+                WriteTestFile(QDir(dir.path()), name,
+                              FilteredPng(kind == 1 ? transparent : opaque, kind == 1, filter,
+                                          kind == 2 ? &key : nullptr));
+            const QImage expected =
+                QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_ARGB32);
             ASSERT_EQ(expected.size(), QSize(203, 57)) << name;
             if (kind == 2) {
                 ASSERT_EQ(qAlpha(expected.pixel(10, 10)), 0) << name;
@@ -262,8 +286,8 @@ TEST_F(PngStreamTest, EveryStreamShapeReadsAsTheRowByRowInflaterReadsIt) {
         {"stream cut short", {.cut = true}, false},
     };
     for (const Case& c : cases) {
-        const std::string path =
-            WriteTestFile(QDir(dir.path()), std::string(c.name) + ".png", FilteredPng(picture, false, 5, nullptr, c.shape));
+        const std::string path = WriteTestFile(QDir(dir.path()), std::string(c.name) + ".png",
+                                               FilteredPng(picture, false, 5, nullptr, c.shape));
         RegularFile file = RegularFile::open(path);
         int y = 0, wrong = 0;
         const auto read = [&] {
@@ -285,9 +309,11 @@ TEST_F(PngStreamTest, EveryStreamShapeReadsAsTheRowByRowInflaterReadsIt) {
     QImage large(4100, 4100, QImage::Format_RGB32);
     for (int row = 0; row < large.height(); ++row) {
         auto* line = reinterpret_cast<QRgb*>(large.scanLine(row));
-        for (int x = 0; x < large.width(); ++x) line[x] = qRgb((x * 7 + row) & 0xFF, (x ^ row) & 0xFF, (row * 3 + x / 5) & 0xFF);
+        for (int x = 0; x < large.width(); ++x)
+            line[x] = qRgb((x * 7 + row) & 0xFF, (x ^ row) & 0xFF, (row * 3 + x / 5) & 0xFF);
     }
-    const std::string path = WriteTestFile(QDir(dir.path()), "large.png", FilteredPng(large, false, 5));
+    const std::string path =
+        WriteTestFile(QDir(dir.path()), "large.png", FilteredPng(large, false, 5));
     RegularFile file = RegularFile::open(path);
     int y = 0, wrong = 0;
     EXPECT_TRUE(ReadPngRows(file, 4100, 4100, [&](const QRgb* row) {
@@ -323,7 +349,8 @@ TEST_F(PngStreamTest, ACutFileFailsAndLeavesTheBufferEmpty) {
     QBuffer out(&bytes);
     out.open(QIODevice::WriteOnly);
     ASSERT_TRUE(Pattern(400, 300, 3).save(&out, "png"));
-    const std::string path = WriteTestFile(QDir(dir.path()), "cut.png", bytes.left(bytes.size() / 2));
+    const std::string path =
+        WriteTestFile(QDir(dir.path()), "cut.png", bytes.left(bytes.size() / 2));
     PictureBuffer buffer, work;
     buffer.SetFileName(path);
     if (RunFormatDetection(buffer)) FitPicture(buffer, work, 200, 150, 1);

@@ -74,7 +74,8 @@ TEST_F(PresentationTest, CentredPicturesLandAtTheirOffsets) {
     struct Case {
         int w, h, x0, y0;
     };
-    for (const Case c : {Case{640, 480, 192, 144}, Case{1200, 900, -88, -66}, Case{301, 201, 361, 283}}) {
+    for (const Case c :
+         {Case{640, 480, 192, 144}, Case{1200, 900, -88, -66}, Case{301, 201, 361, 283}}) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
         const QImage picture = Pattern(c.w, c.h, 1);
         source.SetFromBitmap(picture);
@@ -134,7 +135,8 @@ TEST_F(PresentationTest, TiledPictureStartsAtTheCornerAndIsCutAtTheEdges) {
 }
 
 TEST_F(PresentationTest, FolderQueueTakesTilingAndSoundFromTheQueueDefaults) {
-    const fs::path sound = fs::temp_directory_path() / ("moravin-present-" + std::to_string(::getpid()) + ".WAV");
+    const fs::path sound =
+        fs::temp_directory_path() / ("moravin-present-" + std::to_string(::getpid()) + ".WAV");
     const char header[] = "RIFF\x24\0\0\0WAVEfmt ";
     std::ofstream(sound, std::ios::binary).write(header, sizeof header - 1);
     queue.Header.SetFolderQueue(1);
@@ -149,7 +151,8 @@ TEST_F(PresentationTest, FolderQueueTakesTilingAndSoundFromTheQueueDefaults) {
 }
 
 TEST_F(PresentationTest, SaverModePlaysTheSoundFollowsWithTheWallpaperAndRestartsTheTimer) {
-    const fs::path dir = fs::temp_directory_path() / ("moravin-present-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("moravin-present-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     startup.WallpaperBitmapPath = (dir / "moravin.bmp").string();
     std::ofstream(dir / "tune.mid") << "MThd";
@@ -217,11 +220,14 @@ TEST_F(PresentationTest, StopsBeforeTheEffectKeepTheSourcePicture) {
         {"saver not active yet", [](PresentationTest& t) { t.flags.SaverActive = false; }},
         {"password prompt open", [](PresentationTest& t) { t.flags.PasswordPromptOpen = true; }},
         {"close while messages run",
-         [](PresentationTest& t) { t.platform.fakeEventPump.script([&t] { t.flags.Closing = true; }); }},
+         [](PresentationTest& t) {
+             t.platform.fakeEventPump.script([&t] { t.flags.Closing = true; });
+         }},
         {"close while the wallpaper is set",
          [](PresentationTest& t) {
              t.settings.MakeWallpaper = true;
-             t.startup.WallpaperBitmapPath = (std::filesystem::temp_directory_path() / "moravin-stop.bmp").string();
+             t.startup.WallpaperBitmapPath =
+                 (std::filesystem::temp_directory_path() / "moravin-stop.bmp").string();
              t.platform.fakeEventPump.script([] {});  // step 7
              t.platform.fakeEventPump.script([&t] { t.flags.Closing = true; });
          }},
@@ -242,7 +248,8 @@ TEST_F(PresentationTest, StopsBeforeTheEffectKeepTheSourcePicture) {
         EXPECT_EQ(window.timerEnabled, 0);
         source.ClearImage(2);
     }
-    EXPECT_EQ(platform.fakeWallpaper.applied.size(), 1u);  // the last case got as far as the wallpaper
+    EXPECT_EQ(platform.fakeWallpaper.applied.size(),
+              1u);  // the last case got as far as the wallpaper
     std::filesystem::remove(startup.WallpaperBitmapPath);
 }
 
@@ -264,8 +271,8 @@ TEST_F(PresentationTest, CloseRequestDuringTheEffectEndsThePresentation) {
     platform.fakeEventPump.scriptAt(10, [&] { flags.Closing = true; });
     present();
     const QImage& shown = window.shown.image();
-    EXPECT_EQ(shown.pixel(5, 0), picture.pixel(5, 0));      // the first strips were drawn
-    EXPECT_EQ(shown.pixel(5, 767), old.pixel(5, 767));      // the rest never shows
+    EXPECT_EQ(shown.pixel(5, 0), picture.pixel(5, 0));  // the first strips were drawn
+    EXPECT_EQ(shown.pixel(5, 767), old.pixel(5, 767));  // the rest never shows
     EXPECT_EQ(window.closeRequests, 1);
     EXPECT_EQ(window.timerEnabled, 0);
     EXPECT_EQ(source.Contents(), 0);

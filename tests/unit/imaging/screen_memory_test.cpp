@@ -9,7 +9,9 @@
 namespace moravin {
 namespace {
 
-const uchar* memoryOf(const QImage& image) { return image.constBits(); }
+const uchar* memoryOf(const QImage& image) {
+    return image.constBits();
+}
 
 TEST(ScreenMemoryReuse, NextImageOfTheSameOrASomewhatSmallerSizeTakesTheMemoryLetGo) {
     ScreenMemoryReuse reuse;
@@ -36,7 +38,8 @@ TEST(ScreenMemoryReuse, KeepsAtMostItsCountAndDropsBlocksOfAnEarlierSmallerScree
     ScreenMemoryReuse reuse(2, std::size_t(64) << 20);
     const std::size_t block = std::size_t(32) << 20;  // 3840 x 2160 on 2 MB pages
     {
-        QImage a = ScreenImage(3840, 2160), b = ScreenImage(3840, 2160), c = ScreenImage(3840, 2160);
+        QImage a = ScreenImage(3840, 2160), b = ScreenImage(3840, 2160),
+               c = ScreenImage(3840, 2160);
     }
     EXPECT_EQ(reuse.keptBytes(), 2 * block);
 
@@ -53,7 +56,8 @@ TEST(ScreenMemoryReuse, KeepsAtMostItsCountAndDropsBlocksOfAnEarlierSmallerScree
 TEST(ScreenMemoryReuse, KeepsNoMoreThanItsBytes) {
     ScreenMemoryReuse reuse;  // 24 MB: two 1920 x 1080 images, no 3840 x 2160 one
     {
-        QImage a = ScreenImage(1920, 1080), b = ScreenImage(1920, 1080), c = ScreenImage(1920, 1080);
+        QImage a = ScreenImage(1920, 1080), b = ScreenImage(1920, 1080),
+               c = ScreenImage(1920, 1080);
     }
     EXPECT_EQ(reuse.keptBytes(), std::size_t(16) << 20);
     { const QImage large = ScreenImage(3840, 2160); }

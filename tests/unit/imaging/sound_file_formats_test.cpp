@@ -30,27 +30,31 @@ std::string riff(const std::string& form, const std::string& chunks) {
 }
 
 std::string fmt(unsigned tag, unsigned channels, unsigned rate, unsigned bits, unsigned align) {
-    return chunk("fmt ", le(tag, 2) + le(channels, 2) + le(rate, 4) + le(rate * align, 4) + le(align, 2) + le(bits, 2));
+    return chunk("fmt ", le(tag, 2) + le(channels, 2) + le(rate, 4) + le(rate * align, 4) +
+                             le(align, 2) + le(bits, 2));
 }
 
 TEST(ParseWave, SampleFormatsAndLayouts) {
     const std::string pcm16 = le(0x1234, 2) + le(0xfedc, 2);
-    auto sound = ParseWave(riff("WAVE", chunk("LIST", "odd") + fmt(1, 2, 22050, 16, 4) + chunk("data", pcm16)));
+    auto sound = ParseWave(
+        riff("WAVE", chunk("LIST", "odd") + fmt(1, 2, 22050, 16, 4) + chunk("data", pcm16)));
     ASSERT_TRUE(sound) << "a chunk of odd size before the format";
     EXPECT_EQ(sound->format.sampleRate(), 22050);
     EXPECT_EQ(sound->format.channelCount(), 2);
     EXPECT_EQ(sound->format.sampleFormat(), QAudioFormat::Int16);
     EXPECT_EQ(sound->samples, QByteArray::fromStdString(pcm16));
 
-    sound = ParseWave(riff("WAVE", fmt(1, 1, 8000, 24, 3) + chunk("data", "\x01\x02\x03\x04\x05\x06")));
+    sound =
+        ParseWave(riff("WAVE", fmt(1, 1, 8000, 24, 3) + chunk("data", "\x01\x02\x03\x04\x05\x06")));
     ASSERT_TRUE(sound);
     EXPECT_EQ(sound->format.sampleFormat(), QAudioFormat::Int32);
-    EXPECT_EQ(sound->samples, QByteArray("\0\x01\x02\x03\0\x04\x05\x06", 8)) << "24 bits widened to the top of 32";
+    EXPECT_EQ(sound->samples, QByteArray("\0\x01\x02\x03\0\x04\x05\x06", 8))
+        << "24 bits widened to the top of 32";
 
     // Extensible layout naming float samples; 8-bit samples are unsigned.
-    const std::string extensible = chunk("fmt ", le(0xFFFE, 2) + le(1, 2) + le(8000, 4) + le(32000, 4) + le(4, 2) +
-                                                     le(32, 2) + le(22, 2) + le(32, 2) + le(4, 4) + le(3, 2) +
-                                                     std::string(14, 'x'));
+    const std::string extensible =
+        chunk("fmt ", le(0xFFFE, 2) + le(1, 2) + le(8000, 4) + le(32000, 4) + le(4, 2) + le(32, 2) +
+                          le(22, 2) + le(32, 2) + le(4, 4) + le(3, 2) + std::string(14, 'x'));
     sound = ParseWave(riff("WAVE", extensible + chunk("data", std::string(8, '\0'))));
     ASSERT_TRUE(sound);
     EXPECT_EQ(sound->format.sampleFormat(), QAudioFormat::Float);
@@ -99,7 +103,8 @@ TEST(StandardMidiData, PlainAndRiffMidi) {
     EXPECT_EQ(StandardMidiData(riff("RMID", info + chunk("data", smf, 0xfffffff0u), size)), "")
         << "a chunk larger than its file";
     EXPECT_EQ(StandardMidiData(riff("RMID", info + chunk("data", "RIFFnotmidi...", 14), size)), "");
-    EXPECT_EQ(StandardMidiData(riff("RMID", body, 8)), "") << "the RIFF size ends before the data chunk";
+    EXPECT_EQ(StandardMidiData(riff("RMID", body, 8)), "")
+        << "the RIFF size ends before the data chunk";
     EXPECT_EQ(StandardMidiData("MThd"), "");
 }
 

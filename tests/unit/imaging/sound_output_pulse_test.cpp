@@ -67,8 +67,8 @@ public:
         const pa_sample_spec format{PA_SAMPLE_S16LE, 44100, 1};
         const pa_buffer_attr attributes{~0u, ~0u, ~0u, ~0u, kPiece * 2};
         int error = 0;
-        stream_ = pa_simple_new(nullptr, "moravin test", PA_STREAM_RECORD, monitor.c_str(), "monitor", &format,
-                                nullptr, &attributes, &error);
+        stream_ = pa_simple_new(nullptr, "moravin test", PA_STREAM_RECORD, monitor.c_str(),
+                                "monitor", &format, nullptr, &attributes, &error);
         if (!stream_) return;
         reader_ = std::thread([this] {
             std::int16_t piece[kPiece];
@@ -120,12 +120,14 @@ class SoundOutputPulseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("PULSE_SERVER"))
-            GTEST_SKIP() << "PULSE_SERVER is not set: no PulseAudio daemon with a null sink to record "
-                            "(scripts/test starts one)";
+            GTEST_SKIP()
+                << "PULSE_SERVER is not set: no PulseAudio daemon with a null sink to record "
+                   "(scripts/test starts one)";
         application();
     }
 
-    // Records the monitor while PlaySoundFile plays path; the loop runs until `until` or the time is up.
+    // Records the monitor while PlaySoundFile plays path; the loop runs until `until` or the time
+    // is up.
     std::vector<std::int16_t> recordWhilePlaying(const std::string& path, int milliseconds,
                                                  const std::function<bool()>& until = {}) {
         MonitorRecording recording;
@@ -143,7 +145,8 @@ protected:
 
 TEST_F(SoundOutputPulseTest, WaveSamplesArriveOnTheSink) {
     const auto samples = recordWhilePlaying(kSounds + "tone.wav", 1500);
-    EXPECT_GT(peak(samples), 3000) << "a half-scale 440 Hz tone was played; samples: " << samples.size();
+    EXPECT_GT(peak(samples), 3000)
+        << "a half-scale 440 Hz tone was played; samples: " << samples.size();
     EXPECT_GE(audibleSeconds(samples, 1000), 0.57) << "all of its 0.6 seconds arrived, the end too";
 }
 
@@ -152,14 +155,16 @@ TEST_F(SoundOutputPulseTest, MidiSamplesArriveAndTheEndIsNoticed) {
     platform.sound.setNoticeHandler([&](const std::string& alias, WindowHandle window) {
         notices.emplace_back(alias, window);
     });
-    const auto samples = recordWhilePlaying(kSounds + "tone.mid", 8000, [&] { return !notices.empty(); });
+    const auto samples =
+        recordWhilePlaying(kSounds + "tone.mid", 8000, [&] { return !notices.empty(); });
     EXPECT_GT(peak(samples), 1000) << "two piano notes were played; samples: " << samples.size();
     EXPECT_GT(audibleSeconds(samples, 100), 0.9) << "they are held for a second, then fade";
     EXPECT_EQ(notices, (std::vector<std::pair<std::string, WindowHandle>>{{kMidiAlias, 0x77}}));
 
     // The next file, a RIFF MIDI one, closes the first device and plays on the kept instrument.
     notices.clear();
-    const auto again = recordWhilePlaying(kSounds + "tone.rmi", 8000, [&] { return !notices.empty(); });
+    const auto again =
+        recordWhilePlaying(kSounds + "tone.rmi", 8000, [&] { return !notices.empty(); });
     EXPECT_GT(audibleSeconds(again, 100), 0.9);
     EXPECT_EQ(notices.size(), 1u);
 }
@@ -167,7 +172,8 @@ TEST_F(SoundOutputPulseTest, MidiSamplesArriveAndTheEndIsNoticed) {
 TEST_F(SoundOutputPulseTest, Mp3PlaysNothing) {
     // A WAV file under another ending: the ending decides, so nothing may be heard.
     const std::string path = testing::TempDir() + "moravin-tone.mp3";
-    std::filesystem::copy_file(kSounds + "tone.wav", path, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(kSounds + "tone.wav", path,
+                               std::filesystem::copy_options::overwrite_existing);
     // An idle null sink may deliver no samples at all: only what arrives is looked at.
     const auto samples = recordWhilePlaying(path, 1000);
     EXPECT_LT(peak(samples), 50);
@@ -222,8 +228,10 @@ TEST(LinuxSoundOutput, FifosDevicesAndFoldersAsSoundsOrBankPlayNothingAtOnce) {
     char pattern[] = "/tmp/moravin-sound-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const std::string dir = pattern;
-    const std::string wavFifo = dir + "/pipe.wav", midFifo = dir + "/pipe.mid", bankFifo = dir + "/pipe.sf2";
-    for (const std::string& fifo : {wavFifo, midFifo, bankFifo}) ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string wavFifo = dir + "/pipe.wav", midFifo = dir + "/pipe.mid",
+                      bankFifo = dir + "/pipe.sf2";
+    for (const std::string& fifo : {wavFifo, midFifo, bankFifo})
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::filesystem::create_directory(dir + "/folder.wav");
     FifoRescuer rescuer({wavFifo, midFifo, bankFifo});
 
@@ -240,15 +248,18 @@ TEST(LinuxSoundOutput, FifosDevicesAndFoldersAsSoundsOrBankPlayNothingAtOnce) {
         {"a FIFO as a MIDI sound", "", true, midFifo, SoundResult::FileNotFound},
         {"a device as a WAV sound", "", false, "/dev/zero", SoundResult::FileNotFound},
         {"a folder as a WAV sound", "", false, dir + "/folder.wav", SoundResult::FileNotFound},
-        {"a FIFO as the bank", bankFifo, true, kSounds + "tone.mid", SoundResult::DeviceUnavailable},
-        {"a device as the bank", "/dev/zero", true, kSounds + "tone.mid", SoundResult::DeviceUnavailable},
+        {"a FIFO as the bank", bankFifo, true, kSounds + "tone.mid",
+         SoundResult::DeviceUnavailable},
+        {"a device as the bank", "/dev/zero", true, kSounds + "tone.mid",
+         SoundResult::DeviceUnavailable},
         {"a folder as the bank", dir, true, kSounds + "tone.mid", SoundResult::DeviceUnavailable},
     };
     for (const auto& c : cases) {
         bank = c.bank;
         QElapsedTimer clock;
         clock.start();
-        const SoundResult result = c.midi ? output.openSequencer("a", c.path) : output.playWaveform(c.path);
+        const SoundResult result =
+            c.midi ? output.openSequencer("a", c.path) : output.playWaveform(c.path);
         EXPECT_EQ(result, c.expected) << c.what;
         EXPECT_LT(clock.elapsed(), 100) << c.what << " blocked";
         output.closeSequencer("a");

@@ -46,10 +46,14 @@ TEST(SoundKindOfPath, ByEndingIgnoringCase) {
         const char* path;
         SoundFileKind kind;
     } cases[] = {
-        {"/s/bell.wav", SoundFileKind::Waveform}, {"/s/BELL.WAV", SoundFileKind::Waveform},
-        {"/s/song.mid", SoundFileKind::Midi},     {"/s/Song.MIDI", SoundFileKind::Midi},
-        {"/s/song.rmi", SoundFileKind::Midi},     {"/s/song.mp3", SoundFileKind::None},
-        {"/s/song.midx", SoundFileKind::None},    {"av", SoundFileKind::None},
+        {"/s/bell.wav", SoundFileKind::Waveform},
+        {"/s/BELL.WAV", SoundFileKind::Waveform},
+        {"/s/song.mid", SoundFileKind::Midi},
+        {"/s/Song.MIDI", SoundFileKind::Midi},
+        {"/s/song.rmi", SoundFileKind::Midi},
+        {"/s/song.mp3", SoundFileKind::None},
+        {"/s/song.midx", SoundFileKind::None},
+        {"av", SoundFileKind::None},
         {"", SoundFileKind::None},
     };
     for (const auto& c : cases) EXPECT_EQ(SoundKindOfPath(c.path), c.kind) << c.path;
@@ -58,7 +62,8 @@ TEST(SoundKindOfPath, ByEndingIgnoringCase) {
 TEST_F(SoundPlayerTest, WaveInCapitalsPlaysAsWaveform) {
     const std::string path = copyAs("tone.wav", "CHIME.WAV");
     PlaySoundFile(platform, path, 0x42);
-    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::CloseSequencer, Kind::StopWaveform, Kind::PlayWaveform}));
+    EXPECT_EQ(kinds(),
+              (std::vector<Kind>{Kind::CloseSequencer, Kind::StopWaveform, Kind::PlayWaveform}));
     EXPECT_EQ(platform.fakeSound.log.front().alias, kMidiAlias);
     EXPECT_EQ(platform.fakeSound.waveformPlaying, path);
     EXPECT_TRUE(platform.fakeSound.devices.empty());
@@ -82,7 +87,8 @@ TEST_F(SoundPlayerTest, MidiOpensCanyonAndPlaysWithNoticeToTheWindow) {
 TEST_F(SoundPlayerTest, NextCallEndsTheSoundBeforeAndMp3PlaysNothing) {
     PlaySoundFile(platform, copyAs("tone.mid", "a.mid"), 1);
     PlaySoundFile(platform, copyAs("tone.wav", "b.wav"), 1);
-    EXPECT_TRUE(platform.fakeSound.devices.empty()) << "the MIDI file stays open only until the next call";
+    EXPECT_TRUE(platform.fakeSound.devices.empty())
+        << "the MIDI file stays open only until the next call";
     EXPECT_FALSE(platform.fakeSound.waveformPlaying.empty());
 
     const std::size_t before = platform.fakeSound.log.size();
@@ -95,7 +101,8 @@ TEST_F(SoundPlayerTest, NextCallEndsTheSoundBeforeAndMp3PlaysNothing) {
 TEST_F(SoundPlayerTest, EmptyPathOnlyStopsAfterLettingMessagesRun) {
     PlaySoundFile(platform, copyAs("tone.mid", "a.mid"), 1);
     bool stoppedBeforeMessages = false;
-    platform.fakeEventPump.script([&] { stoppedBeforeMessages = platform.fakeSound.devices.empty(); });
+    platform.fakeEventPump.script(
+        [&] { stoppedBeforeMessages = platform.fakeSound.devices.empty(); });
     const int calls = platform.fakeEventPump.processCalls;
     PlaySoundFile(platform, "", 1);
     EXPECT_TRUE(stoppedBeforeMessages);
@@ -126,13 +133,16 @@ TEST_F(SoundPlayerTest, FileNameWithQuotesAndCommandWordsReachesTheSequencerWhol
 TEST(MciCommands, SequencerOnlyAndAliasesKeepTheirDevice) {
     FakeSoundOutput output;
     const std::string midi = kSounds + "tone.mid";
-    EXPECT_EQ(SendMciCommand(output, MciOpen("waveaudio", midi, "a")), SoundResult::DeviceUnavailable);
+    EXPECT_EQ(SendMciCommand(output, MciOpen("waveaudio", midi, "a")),
+              SoundResult::DeviceUnavailable);
     EXPECT_EQ(SendMciCommand(output, MciOpen("Sequencer", midi, "a")), SoundResult::Ok);
     EXPECT_EQ(SendMciCommand(output, MciOpen("sequencer", midi, "a")), SoundResult::DuplicateAlias);
     EXPECT_EQ(SendMciCommand(output, MciPlay("b", false, 0)), SoundResult::UnknownAlias);
 
     std::vector<std::pair<std::string, WindowHandle>> notices;
-    output.setNoticeHandler([&](const std::string& alias, WindowHandle window) { notices.emplace_back(alias, window); });
+    output.setNoticeHandler([&](const std::string& alias, WindowHandle window) {
+        notices.emplace_back(alias, window);
+    });
     EXPECT_EQ(SendMciCommand(output, MciPlay("a", true, 7)), SoundResult::Ok);
     output.finishSequencer("a");
     EXPECT_EQ(notices, (std::vector<std::pair<std::string, WindowHandle>>{{"a", 7}}));

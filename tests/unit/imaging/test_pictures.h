@@ -22,7 +22,8 @@ inline QImage Pattern(int w, int h, unsigned seed) {
 }
 
 // Writes bytes to a file called name in dir; returns its path.
-inline std::string WriteTestFile(const QDir& dir, const std::string& name, const QByteArray& bytes) {
+inline std::string WriteTestFile(const QDir& dir, const std::string& name,
+                                 const QByteArray& bytes) {
     const QString path = dir.filePath(QString::fromStdString(name));
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));

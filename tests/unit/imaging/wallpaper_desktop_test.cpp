@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 QImage markedPicture(int width, int height) {
     QImage picture(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) picture.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256) * 64 + 32));
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256) * 64 + 32));
     return picture;
 }
 
@@ -39,12 +40,13 @@ public:
     xcb_screen_t* screen() { return xcb_setup_roots_iterator(xcb_get_setup(c_)).data; }
 
     xcb_pixmap_t rootProperty(const char* name) {
-        auto* atom = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 1, std::strlen(name), name), nullptr);
+        auto* atom =
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 1, std::strlen(name), name), nullptr);
         const xcb_atom_t a = atom ? atom->atom : 0;
         std::free(atom);
         if (!a) return 0;
-        auto* reply = xcb_get_property_reply(c_, xcb_get_property(c_, 0, screen()->root, a, XCB_ATOM_PIXMAP, 0, 1),
-                                             nullptr);
+        auto* reply = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, screen()->root, a, XCB_ATOM_PIXMAP, 0, 1), nullptr);
         xcb_pixmap_t id = 0;
         if (reply && xcb_get_property_value_length(reply) == 4)
             id = *static_cast<xcb_pixmap_t*>(xcb_get_property_value(reply));
@@ -76,7 +78,8 @@ public:
         bool viewable = false;
         const xcb_window_t* children = xcb_query_tree_children(tree);
         for (int i = 0; i < xcb_query_tree_children_length(tree) && !viewable; ++i) {
-            auto* attributes = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, children[i]), nullptr);
+            auto* attributes = xcb_get_window_attributes_reply(
+                c_, xcb_get_window_attributes(c_, children[i]), nullptr);
             viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
             std::free(attributes);
         }
@@ -89,7 +92,8 @@ public:
         xcb_change_window_attributes(c_, screen()->root, XCB_CW_BACK_PIXEL, &black);
         xcb_clear_area(c_, 0, screen()->root, 0, 0, 0, 0);
         for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
-            auto* atom = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 1, std::strlen(name), name), nullptr);
+            auto* atom =
+                xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 1, std::strlen(name), name), nullptr);
             if (atom && atom->atom) xcb_delete_property(c_, screen()->root, atom->atom);
             std::free(atom);
         }
@@ -104,9 +108,11 @@ private:
 class RootBackgroundTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set: no X server (scripts/test starts Xvfb)";
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "DISPLAY is not set: no X server (scripts/test starts Xvfb)";
         if (!view.ok()) GTEST_SKIP() << "the X server on DISPLAY cannot be reached";
-        if (view.screen()->root_depth != 24) GTEST_SKIP() << "these pixel checks expect a depth-24 screen";
+        if (view.screen()->root_depth != 24)
+            GTEST_SKIP() << "these pixel checks expect a depth-24 screen";
         width = view.screen()->width_in_pixels;
         height = view.screen()->height_in_pixels;
     }
@@ -128,8 +134,10 @@ TEST_F(RootBackgroundTest, TiledFromTheCornerAndPublished) {
     const QImage background = view.pixels(pixmap, width, height);
     ASSERT_FALSE(background.isNull());
     EXPECT_EQ(background, ComposeRootBackground(picture, width, height, true));
-    for (const QPoint p : {QPoint(0, 0), QPoint(299, 199), QPoint(300, 0), QPoint(width - 1, height - 1)})
-        EXPECT_EQ(background.pixel(p), picture.pixel(p.x() % 300, p.y() % 200)) << p.x() << "," << p.y();
+    for (const QPoint p :
+         {QPoint(0, 0), QPoint(299, 199), QPoint(300, 0), QPoint(width - 1, height - 1)})
+        EXPECT_EQ(background.pixel(p), picture.pixel(p.x() % 300, p.y() % 200))
+            << p.x() << "," << p.y();
     // Where no window covers it (other tests share this display), the root shows the background.
     if (!view.rootHasViewableChildren()) {
         EXPECT_EQ(view.pixels(view.screen()->root, width, height), background);
@@ -144,7 +152,8 @@ TEST_F(RootBackgroundTest, CentredOnBlackAndTheEarlierPixmapFreed) {
     ASSERT_TRUE(SetRootBackground(picture, false));
     const xcb_pixmap_t pixmap = view.rootProperty("_XROOTPMAP_ID");
     ASSERT_NE(pixmap, earlier);
-    EXPECT_FALSE(view.drawableExists(earlier)) << "each change would otherwise keep a screen-sized pixmap";
+    EXPECT_FALSE(view.drawableExists(earlier))
+        << "each change would otherwise keep a screen-sized pixmap";
 
     const QImage background = view.pixels(pixmap, width, height);
     const int top = (height - 100) / 2;
@@ -177,9 +186,10 @@ protected:
     // A stand-in gsettings that logs one argument per line and a line "--" after each call.
     std::string recorder(int exitCode) {
         const fs::path script = dir / "gsettings";
-        std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$0.log\"\n"
-                                 "echo -- >> \"$0.log\"\nexit "
-                              << exitCode << "\n";
+        std::ofstream(script)
+            << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$0.log\"\n"
+               "echo -- >> \"$0.log\"\nexit "
+            << exitCode << "\n";
         fs::permissions(script, fs::perms::owner_all);
         log = dir / "gsettings.log";
         return script.string();
@@ -199,18 +209,19 @@ TEST_F(GsettingsTest, GnomeGetsTheUriAsOneQuotedArgument) {
     DesktopWallpaper wallpaper(DesktopKind::Gnome, recorder(0), ":no-display");
     ASSERT_TRUE(wallpaper.applyWallpaper(bitmap, true));
     const std::string uri = "'file://" + dir.string() + "/it\\'s%20a%20%5C%20%22bitmap%22.bmp'";
-    EXPECT_EQ(loggedLines(), (std::vector<std::string>{
-                                 "set", "org.gnome.desktop.background", "picture-options", "'wallpaper'", "--",
-                                 "set", "org.gnome.desktop.background", "picture-uri", uri, "--",
-                                 "set", "org.gnome.desktop.background", "picture-uri-dark", uri, "--"}));
+    EXPECT_EQ(loggedLines(),
+              (std::vector<std::string>{
+                  "set", "org.gnome.desktop.background", "picture-options", "'wallpaper'", "--",
+                  "set", "org.gnome.desktop.background", "picture-uri", uri, "--", "set",
+                  "org.gnome.desktop.background", "picture-uri-dark", uri, "--"}));
 }
 
 TEST_F(GsettingsTest, MateGetsTheEscapedPathAndCentredOption) {
     DesktopWallpaper wallpaper(DesktopKind::Mate, recorder(0), ":no-display");
     ASSERT_TRUE(wallpaper.applyWallpaper(bitmap, false));
     EXPECT_EQ(loggedLines(), (std::vector<std::string>{
-                                 "set", "org.mate.background", "picture-options", "'centered'", "--",
-                                 "set", "org.mate.background", "picture-filename",
+                                 "set", "org.mate.background", "picture-options", "'centered'",
+                                 "--", "set", "org.mate.background", "picture-filename",
                                  "'" + dir.string() + "/it\\'s a \\\\ \"bitmap\".bmp'", "--"}));
 }
 

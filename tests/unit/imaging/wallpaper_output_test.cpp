@@ -30,7 +30,8 @@ protected:
         startup.WallpaperBitmapPath = (dir / "moravin.bmp").string();
         QImage picture(40, 30, QImage::Format_RGB32);
         picture.fill(QColor(200, 30, 60));
-        for (int x = 0; x < 40; ++x) picture.setPixel(x, 0, qRgb(0, 0, 255));  // the top row tells up from down
+        for (int x = 0; x < 40; ++x)
+            picture.setPixel(x, 0, qRgb(0, 0, 255));  // the top row tells up from down
         expected = picture;
         buffer.SetFromBitmap(picture);
     }
@@ -123,7 +124,8 @@ TEST_F(WallpaperOutputTest, NothingPlantedAtTheNameIsWrittenThrough) {
         std::function<void()> plant;
         bool taken;
     } cases[] = {
-        {"a symlink in a shared folder", fs::perms(01777), [&] { fs::create_symlink(victim, bitmap); }, false},
+        {"a symlink in a shared folder", fs::perms(01777),
+         [&] { fs::create_symlink(victim, bitmap); }, false},
         {"another user's file in a shared folder", fs::perms(01777),
          [&] {
              std::ofstream(bitmap) << "theirs";
@@ -132,7 +134,8 @@ TEST_F(WallpaperOutputTest, NothingPlantedAtTheNameIsWrittenThrough) {
              }
          },
          !root},
-        {"a FIFO in a shared folder", fs::perms(01777), [&] { ASSERT_EQ(::mkfifo(bitmap.c_str(), 0600), 0); }, false},
+        {"a FIFO in a shared folder", fs::perms(01777),
+         [&] { ASSERT_EQ(::mkfifo(bitmap.c_str(), 0600), 0); }, false},
         {"the user's own earlier bitmap in a shared folder", fs::perms(01777),
          [&] { std::ofstream(bitmap) << "mine"; }, true},
         {"a symlink in a private folder is replaced, not followed", fs::perms(0700),
@@ -155,12 +158,15 @@ TEST_F(WallpaperOutputTest, NothingPlantedAtTheNameIsWrittenThrough) {
         EXPECT_EQ(platform.fakeWallpaper.applied.size(), c.taken ? 1u : 0u);
         if (c.taken) {
             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(bitmap)));
-            EXPECT_EQ(QImage(QString::fromStdString(bitmap.string())).convertToFormat(QImage::Format_RGB32), expected);
+            EXPECT_EQ(QImage(QString::fromStdString(bitmap.string()))
+                          .convertToFormat(QImage::Format_RGB32),
+                      expected);
         } else if (!before.empty()) {
             EXPECT_EQ(contents(bitmap), before);
         }
         // Nothing is left behind beside the bitmap.
-        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "shared"), fs::directory_iterator()), 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "shared"), fs::directory_iterator()),
+                  1);
         EXPECT_EQ(buffer.Contents(), 0);
         EXPECT_FALSE(flags.TransitionRunning);
         fs::remove_all(dir / "shared");

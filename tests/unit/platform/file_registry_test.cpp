@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <pwd.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,8 +35,9 @@ constexpr const char* kKey = "Software\\VB and VBA Program Settings\\Tavrin\\Mor
 class FileRegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("moravin-hive-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() /
+               ("moravin-hive-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -45,7 +46,8 @@ protected:
     std::string user() const { return (dir_ / "user.reg").string(); }
     std::string machine() const { return (dir_ / "machine.reg").string(); }
     FileRegistry make() {
-        return FileRegistry(user(), machine(), [this](const std::string& m) { reports_.push_back(m); });
+        return FileRegistry(user(), machine(),
+                            [this](const std::string& m) { reports_.push_back(m); });
     }
     static std::string slurp(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -84,23 +86,33 @@ TEST_F(FileRegistryTest, WritesAreSeenByTheNextReadAndByAnotherInstance) {
 TEST_F(FileRegistryTest, ValuesOfOtherTypesSurviveAWrite) {
     spit(user(),
          "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"
-         "\"UserPreferencesMask\"=hex:9e,1e,07,80,12,00,00,00\n\"ScreenSaveUsePassword\"=dword:00000001\n");
+         "\"UserPreferencesMask\"=hex:9e,1e,07,80,12,00,00,00\n\"ScreenSaveUsePassword\"=dword:"
+         "00000001\n");
     FileRegistry r = make();
-    r.writeValue(RegistryRoot::CurrentUser, "Control Panel\\Desktop", "tilewallpaper", RegValue::string("1"));
+    r.writeValue(RegistryRoot::CurrentUser, "Control Panel\\Desktop", "tilewallpaper",
+                 RegValue::string("1"));
     const std::string text = slurp(user());
-    EXPECT_NE(text.find("\"UserPreferencesMask\"=hex:9e,1e,07,80,12,00,00,00\n"), std::string::npos) << text;
-    EXPECT_EQ(r.readValue(RegistryRoot::CurrentUser, "Control Panel\\Desktop", "ScreenSaveUsePassword")->dword, 1u);
-    EXPECT_EQ(r.readValue(RegistryRoot::CurrentUser, "Control Panel\\Desktop", "TileWallpaper")->text, "1");
+    EXPECT_NE(text.find("\"UserPreferencesMask\"=hex:9e,1e,07,80,12,00,00,00\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(
+        r.readValue(RegistryRoot::CurrentUser, "Control Panel\\Desktop", "ScreenSaveUsePassword")
+            ->dword,
+        1u);
+    EXPECT_EQ(
+        r.readValue(RegistryRoot::CurrentUser, "Control Panel\\Desktop", "TileWallpaper")->text,
+        "1");
 }
 
 TEST_F(FileRegistryTest, DamagedHiveIsReportedOnceReadAsEmptyAndNeverOverwritten) {
-    const std::string damaged = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"SCTime\"=\"20\n";
+    const std::string damaged =
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"SCTime\"=\"20\n";
     spit(user(), damaged);
     FileRegistry r = make();
     EXPECT_FALSE(r.readValue(RegistryRoot::CurrentUser, "A", "SCTime"));
     EXPECT_FALSE(r.keyExists(RegistryRoot::CurrentUser, "A"));
     EXPECT_FALSE(r.createKey(RegistryRoot::CurrentUser, "B"));
-    EXPECT_THROW(r.writeValue(RegistryRoot::CurrentUser, "A", "SCTime", RegValue::string("5")), RegistryWriteError);
+    EXPECT_THROW(r.writeValue(RegistryRoot::CurrentUser, "A", "SCTime", RegValue::string("5")),
+                 RegistryWriteError);
     try {
         r.writeValue(RegistryRoot::CurrentUser, "A", "GreenTime", RegValue::string("5"));
     } catch (const RegistryWriteError& e) {
@@ -141,7 +153,8 @@ TEST_F(FileRegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
         if (children[w] == 0) {
             FileRegistry r(user(), machine(), {});
             for (int i = 0; i < kPerWriter; ++i)
-                r.writeValue(RegistryRoot::CurrentUser, kKey, "W" + std::to_string(w) + "_" + std::to_string(i),
+                r.writeValue(RegistryRoot::CurrentUser, kKey,
+                             "W" + std::to_string(w) + "_" + std::to_string(i),
                              RegValue::string(std::to_string(i)));
             ::_exit(0);
         }
@@ -155,7 +168,8 @@ TEST_F(FileRegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
     int found = 0;
     for (int w = 0; w < 2; ++w)
         for (int i = 0; i < kPerWriter; ++i) {
-            auto v = r.readValue(RegistryRoot::CurrentUser, kKey, "w" + std::to_string(w) + "_" + std::to_string(i));
+            auto v = r.readValue(RegistryRoot::CurrentUser, kKey,
+                                 "w" + std::to_string(w) + "_" + std::to_string(i));
             if (v && v->text == std::to_string(i)) ++found;
         }
     EXPECT_EQ(found, 2 * kPerWriter);
@@ -166,7 +180,8 @@ TEST_F(FileRegistryTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewValue) {
     {
         FileRegistry r = make();
         for (int i = 0; i < 200; ++i)  // a hive of some size, so a write takes a while
-            r.writeValue(RegistryRoot::CurrentUser, kKey, "Filler" + std::to_string(i), RegValue::string(std::string(64, 'f')));
+            r.writeValue(RegistryRoot::CurrentUser, kKey, "Filler" + std::to_string(i),
+                         RegValue::string(std::string(64, 'f')));
         r.writeValue(RegistryRoot::CurrentUser, kKey, "Value", RegValue::string("old"));
     }
     std::mt19937 random(12345);
@@ -176,17 +191,21 @@ TEST_F(FileRegistryTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewValue) {
         if (child == 0) {
             FileRegistry r(user(), machine(), {});
             for (int i = 0;; ++i)
-                r.writeValue(RegistryRoot::CurrentUser, kKey, "Value", RegValue::string(i % 2 ? "old" : "new"));
+                r.writeValue(RegistryRoot::CurrentUser, kKey, "Value",
+                             RegValue::string(i % 2 ? "old" : "new"));
         }
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
         auto parsed = parseHive(slurp(user()));
         ASSERT_TRUE(std::holds_alternative<Hive>(parsed)) << "round " << round;
-        const HiveValue* v = std::get<Hive>(parsed).findValue(std::string("HKEY_CURRENT_USER\\") + kKey, "Value");
+        const HiveValue* v =
+            std::get<Hive>(parsed).findValue(std::string("HKEY_CURRENT_USER\\") + kKey, "Value");
         ASSERT_NE(v, nullptr);
         EXPECT_TRUE(v->value.text == "old" || v->value.text == "new") << v->value.text;
-        EXPECT_NE(std::get<Hive>(parsed).findValue(std::string("HKEY_CURRENT_USER\\") + kKey, "Filler199"), nullptr);
+        EXPECT_NE(std::get<Hive>(parsed).findValue(std::string("HKEY_CURRENT_USER\\") + kKey,
+                                                   "Filler199"),
+                  nullptr);
     }
 }
 
@@ -198,13 +217,17 @@ public:
             const char* old = std::getenv(name);
             saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
         }
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
     }
     ~ScopedEnvironment() {
         for (const auto& [name, value] : saved_) {
-            if (value) ::setenv(name.c_str(), value->c_str(), 1);
-            else ::unsetenv(name.c_str());
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
         }
     }
 
@@ -235,7 +258,8 @@ TEST_F(FileRegistryTest, HivePathsFromTheEnvironmentTheInstallationAndThePasswor
     for (const char* home : {static_cast<const char*>(nullptr), "", "relative"}) {
         env.set("XDG_CONFIG_HOME", home);
         env.set("HOME", home);
-        EXPECT_EQ(defaultHivePaths("/opt/moravin/bin").user, std::string(pw->pw_dir) + "/.config/moravin/user.reg");
+        EXPECT_EQ(defaultHivePaths("/opt/moravin/bin").user,
+                  std::string(pw->pw_dir) + "/.config/moravin/user.reg");
     }
     env.set("HOME", "/home/other");
     EXPECT_EQ(defaultHivePaths("/opt/moravin/bin").user, "/home/other/.config/moravin/user.reg");
@@ -253,12 +277,17 @@ TEST_F(FileRegistryTest, AHiveThatIsNoReadableRegularFileIsReportedOnceAndNeverW
     const Case cases[] = {
         {"named pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
          "is not a regular file (it is a named pipe)"},
-        {"folder", [](const std::string& p) { fs::create_directory(p); }, "is not a regular file (it is a folder)"},
+        {"folder", [](const std::string& p) { fs::create_directory(p); },
+         "is not a regular file (it is a folder)"},
         {"device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); },
          "is not a regular file (it is a device)"},
         {"symlink loop", [](const std::string& p) { fs::create_symlink(p, p); },
          "cannot be read (Too many levels of symbolic links)"},
-        {"oversized", [](const std::string& p) { spit(p, "x"); fs::resize_file(p, (16u << 20) + 1); },
+        {"oversized",
+         [](const std::string& p) {
+             spit(p, "x");
+             fs::resize_file(p, (16u << 20) + 1);
+         },
          "is larger than 16 MB"},
     };
     // A read that waits on the pipe or streams the device ends the test here.
@@ -269,46 +298,54 @@ TEST_F(FileRegistryTest, AHiveThatIsNoReadableRegularFileIsReportedOnceAndNeverW
         reports_.clear();
         c.make(user());
         FileRegistry r = make();
-        for (int i = 0; i < 3; ++i) EXPECT_FALSE(r.readValue(RegistryRoot::CurrentUser, kKey, "SCTime"));
-        EXPECT_THROW(r.writeValue(RegistryRoot::CurrentUser, kKey, "SCTime", RegValue::string("5")), RegistryWriteError);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FALSE(r.readValue(RegistryRoot::CurrentUser, kKey, "SCTime"));
+        EXPECT_THROW(r.writeValue(RegistryRoot::CurrentUser, kKey, "SCTime", RegValue::string("5")),
+                     RegistryWriteError);
         EXPECT_FALSE(r.createKey(RegistryRoot::CurrentUser, "Other"));
         ASSERT_EQ(reports_.size(), 1u);
-        EXPECT_EQ(reports_[0], "The settings file \"" + user() + "\" " + c.problem +
-                                   ". Moravin uses its default settings and leaves the file unchanged until it "
-                                   "is repaired or removed.");
+        EXPECT_EQ(reports_[0],
+                  "The settings file \"" + user() + "\" " + c.problem +
+                      ". Moravin uses its default settings and leaves the file unchanged until it "
+                      "is repaired or removed.");
         // Left as it was: still no regular file, or the same large one.
-        EXPECT_TRUE(!fs::is_regular_file(fs::symlink_status(user())) || fs::file_size(user()) == (16u << 20) + 1);
+        EXPECT_TRUE(!fs::is_regular_file(fs::symlink_status(user())) ||
+                    fs::file_size(user()) == (16u << 20) + 1);
     }
     ::alarm(0);
 }
 
 TEST_F(FileRegistryTest, AReadOnlyHiveIsReadButNotReplaced) {
-    const std::string text = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\" + std::string(kKey) +
-                             "]\n\"SCTime\"=\"30\"\n";
+    const std::string text = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\" +
+                             std::string(kKey) + "]\n\"SCTime\"=\"30\"\n";
     spit(user(), text);
     ::chmod(user().c_str(), 0444);
     FileRegistry r = make();
     EXPECT_EQ(r.readValue(RegistryRoot::CurrentUser, kKey, "SCTime")->text, "30");
     for (int i = 0; i < 2; ++i)
-        EXPECT_THROW(r.writeValue(RegistryRoot::CurrentUser, kKey, "SCTime", RegValue::string("5")), RegistryWriteError);
+        EXPECT_THROW(r.writeValue(RegistryRoot::CurrentUser, kKey, "SCTime", RegValue::string("5")),
+                     RegistryWriteError);
     EXPECT_TRUE(r.createKey(RegistryRoot::CurrentUser, kKey));  // there already: nothing to write
     EXPECT_EQ(slurp(user()), text);
     ASSERT_EQ(reports_.size(), 1u);
-    EXPECT_EQ(reports_[0], "The settings file \"" + user() +
-                               "\" is read-only. Moravin leaves it unchanged, so changed settings are not saved.");
+    EXPECT_EQ(
+        reports_[0],
+        "The settings file \"" + user() +
+            "\" is read-only. Moravin leaves it unchanged, so changed settings are not saved.");
 }
 
 TEST_F(FileRegistryTest, UnchangedHiveIsReadCheaplyAndAChangeInTheSameSecondIsSeen) {
     std::string text = "Windows Registry Editor Version 5.00\n\n";
     for (int i = 0; text.size() < (1u << 20); ++i)
-        text += "[HKEY_CURRENT_USER\\Software\\Vendor" + std::to_string(i % 50) + "\\Product" + std::to_string(i) +
-                "]\n\"Name\"=\"Product " + std::to_string(i) + "\"\n";
+        text += "[HKEY_CURRENT_USER\\Software\\Vendor" + std::to_string(i % 50) + "\\Product" +
+                std::to_string(i) + "]\n\"Name\"=\"Product " + std::to_string(i) + "\"\n";
     text += "[HKEY_CURRENT_USER\\" + std::string(kKey) + "]\n\"SCTime\"=\"30\"\n";
     spit(user(), text);
     FileRegistry r = make();
     // The reads of a start: each is checked against the file, none parses it again.
     const auto started = std::chrono::steady_clock::now();
-    for (int i = 0; i < 300; ++i) ASSERT_EQ(r.readValue(RegistryRoot::CurrentUser, kKey, "SCTime")->text, "30");
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(r.readValue(RegistryRoot::CurrentUser, kKey, "SCTime")->text, "30");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
 
     // Rewritten in place to the same size with its old modification time: still seen.
@@ -338,20 +375,25 @@ TEST_F(FileRegistryTest, SymlinksPlantedBesideTheHiveAreNotFollowed) {
     const std::string planted = (dir_ / "planted").string();
     fs::remove(user() + ".lock");
     fs::create_symlink(planted, user() + ".lock");
-    EXPECT_THROW(r.writeValue(RegistryRoot::CurrentUser, kKey, "SCTime", RegValue::string("40")), RegistryWriteError);
+    EXPECT_THROW(r.writeValue(RegistryRoot::CurrentUser, kKey, "SCTime", RegValue::string("40")),
+                 RegistryWriteError);
     EXPECT_FALSE(fs::exists(planted));
     EXPECT_EQ(r.readValue(RegistryRoot::CurrentUser, kKey, "SCTime")->text, "30");
     ASSERT_EQ(reports_.size(), 1u);
-    EXPECT_NE(reports_[0].find(user() + ".lock\" of the settings is a symbolic link"), std::string::npos) << reports_[0];
+    EXPECT_NE(reports_[0].find(user() + ".lock\" of the settings is a symbolic link"),
+              std::string::npos)
+        << reports_[0];
     // The temporary files are gone, whatever their names were.
     for (const auto& entry : fs::directory_iterator(dir_))
         EXPECT_TRUE(entry.path().filename().string().find("user.reg.") != 0 ||
-                    entry.path().filename() == "user.reg.tmp" || entry.path().filename() == "user.reg.lock")
+                    entry.path().filename() == "user.reg.tmp" ||
+                    entry.path().filename() == "user.reg.lock")
             << entry.path();
 }
 
 TEST_F(FileRegistryTest, AUtf16leHiveStaysUtf16le) {
-    const std::string text = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n\"V\"=\"1\"\r\n";
+    const std::string text =
+        "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n\"V\"=\"1\"\r\n";
     std::string wide = "\xFF\xFE";
     for (char c : text) wide += std::string{c, '\0'};
     spit(user(), wide);
@@ -365,10 +407,12 @@ TEST_F(FileRegistryTest, AUtf16leHiveStaysUtf16le) {
 }
 
 TEST_F(FileRegistryTest, WithoutAHomeFolderSettingsReadAsDefaultsAndAreNotSaved) {
-    FileRegistry r(std::string(), machine(), [this](const std::string& m) { reports_.push_back(m); });
+    FileRegistry r(std::string(), machine(),
+                   [this](const std::string& m) { reports_.push_back(m); });
     EXPECT_FALSE(r.readValue(RegistryRoot::CurrentUser, kKey, "SCTime"));
     EXPECT_FALSE(r.createKey(RegistryRoot::CurrentUser, kKey));
-    EXPECT_THROW(r.writeValue(RegistryRoot::CurrentUser, kKey, "SCTime", RegValue::string("5")), RegistryWriteError);
+    EXPECT_THROW(r.writeValue(RegistryRoot::CurrentUser, kKey, "SCTime", RegValue::string("5")),
+                 RegistryWriteError);
     ASSERT_EQ(reports_.size(), 1u);
     EXPECT_NE(reports_[0].find("no home folder"), std::string::npos);
     EXPECT_TRUE(fs::is_empty(dir_));

@@ -38,7 +38,8 @@ const char* kSample =
 
 TEST(HiveFormat, ReadsEveryValueTypeAndNamesIgnoreCase) {
     const Hive hive = parsed(kSample);
-    const std::string key = "hkey_current_user\\software\\vb and vba program settings\\TAVRIN\\moravin";
+    const std::string key =
+        "hkey_current_user\\software\\vb and vba program settings\\TAVRIN\\moravin";
     ASSERT_NE(hive.findValue(key, "sctime"), nullptr);
     EXPECT_EQ(hive.findValue(key, "SCTIME")->value.text, "20");
     EXPECT_EQ(hive.findValue(key, "Quote")->value.text, "say \"hi\" c:\\dir");
@@ -60,7 +61,8 @@ TEST(HiveFormat, RewriteKeepsValuesOfOtherTypesUntouched) {
     // A second round trip changes nothing at all.
     EXPECT_EQ(serializeHive(parsed(once)), once);
     const Hive again = parsed(once);
-    const std::string key = "HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Tavrin\\Moravin";
+    const std::string key =
+        "HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Tavrin\\Moravin";
     EXPECT_EQ(again.findValue(key, "Path")->value.text, "%TEMP%");
     EXPECT_EQ(again.findValue(key, "Quote")->value.text, "say \"hi\" c:\\dir");
     EXPECT_EQ(again.findValue(key, "Count")->value.dword, 42u);
@@ -94,7 +96,8 @@ TEST(HiveFormat, DamagedTextsAreRefusedWithTheirLine) {
         {"Windows Registry Editor Version 5.00\n\n\"A\"=\"outside\"\n", 3},
         {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A\n", 2},
         {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"A\"=\"open\n", 3},
-        {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"A\"=dword:123456789\n", 3},
+        {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"A\"=dword:123456789\n",
+         3},
         {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"A\"=hex:0g\n", 3},
         {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"A\"=hex:01,\\\n", 3},
         {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"A\"=-\n", 3},
@@ -110,7 +113,8 @@ TEST(HiveFormat, DamagedTextsAreRefusedWithTheirLine) {
 }
 
 TEST(HiveFormat, EmptyTextIsAnEmptyHive) {
-    for (const char* text : {"", "\n\n", "\xEF\xBB\xBFWindows Registry Editor Version 5.00\n", "REGEDIT4\n"}) {
+    for (const char* text :
+         {"", "\n\n", "\xEF\xBB\xBFWindows Registry Editor Version 5.00\n", "REGEDIT4\n"}) {
         auto result = parseHive(text);
         ASSERT_TRUE(std::holds_alternative<Hive>(result)) << text;
         EXPECT_TRUE(std::get<Hive>(result).empty());
@@ -118,11 +122,13 @@ TEST(HiveFormat, EmptyTextIsAnEmptyHive) {
 }
 
 TEST(HiveFormat, InputsTheFuzzerFoundParseOrFailCleanly) {
-    const std::filesystem::path dir = std::filesystem::path(MORAVIN_TEST_DATA) / "fuzz-regressions" / "hive";
+    const std::filesystem::path dir =
+        std::filesystem::path(MORAVIN_TEST_DATA) / "fuzz-regressions" / "hive";
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         std::ifstream in(entry.path(), std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
         auto result = parseHive(text);
         if (auto* hive = std::get_if<Hive>(&result)) {
             const std::string once = serializeHive(*hive);
@@ -136,8 +142,9 @@ TEST(HiveFormat, InputsTheFuzzerFoundParseOrFailCleanly) {
 }
 
 TEST(HiveFormat, ValueNameHoldingHexTextIsNoContinuation) {
-    const Hive hive = parsed("Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"x=hex\\\\\"=\"v\"\n"
-                             "\"B\"=hex:01,\\\n  02\n");
+    const Hive hive = parsed(
+        "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"x=hex\\\\\"=\"v\"\n"
+        "\"B\"=hex:01,\\\n  02\n");
     EXPECT_EQ(hive.findValue("HKEY_CURRENT_USER\\A", "x=hex\\")->value.text, "v");
     EXPECT_EQ(hive.findValue("HKEY_CURRENT_USER\\A", "B")->value.raw, "hex:01,\\\n  02");
 }
@@ -155,10 +162,14 @@ std::string utf16le(const std::string& utf8WithBom) {
         const auto c = static_cast<unsigned char>(utf8WithBom[i]);
         unsigned cp = c;
         std::size_t len = 1;
-        if (c >= 0xF0) cp = c & 0x07, len = 4;
-        else if (c >= 0xE0) cp = c & 0x0F, len = 3;
-        else if (c >= 0xC0) cp = c & 0x1F, len = 2;
-        for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8WithBom[i + k]) & 0x3F);
+        if (c >= 0xF0)
+            cp = c & 0x07, len = 4;
+        else if (c >= 0xE0)
+            cp = c & 0x0F, len = 3;
+        else if (c >= 0xC0)
+            cp = c & 0x1F, len = 2;
+        for (std::size_t k = 1; k < len; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(utf8WithBom[i + k]) & 0x3F);
         i += len;
         if (cp >= 0x10000) {
             put(0xD800 + ((cp - 0x10000) >> 10));
@@ -178,7 +189,8 @@ TEST(HiveFormat, LargeHivesParseInLinearTimeAndRewriteEachNamedKeyOnce) {
     for (int i = 0; i < 20000; ++i) deep += "\\L" + std::to_string(i % 1000);
     deep += "]\n\"Deep\"=\"value\"\n";
     std::string wide = "Windows Registry Editor Version 5.00\n\n";
-    for (int i = 0; i < 30000; ++i) wide += "[HKEY_CURRENT_USER\\Software\\K" + std::to_string(i) + "]\n\"V\"=\"1\"\n";
+    for (int i = 0; i < 30000; ++i)
+        wide += "[HKEY_CURRENT_USER\\Software\\K" + std::to_string(i) + "]\n\"V\"=\"1\"\n";
     for (const std::string* text : {&deep, &wide}) {
         const auto started = std::chrono::steady_clock::now();
         const Hive hive = parsed(*text);
@@ -203,7 +215,8 @@ TEST(HiveFormat, Utf16leAndByteOrderMarkedHivesAreWrittenBackInTheirEncoding) {
     const std::string key = "HKEY_CURRENT_USER\\Control Panel\\Desktop";
     Hive hive = parsed(utf16le(sample));
     EXPECT_EQ(hive.encoding(), HiveEncoding::Utf16le);
-    EXPECT_EQ(hive.findValue(key, "wallpaper")->value.text, "C:\\Users\\J\xC3\xBCrgen\\\xF0\x9F\x96\xBC.bmp");
+    EXPECT_EQ(hive.findValue(key, "wallpaper")->value.text,
+              "C:\\Users\\J\xC3\xBCrgen\\\xF0\x9F\x96\xBC.bmp");
     EXPECT_EQ(hive.findValue(key, "TileWallpaper")->value.dword, 1u);
     // Bytes that are no UTF-8 (a Linux file name) survive a UTF-16 file as well.
     hive.setValue(key, "Raw", RegValue::string("/pictures/caf\xE9 \xFF\xC3"));
@@ -213,7 +226,8 @@ TEST(HiveFormat, Utf16leAndByteOrderMarkedHivesAreWrittenBackInTheirEncoding) {
     const Hive back = parsed(written);
     EXPECT_EQ(back.encoding(), HiveEncoding::Utf16le);
     EXPECT_EQ(back.findValue(key, "Raw")->value.text, "/pictures/caf\xE9 \xFF\xC3");
-    EXPECT_EQ(back.findValue(key, "Wallpaper")->value.text, hive.findValue(key, "Wallpaper")->value.text);
+    EXPECT_EQ(back.findValue(key, "Wallpaper")->value.text,
+              hive.findValue(key, "Wallpaper")->value.text);
     EXPECT_EQ(serializeHive(back), written);
 
     const Hive marked = parsed("\xEF\xBB\xBF" + sample);
@@ -223,15 +237,16 @@ TEST(HiveFormat, Utf16leAndByteOrderMarkedHivesAreWrittenBackInTheirEncoding) {
 }
 
 TEST(HiveFormat, TextThatIsNoUtf16leIsRefusedWithItsLine) {
-    const std::string header = utf16le("Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\A]\r\n");
+    const std::string header =
+        utf16le("Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\A]\r\n");
     struct Case {
         std::string text;
         std::size_t line;
     };
     const Case cases[] = {
-        {header + std::string("\"", 1), 3},                       // an odd number of bytes
-        {header + std::string("\x00\xD8\x41\x00", 4), 3},         // a high surrogate without its low one
-        {header + std::string("\r\0\n\0\x00\xDC", 6), 4},         // a lone low surrogate
+        {header + std::string("\"", 1), 3},                // an odd number of bytes
+        {header + std::string("\x00\xD8\x41\x00", 4), 3},  // a high surrogate without its low one
+        {header + std::string("\r\0\n\0\x00\xDC", 6), 4},  // a lone low surrogate
     };
     for (const Case& c : cases) {
         auto result = parseHive(c.text);

@@ -55,9 +55,7 @@ TEST_F(RegularFileTest, RefusesEverythingButARegularFileWithoutBlocking) {
         const RegularFile file = RegularFile::open(c.path);
         EXPECT_EQ(file.error(), c.expected) << c.path;
         EXPECT_EQ(file.isOpen(), c.expected == FileOpenError::None) << c.path;
-        EXPECT_EQ(openRegularQFile(c.path) != nullptr,
-                  c.expected == FileOpenError::None)
-            << c.path;
+        EXPECT_EQ(openRegularQFile(c.path) != nullptr, c.expected == FileOpenError::None) << c.path;
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }

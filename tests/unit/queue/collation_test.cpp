@@ -16,8 +16,9 @@ namespace {
 
 template <typename C>
 std::vector<std::string> sorted(C& collation, std::vector<std::string> names) {
-    std::stable_sort(names.begin(), names.end(),
-                     [&](const std::string& a, const std::string& b) { return collation.compare(a, b) < 0; });
+    std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+        return collation.compare(a, b) < 0;
+    });
     return names;
 }
 
@@ -41,7 +42,8 @@ TEST(Collation, SystemCollationIsLocaleAwareAndCaseSensitive) {
 }
 
 TEST(Collation, SortedOrderAgreesWithCompareAndKeepsEqualTextsInPlace) {
-    const std::vector<std::string> names{"Zebra.jpg", "apple.jpg", "b.jpg", "Apple.jpg", "b.jpg", "10.jpg", "9.jpg"};
+    const std::vector<std::string> names{"Zebra.jpg", "apple.jpg", "b.jpg", "Apple.jpg",
+                                         "b.jpg",     "10.jpg",    "9.jpg"};
     QtCollation english(QLocale(QLocale::English, QLocale::UnitedStates));
     FakeCollation fake;
     for (Collation* c : std::initializer_list<Collation*>{&english, &fake}) {
@@ -53,7 +55,8 @@ TEST(Collation, SortedOrderAgreesWithCompareAndKeepsEqualTextsInPlace) {
         const auto first = std::find(order.begin(), order.end(), 2u);
         const auto second = std::find(order.begin(), order.end(), 4u);
         EXPECT_LT(first, second);
-        EXPECT_LT(std::find(order.begin(), order.end(), 5u), std::find(order.begin(), order.end(), 6u));
+        EXPECT_LT(std::find(order.begin(), order.end(), 5u),
+                  std::find(order.begin(), order.end(), 6u));
     }
 }
 

@@ -47,19 +47,26 @@ protected:
 };
 
 TEST_F(FolderWatcherTest, NameChangesAreNoticed) {
-    EXPECT_TRUE(noticed([&] { std::filesystem::copy_file(watched + "/old.jpg", watched + "/copy.jpg"); }));
-    EXPECT_TRUE(noticed([&] { std::filesystem::rename(watched + "/copy.jpg", watched + "/renamed.jpg"); }));
+    EXPECT_TRUE(
+        noticed([&] { std::filesystem::copy_file(watched + "/old.jpg", watched + "/copy.jpg"); }));
+    EXPECT_TRUE(
+        noticed([&] { std::filesystem::rename(watched + "/copy.jpg", watched + "/renamed.jpg"); }));
     EXPECT_TRUE(noticed([&] { std::filesystem::remove(watched + "/renamed.jpg"); }));
     writeFile(file("outside.jpg"), Bytes(5, 2));
-    EXPECT_TRUE(noticed([&] { std::filesystem::rename(file("outside.jpg"), watched + "/moved-in.jpg"); }));
-    EXPECT_TRUE(noticed([&] { std::filesystem::rename(watched + "/moved-in.jpg", file("moved-out.jpg")); }));
+    EXPECT_TRUE(
+        noticed([&] { std::filesystem::rename(file("outside.jpg"), watched + "/moved-in.jpg"); }));
+    EXPECT_TRUE(noticed(
+        [&] { std::filesystem::rename(watched + "/moved-in.jpg", file("moved-out.jpg")); }));
     EXPECT_TRUE(queue->Watching);
 }
 
 TEST_F(FolderWatcherTest, ContentAttributeAndSubfolderChangesAreNot) {
     EXPECT_FALSE(noticed([&] { writeFile(watched + "/old.jpg", Bytes(300, 7)); }, 300ms));
-    EXPECT_FALSE(noticed([&] { std::filesystem::permissions(watched + "/old.jpg", std::filesystem::perms::owner_read); },
-                         300ms));
+    EXPECT_FALSE(noticed(
+        [&] {
+            std::filesystem::permissions(watched + "/old.jpg", std::filesystem::perms::owner_read);
+        },
+        300ms));
     EXPECT_FALSE(noticed([&] { writeFile(watched + "/sub/deep.jpg", Bytes(3, 3)); }, 300ms));
 }
 

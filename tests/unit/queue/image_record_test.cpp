@@ -90,7 +90,7 @@ TEST(ImageRecord, LinuxPathsAreBytesToTheirLastSpace) {
     } cases[] = {
         {"/pics/name ends in a space ", "/pics/name ends in a space "},
         {"/pics/Latin-1 \xe9t\xe9.jpg", "/pics/Latin-1 \xe9t\xe9.jpg"},
-        {"  /pics/a.jpg\r\n", "/pics/a.jpg"},        // blanks before and control characters after
+        {"  /pics/a.jpg\r\n", "/pics/a.jpg"},          // blanks before and control characters after
         {"C:\\pics\\old.jpg  ", "C:\\pics\\old.jpg"},  // stored by a Windows copy: trimmed
         {"   ", ""},
     };

@@ -19,7 +19,8 @@ TEST(SplitPath, SplitsAtTheLastSeparator) {
         const char* ext;
     };
     const Case cases[] = {
-        {"/home/ann/pics/holiday.2019.jpg", "/home/ann/pics/", "holiday.2019.jpg", "holiday.2019", ".jpg"},
+        {"/home/ann/pics/holiday.2019.jpg", "/home/ann/pics/", "holiday.2019.jpg", "holiday.2019",
+         ".jpg"},
         {"/home/ann/noext", "/home/ann/", "noext", "noext", ""},
         {"/home/ann/pics/", "/home/ann/pics/", "", "", ""},
         {"plain.qu3", "", "plain.qu3", "plain", ".qu3"},

@@ -14,12 +14,14 @@ class QueueDamageTest : public QueueTest {
 protected:
     std::string damagedMessage() const {
         return startup.QueueFileName +
-               " is damaged: some of its entries could not be trusted and were left out of the queue.  The other "
+               " is damaged: some of its entries could not be trusted and were left out of the "
+               "queue.  The other "
                "pictures are kept.";
     }
     std::vector<int> order() const {
         std::vector<int> slotList;
-        for (int k = 0; k < queue->Header.EntryCount(); ++k) slotList.push_back(queue->Header.EntryOrder(k));
+        for (int k = 0; k < queue->Header.EntryCount(); ++k)
+            slotList.push_back(queue->Header.EntryOrder(k));
         return slotList;
     }
 };
@@ -32,10 +34,12 @@ TEST_F(QueueDamageTest, AShortQueueHeaderStartsAgainAsAnEmptyQueue) {
 
     ASSERT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Loaded);
     EXPECT_FALSE(queue->QueueFileBusy);
-    EXPECT_EQ(messages(), (std::vector<std::string>{startup.QueueFileName +
-                                                    " is damaged: it is shorter than a queue header.  It has been "
-                                                    "started again as an empty queue.  Its old content is kept in " +
-                                                    startup.QueueFileName + ".damaged."}));
+    EXPECT_EQ(
+        messages(),
+        (std::vector<std::string>{startup.QueueFileName +
+                                  " is damaged: it is shorter than a queue header.  It has been "
+                                  "started again as an empty queue.  Its old content is kept in " +
+                                  startup.QueueFileName + ".damaged."}));
     EXPECT_EQ(queue->Header.EntryCount(), 0);
     const Bytes b = readFile(startup.QueueFileName);
     EXPECT_EQ(b.size(), 25600u);
@@ -55,9 +59,11 @@ TEST_F(QueueDamageTest, AFileThatIsNoQueueIsKeptBesideItsReplacementNeverOverwri
         writeFile(startup.QueueFileName, q.bytes);
         platform.fakeDialogs.messages.clear();
         ASSERT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Loaded);
-        EXPECT_EQ(messages(), (std::vector<std::string>{startup.QueueFileName +
-                                                        " is not a queue file.  It has been started again as an empty "
-                                                        "queue.  Its old content is kept in " + kept + "."}));
+        EXPECT_EQ(messages(), (std::vector<std::string>{
+                                  startup.QueueFileName +
+                                  " is not a queue file.  It has been started again as an empty "
+                                  "queue.  Its old content is kept in " +
+                                  kept + "."}));
         EXPECT_EQ(readFile(startup.QueueFileName).size(), 25600u);
         EXPECT_EQ(readFile(kept), q.bytes);
         q.bytes[30000] = 0x55;  // the next damaged file differs: the first copy must stay as it was
@@ -104,9 +110,11 @@ TEST_F(QueueDamageTest, AWrongCountKeepsEveryEntryTheSlotTableMarks) {
     queue->DamageReportedFor.clear();
     ASSERT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Loaded);
     EXPECT_EQ(order(), (std::vector<int>{2, 1}));
-    EXPECT_EQ(messages(), (std::vector<std::string>{startup.QueueFileName +
-                                                    " was damaged: its list of entries has been repaired.  Every "
-                                                    "picture is kept."}));
+    EXPECT_EQ(
+        messages(),
+        (std::vector<std::string>{startup.QueueFileName +
+                                  " was damaged: its list of entries has been repaired.  Every "
+                                  "picture is kept."}));
 }
 
 TEST_F(QueueDamageTest, EntriesThatCannotBeTrustedAreLeftOutAndTheRestKept) {
@@ -173,15 +181,17 @@ TEST_F(QueueDamageTest, AListedSlotMarkedFreeIsMarkedSoThatNoAdditionOverwritesI
     q.addRecord(1, "/listed.jpg");
     q.addRecord(2, "/other.jpg");
     putI16(q.bytes, 268, 1);
-    putI16(q.bytes, 13600, 1);     // entry 1 is slot 1, but slot 1 is marked free
-    putI16(q.bytes, 1600 + 2, 2);  // slot 2 is marked although nothing lists it: left alone
-    putI16(q.bytes, 1600 + 8, 77); // a mark that is neither 0 nor its slot number
+    putI16(q.bytes, 13600, 1);      // entry 1 is slot 1, but slot 1 is marked free
+    putI16(q.bytes, 1600 + 2, 2);   // slot 2 is marked although nothing lists it: left alone
+    putI16(q.bytes, 1600 + 8, 77);  // a mark that is neither 0 nor its slot number
     writeFile(startup.QueueFileName, q.bytes);
     ASSERT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Loaded);
     // No picture was left out, and the message says so.
-    EXPECT_EQ(messages(), (std::vector<std::string>{startup.QueueFileName +
-                                                    " was damaged: its list of entries has been repaired.  Every "
-                                                    "picture is kept."}));
+    EXPECT_EQ(
+        messages(),
+        (std::vector<std::string>{startup.QueueFileName +
+                                  " was damaged: its list of entries has been repaired.  Every "
+                                  "picture is kept."}));
     EXPECT_EQ(queue->Header.SlotTable(0), 1);
     EXPECT_EQ(queue->Header.SlotTable(1), 2);
     EXPECT_EQ(queue->Header.SlotTable(4), 0);

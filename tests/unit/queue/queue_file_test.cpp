@@ -16,7 +16,9 @@ class QueueFileTest : public QueueTest {};
 
 // The recording hooks of a configuration window.
 struct RecordingHooks : QueueHooks {
-    void showQueueOptions(const QueueHeader& header) override { optionsShown.push_back(header.SortedByName()); }
+    void showQueueOptions(const QueueHeader& header) override {
+        optionsShown.push_back(header.SortedByName());
+    }
     void showQueueCaption(const std::string& caption) override { captions.push_back(caption); }
     void endProgram() override { ++ended; }
     std::vector<int> optionsShown;
@@ -243,9 +245,12 @@ TEST_F(QueueFileTest, OldFormatsAreReportedAndLeftUntouched) {
 
         platform.fakeDialogs.messages.clear();
         EXPECT_EQ(LoadQueueFile(ctx, *queue), LoadResult::OldFormat);
-        EXPECT_EQ(messages(), (std::vector<std::string>{
-                                  old + " is an old Queue from an earlier program version.  It cannot be used by "
-                                        "this version of Moravin.  Change to another queue (QU3) or start a new one."}));
+        EXPECT_EQ(
+            messages(),
+            (std::vector<std::string>{
+                old +
+                " is an old Queue from an earlier program version.  It cannot be used by "
+                "this version of Moravin.  Change to another queue (QU3) or start a new one."}));
         EXPECT_EQ(readFile(old), content);
         EXPECT_EQ(queue->Header.EntryCount(), 7);
         EXPECT_FALSE(queue->QueueFileBusy);
@@ -267,7 +272,7 @@ TEST_F(QueueFileTest, OtherContentIsReplacedByAnEmptyHeaderKeepingTheOptions) {
     queue->Header.SetSortedByName(0);
     queue->Header.SetDefaultSoundOff(9);
     queue->Header.SetLargeResizeMode(1);
-    ASSERT_TRUE(queue->Header.SetRelinkFolder(folder));           // exists: kept
+    ASSERT_TRUE(queue->Header.SetRelinkFolder(folder));             // exists: kept
     ASSERT_TRUE(queue->Header.SetImageFolder("/no/such/folder/"));  // does not: installation folder
     for (const std::string content : {"qu3 lower case", "", "QU", "JFIF and a lot more bytes"}) {
         writeFile(startup.QueueFileName, Bytes(content.begin(), content.end()));
@@ -310,20 +315,36 @@ TEST_F(QueueFileTest, NormalisesTheHeaderOnLoad) {
         void (*check)(const QueueState&);
     };
     const Case cases[] = {
-        {"threshold below 32 gives half the screen", [](Bytes& b) { putI16(b, 288, 20); putI16(b, 290, 800); },
+        {"threshold below 32 gives half the screen",
+         [](Bytes& b) {
+             putI16(b, 288, 20);
+             putI16(b, 290, 800);
+         },
          [](const QueueState& q) {
              EXPECT_EQ(q.Header.ThresholdWidth(), 512);
              EXPECT_EQ(q.Header.ThresholdHeight(), 384);
          }},
         {"fixed sizes beyond twice the screen give the screen",
-         [](Bytes& b) { putI16(b, 284, 5000); putI16(b, 278, 31); putI16(b, 282, 1536); putI16(b, 276, 1537); },
+         [](Bytes& b) {
+             putI16(b, 284, 5000);
+             putI16(b, 278, 31);
+             putI16(b, 282, 1536);
+             putI16(b, 276, 1537);
+         },
          [](const QueueState& q) {
              EXPECT_EQ(q.Header.SmallFixedWidth(), 1024);
              EXPECT_EQ(q.Header.LargeFixedWidth(), 1024);
              EXPECT_EQ(q.Header.SmallFixedHeight(), 1536);
              EXPECT_EQ(q.Header.LargeFixedHeight(), 768);
          }},
-        {"modes and flags out of range", [](Bytes& b) { b[274] = 3; b[281] = 200; b[280] = 2; b[286] = 1; b[272] = 2; },
+        {"modes and flags out of range",
+         [](Bytes& b) {
+             b[274] = 3;
+             b[281] = 200;
+             b[280] = 2;
+             b[286] = 1;
+             b[272] = 2;
+         },
          [](const QueueState& q) {
              EXPECT_EQ(q.Header.LargeResizeMode(), 2);
              EXPECT_EQ(q.Header.SmallResizeMode(), 2);
@@ -331,19 +352,33 @@ TEST_F(QueueFileTest, NormalisesTheHeaderOnLoad) {
              EXPECT_EQ(q.Header.SmallFixedSize(), 1);
              EXPECT_EQ(q.Header.StartWithFirst(), 0);
          }},
-        {"last position clamped to the entry count", [](Bytes& b) { putI16(b, 4, 50); b[264] = 2; b[272] = 1; },
+        {"last position clamped to the entry count",
+         [](Bytes& b) {
+             putI16(b, 4, 50);
+             b[264] = 2;
+             b[272] = 1;
+         },
          [](const QueueState& q) {
              EXPECT_EQ(q.Header.LastPosition(), 10);
              EXPECT_EQ(q.CurrentPosition, 10);
          }},
-        {"sequential order starting with the first", [](Bytes& b) { putI16(b, 4, 50); b[264] = 1; b[272] = 1; },
+        {"sequential order starting with the first",
+         [](Bytes& b) {
+             putI16(b, 4, 50);
+             b[264] = 1;
+             b[272] = 1;
+         },
          [](const QueueState& q) {
              EXPECT_EQ(q.Header.LastPosition(), 0);
              EXPECT_EQ(q.CurrentPosition, 0);
          }},
         {"negative last position", [](Bytes& b) { putI16(b, 4, -4); },
          [](const QueueState& q) { EXPECT_EQ(q.Header.LastPosition(), 0); }},
-        {"blank folders fall back to the installation folder", [](Bytes& b) { putText(b, 6, "   "); putText(b, 135, " /x/\x01"); },
+        {"blank folders fall back to the installation folder",
+         [](Bytes& b) {
+             putText(b, 6, "   ");
+             putText(b, 135, " /x/\x01");
+         },
          [](const QueueState& q) {
              EXPECT_EQ(q.RelinkFolder.back(), '/');
              EXPECT_NE(q.RelinkFolder, "   ");
@@ -351,14 +386,22 @@ TEST_F(QueueFileTest, NormalisesTheHeaderOnLoad) {
          }},
         // A folder a writer stored without its separator still has file names appended to it;
         // a Linux folder keeps a trailing space of its name, a Windows one its blanks trimmed.
-        {"folders without their separator get one", [](Bytes& b) { putText(b, 6, "/r/name "); putText(b, 135, "/pics"); },
+        {"folders without their separator get one",
+         [](Bytes& b) {
+             putText(b, 6, "/r/name ");
+             putText(b, 135, "/pics");
+         },
          [](const QueueState& q) {
              EXPECT_EQ(q.RelinkFolder, "/r/name /");
              EXPECT_EQ(q.ImageFolder, "/pics/");
          }},
         {"a folder stored by a Windows copy", [](Bytes& b) { putText(b, 135, "C:\\pics\\  "); },
          [](const QueueState& q) { EXPECT_EQ(q.ImageFolder, "C:\\pics\\"); }},
-        {"default sound off", [](Bytes& b) { putText(b, 293, "/s.wav"); b[271] = 1; },
+        {"default sound off",
+         [](Bytes& b) {
+             putText(b, 293, "/s.wav");
+             b[271] = 1;
+         },
          [](const QueueState& q) { EXPECT_EQ(q.DefaultSound, ""); }},
     };
     for (const Case& c : cases) {
@@ -504,8 +547,9 @@ TEST_F(QueueFileTest, AFailedReadLeavesTheRecordBufferAndAHeaderWriteNeverCreate
 
 TEST_F(QueueFileTest, TheLimitMessage) {
     ShowLimitMessage(ctx);
-    EXPECT_EQ(messages(), (std::vector<std::string>{"There are 6,000 entries in this queue.  Moravin cannot support "
-                                                    "more, so addtional files are not allowed."}));
+    EXPECT_EQ(messages(), (std::vector<std::string>{
+                              "There are 6,000 entries in this queue.  Moravin cannot support "
+                              "more, so addtional files are not allowed."}));
 }
 
 }  // namespace

@@ -30,16 +30,19 @@ inline void putI16(Bytes& b, std::size_t at, int v) {
     b[at + 1] = std::uint8_t((v >> 8) & 0xFF);
 }
 inline void putI32(Bytes& b, std::size_t at, std::int32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + std::size_t(i)] = std::uint8_t((std::uint32_t(v) >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        b[at + std::size_t(i)] = std::uint8_t((std::uint32_t(v) >> (8 * i)) & 0xFF);
 }
 inline void putText(Bytes& b, std::size_t at, const std::string& s) {
     b[at] = std::uint8_t(s.size());
     std::memcpy(b.data() + at + 1, s.data(), s.size());
 }
-inline int getI16(const Bytes& b, std::size_t at) { return std::int16_t(std::uint16_t(b[at] | (b[at + 1] << 8))); }
+inline int getI16(const Bytes& b, std::size_t at) {
+    return std::int16_t(std::uint16_t(b[at] | (b[at + 1] << 8)));
+}
 inline std::int32_t getI32(const Bytes& b, std::size_t at) {
-    return std::int32_t(std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
-                        std::uint32_t(b[at + 3]) << 24);
+    return std::int32_t(std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 |
+                        std::uint32_t(b[at + 2]) << 16 | std::uint32_t(b[at + 3]) << 24);
 }
 inline std::string getText(const Bytes& b, std::size_t at) {
     return std::string(reinterpret_cast<const char*>(b.data() + at + 1), b[at]);
@@ -54,21 +57,25 @@ struct HandQueue {
         putI16(bytes, 268, int(slotList.size()));
         for (std::size_t k = 0; k < slotList.size(); ++k) {
             putI16(bytes, 13600 + 2 * k, slotList[k]);
-            if (slotList[k] >= 1 && slotList[k] <= 6000) putI16(bytes, 1600 + 2 * std::size_t(slotList[k] - 1), slotList[k]);
+            if (slotList[k] >= 1 && slotList[k] <= 6000)
+                putI16(bytes, 1600 + 2 * std::size_t(slotList[k] - 1), slotList[k]);
         }
     }
     Bytes& record(int slot) {
         const std::size_t end = 25600 + std::size_t(slot) * 5120 + 5120;
         if (bytes.size() < end) bytes.resize(end, 0);
-        recordView_ = Bytes(bytes.begin() + std::ptrdiff_t(end - 5120), bytes.begin() + std::ptrdiff_t(end));
+        recordView_ =
+            Bytes(bytes.begin() + std::ptrdiff_t(end - 5120), bytes.begin() + std::ptrdiff_t(end));
         lastSlot_ = slot;
         return recordView_;
     }
     // Writes the record edited through record() back into place.
     void commit() {
-        std::copy(recordView_.begin(), recordView_.end(), bytes.begin() + std::ptrdiff_t(25600 + std::size_t(lastSlot_) * 5120));
+        std::copy(recordView_.begin(), recordView_.end(),
+                  bytes.begin() + std::ptrdiff_t(25600 + std::size_t(lastSlot_) * 5120));
     }
-    void addRecord(int slot, const std::string& path, int tiled = 0, int resizeMode = 3, int width = 0, int height = 0) {
+    void addRecord(int slot, const std::string& path, int tiled = 0, int resizeMode = 3,
+                   int width = 0, int height = 0) {
         Bytes& r = record(slot);
         putText(r, 0, path);
         r[260] = std::uint8_t(tiled);

@@ -12,10 +12,18 @@ namespace {
 using namespace moravin::testing;
 
 struct WindowHooks : QueueHooks {
-    void showQueueCaption(const std::string& caption) override { calls.push_back("caption " + caption); }
-    void setQueueCommandsShown(bool shown) override { calls.push_back(shown ? "commands shown" : "commands hidden"); }
-    void showQueueKindMenus(bool folderQueue) override { calls.push_back(folderQueue ? "folder menus" : "list menus"); }
-    void setBusyCursor(bool busy) override { calls.push_back(busy ? "hourglass" : "normal cursor"); }
+    void showQueueCaption(const std::string& caption) override {
+        calls.push_back("caption " + caption);
+    }
+    void setQueueCommandsShown(bool shown) override {
+        calls.push_back(shown ? "commands shown" : "commands hidden");
+    }
+    void showQueueKindMenus(bool folderQueue) override {
+        calls.push_back(folderQueue ? "folder menus" : "list menus");
+    }
+    void setBusyCursor(bool busy) override {
+        calls.push_back(busy ? "hourglass" : "normal cursor");
+    }
     int listViewWidth() override { return 100; }
     int captionWidth(const std::string& caption) override { return 10 * int(caption.size()); }
     bool previewBoxExists() override { return boxExists; }
@@ -67,9 +75,10 @@ TEST_F(QueueListTest, FillsInQueueOrderWithNumbersIconsAndCaption) {
     EXPECT_EQ(list.ColumnWidth, 100);  // no caption is wider than the view
     EXPECT_TRUE(flags.ListFilled);
     EXPECT_FALSE(flags.ListFilling);
-    EXPECT_EQ(hooks.calls, (std::vector<std::string>{"commands hidden", "hourglass",
-                                                     "caption Q: Holiday Pictures (3 Files)", "list menus",
-                                                     "normal cursor", "commands shown"}));
+    EXPECT_EQ(hooks.calls,
+              (std::vector<std::string>{"commands hidden", "hourglass",
+                                        "caption Q: Holiday Pictures (3 Files)", "list menus",
+                                        "normal cursor", "commands shown"}));
     // The record buffer holds the last record read.
     EXPECT_EQ(queue->Record.ImagePath(), "/x/a.jpg");
 
@@ -99,7 +108,8 @@ TEST_F(QueueListTest, TheColumnWidensToTheWidestCaption) {
     WindowHooks hooks;
     ASSERT_EQ(FillQueueList(ctx, *queue, list, &hooks), FillResult::Filled);
     EXPECT_EQ(list.ColumnWidth, 100);
-    AppendQueueLine(list, QueueListLine{"a much longer caption", 4, IconSingleResized, false}, &hooks);
+    AppendQueueLine(list, QueueListLine{"a much longer caption", 4, IconSingleResized, false},
+                    &hooks);
     EXPECT_EQ(list.ColumnWidth, 210);
 }
 
@@ -114,9 +124,11 @@ TEST_F(QueueListTest, AFolderQueueShowsItsTwoLinesAndCountsTheFolderFiles) {
     ASSERT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Loaded);
     WindowHooks hooks;
     ASSERT_EQ(FillQueueList(ctx, *queue, list, &hooks), FillResult::Filled);
-    EXPECT_EQ(captions(), (std::vector<std::string>{"Queue is derived from folder", "/home/ann/Pictures/"}));
+    EXPECT_EQ(captions(),
+              (std::vector<std::string>{"Queue is derived from folder", "/home/ann/Pictures/"}));
     EXPECT_NE(std::find(hooks.calls.begin(), hooks.calls.end(), "folder menus"), hooks.calls.end());
-    EXPECT_NE(std::find(hooks.calls.begin(), hooks.calls.end(), "caption Q: folder (3 Files)"), hooks.calls.end());
+    EXPECT_NE(std::find(hooks.calls.begin(), hooks.calls.end(), "caption Q: folder (3 Files)"),
+              hooks.calls.end());
 
     // The saver keeps an empty hidden list for a folder queue; it shows no caption.
     startup.RunMode = ModeSaver;
@@ -202,7 +214,9 @@ TEST_F(QueueListTest, EveryLineMatchesItsRecordWhateverTheOrderOfTheSlots) {
         ASSERT_EQ(list.Lines[i].EntryNumber, int(i) + 1);
         const int mode = slot % 4;
         const bool tiled = slot % 2 != 0;
-        const int icon = mode == 3 ? IconResizeUnknown : mode == 2 ? (tiled ? 1 : 3) : (tiled ? 5 : 2);
+        const int icon = mode == 3   ? IconResizeUnknown
+                         : mode == 2 ? (tiled ? 1 : 3)
+                                     : (tiled ? 5 : 2);
         ASSERT_EQ(list.Lines[i].ImageIndex, icon) << slot;
     }
     // The record buffer holds the last record read, thumbnail included.
@@ -222,23 +236,23 @@ TEST(ListIconFor, FollowsTheTableForTiledAndSinglePictures) {
     };
     // Threshold 100 x 100.
     const Case cases[] = {
-        {2, 50, 50, 0, 0, 1, 3},     // not resized
-        {0, 0, 0, 0, 0, 5, 2},       // proportional
-        {1, 500, 500, 2, 2, 5, 2},   // stretched
-        {3, 0, 0, 2, 2, 1, 3},       // default, both defaults keep the size: size not needed
-        {3, 0, 0, 0, 2, 4, 4},       // default, size not known yet
-        {3, 100, 500, 2, 0, 1, 3},   // small (a side equal to the threshold counts as small)
-        {3, 101, 101, 2, 0, 5, 2},   // large, large ones are resized
-        {3, 101, 101, 0, 2, 1, 3},   // large, large ones keep their size
-        {3, 50, 500, 0, 2, 5, 2},    // small, small ones are resized
-        {7, 50, 50, 2, 2, 4, 4},     // no such resize mode
+        {2, 50, 50, 0, 0, 1, 3},    // not resized
+        {0, 0, 0, 0, 0, 5, 2},      // proportional
+        {1, 500, 500, 2, 2, 5, 2},  // stretched
+        {3, 0, 0, 2, 2, 1, 3},      // default, both defaults keep the size: size not needed
+        {3, 0, 0, 0, 2, 4, 4},      // default, size not known yet
+        {3, 100, 500, 2, 0, 1, 3},  // small (a side equal to the threshold counts as small)
+        {3, 101, 101, 2, 0, 5, 2},  // large, large ones are resized
+        {3, 101, 101, 0, 2, 1, 3},  // large, large ones keep their size
+        {3, 50, 500, 0, 2, 5, 2},   // small, small ones are resized
+        {7, 50, 50, 2, 2, 4, 4},    // no such resize mode
     };
     QueueState q;
     q.Header.SetThresholdWidth(100);
     q.Header.SetThresholdHeight(100);
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.resizeMode << " " << c.width << "x" << c.height << " " << c.smallMode
-                                          << "/" << c.largeMode);
+        SCOPED_TRACE(::testing::Message() << c.resizeMode << " " << c.width << "x" << c.height
+                                          << " " << c.smallMode << "/" << c.largeMode);
         q.Header.SetSmallResizeMode(c.smallMode);
         q.Header.SetLargeResizeMode(c.largeMode);
         q.Record.SetResizeMode(c.resizeMode);

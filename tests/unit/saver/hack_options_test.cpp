@@ -32,15 +32,16 @@ TEST(HackCommandLine, ChoosesTheWindow) {
 
 TEST(HackCommandLine, OptionsOverrideTheSettingsForTheRun) {
     const HackParse parse = ParseHackCommandLine(
-        {"--root", "--seconds", "7", "--effect-delay", "0", "--background", "black", "--wallpaper"}, nullptr);
+        {"--root", "--seconds", "7", "--effect-delay", "0", "--background", "black", "--wallpaper"},
+        nullptr);
     ASSERT_TRUE(parse.ok) << parse.error;
     EXPECT_EQ(parse.options.pictureSeconds, 7);
     EXPECT_EQ(parse.options.effectDelay, 0);
     EXPECT_EQ(parse.options.blackBackground, true);
     EXPECT_EQ(parse.options.makeWallpaper, true);
     const HackParse none = ParseHackCommandLine({"--root"}, nullptr);
-    EXPECT_FALSE(none.options.pictureSeconds || none.options.effectDelay || none.options.blackBackground ||
-                 none.options.makeWallpaper);
+    EXPECT_FALSE(none.options.pictureSeconds || none.options.effectDelay ||
+                 none.options.blackBackground || none.options.makeWallpaper);
 }
 
 TEST(HackCommandLine, NonsenseIsRefusedWithAReason) {

@@ -109,9 +109,8 @@ TEST(SecondaryStart, MonitorsStartAtDifferentPositionsSpreadOverTheQueue) {
         {0, 10, 1, 2, 5},  // nothing shown yet: the primary shows 1 next, the other 6
         {3, 3, 1, 2, 0},   // past the end: wraps to the first
         {4, 10, 1, 3, 6},  // three monitors over ten pictures: 4, 7 and 10
-        {4, 10, 2, 3, 9},
-        {1, 1, 1, 2, 0},   // one picture: all show it
-        {2, 0, 1, 2, 2},   // nothing to choose from: the position is kept
+        {4, 10, 2, 3, 9}, {1, 1, 1, 2, 0},  // one picture: all show it
+        {2, 0, 1, 2, 2},                    // nothing to choose from: the position is kept
     };
     for (const Case& c : cases)
         EXPECT_EQ(SecondaryStartPosition(c.primary, c.count, c.index, c.shows), c.expected)
@@ -153,7 +152,8 @@ TEST_F(MonitorShowTest, WaitsItsTurnBrieflyWhileAnotherShowIsBusy) {
     window.shown.image() = QImage(400, 300, QImage::Format_RGB32);
     window.shown.image().fill(Qt::white);
     show.Start(1, 2);
-    for (bool RunFlags::*busy : {&RunFlags::Presenting, &RunFlags::ChoosingPicture, &RunFlags::LoadingControls}) {
+    for (bool RunFlags::*busy :
+         {&RunFlags::Presenting, &RunFlags::ChoosingPicture, &RunFlags::LoadingControls}) {
         flags.*busy = true;
         show.Tick();
         flags.*busy = false;

@@ -145,7 +145,8 @@ TEST_F(Engine, NoExistingFileShowsNothingAndClearsTheGuards) {
 }
 
 TEST_F(Engine, RandomOrderShowsEachOnceBeforeAnyRepeat) {
-    makeQueue({picture("a.png", Qt::red), picture("b.png", Qt::green), picture("c.png", Qt::blue)}, 2);
+    makeQueue({picture("a.png", Qt::red), picture("b.png", Qt::green), picture("c.png", Qt::blue)},
+              2);
     for (int cycle = 0; cycle < 5; ++cycle) {
         std::set<QRgb> seen;
         for (int i = 0; i < 3; ++i) {
@@ -186,7 +187,8 @@ TEST_F(Engine, GammaIsAppliedWhenTheQueueAsksAndTheValueIsNotOne) {
         QRgb expected;
     };
     // Gamma 2 raises a mid grey to 255 * (128/255)^(1/2) = 181 (within rounding).
-    for (const Case& c : {Case{1, 1.0f, 0x808080}, Case{0, 2.0f, 0x808080}, Case{1, 2.0f, 0xB5B5B5}}) {
+    for (const Case& c :
+         {Case{1, 1.0f, 0x808080}, Case{0, 2.0f, 0x808080}, Case{1, 2.0f, 0xB5B5B5}}) {
         queue.Header.SetGammaOn(c.gammaOn);
         settings.GammaValue = c.gamma;
         const auto colour = next();
@@ -219,7 +221,8 @@ TEST_F(Engine, StopShowAtAnyPauseBeforeTheLastLeavesTheLastPositionUnsaved) {
         platform.fakeEventPump.scriptAt(before + k, [this] { flags.StopShow = true; });
         next();
         // Only the last pause comes after every test of StopShow.
-        EXPECT_EQ(storedLastPosition(), k == pauses ? 1 : 0) << "StopShow at pause " << k << " of " << pauses;
+        EXPECT_EQ(storedLastPosition(), k == pauses ? 1 : 0)
+            << "StopShow at pause " << k << " of " << pauses;
         EXPECT_FALSE(flags.LoadingControls);
         EXPECT_FALSE(flags.ChoosingPicture);
     }
@@ -235,7 +238,8 @@ TEST_F(Engine, ChangedFileGetsANewThumbnailAndSize) {
     const auto stamp = queue.Record.FileStamp();
     EXPECT_NE(stamp, 0);
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));  // file times have two-second steps
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(2100));  // file times have two-second steps
     picture("a.png", Qt::blue, 80, 60);
     ASSERT_EQ(next(), kBlue);
     ASSERT_TRUE(ReadImageRecord(ctx, queue, 1));
@@ -318,12 +322,13 @@ TEST_F(Engine, FolderQueueRescansOnlyWhenTheWatcherSaysSo) {
 
 TEST(FolderFiles, MasksMatchWithoutCaseAndTheListIsSortedWithoutCase) {
     QTemporaryDir dir;
-    for (const char* name : {"b.JPG", "A.png", "c.txt", "d.jpeg", "e.HEIC", "f.tiff", "g.webp", "h.avif", "i.heif"})
+    for (const char* name :
+         {"b.JPG", "A.png", "c.txt", "d.jpeg", "e.HEIC", "f.tiff", "g.webp", "h.avif", "i.heif"})
         std::ofstream(dir.path().toStdString() + "/" + name) << "x";
     std::vector<std::string> list{"old"};
     ASSERT_TRUE(ListFolderFiles(list, dir.path().toStdString(), kImageFileMask));
-    EXPECT_EQ(list, (std::vector<std::string>{"A.png", "b.JPG", "d.jpeg", "e.HEIC", "f.tiff", "g.webp", "h.avif",
-                                              "i.heif"}));
+    EXPECT_EQ(list, (std::vector<std::string>{"A.png", "b.JPG", "d.jpeg", "e.HEIC", "f.tiff",
+                                              "g.webp", "h.avif", "i.heif"}));
     EXPECT_FALSE(ListFolderFiles(list, dir.path().toStdString() + "/missing", kImageFileMask));
     EXPECT_EQ(list.size(), 8u);
 }

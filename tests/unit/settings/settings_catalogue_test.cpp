@@ -42,7 +42,8 @@ TEST(EffectList, ParsesAsStoredWithItsOddities) {
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {"1 2 3 4 5 6 7 8 9 10 11 12 13 14 15", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+        {"1 2 3 4 5 6 7 8 9 10 11 12 13 14 15",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
         {"3 x 5", {3}},
         {"", {}},
         {"1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
@@ -51,7 +52,8 @@ TEST(EffectList, ParsesAsStoredWithItsOddities) {
         {" 7", {}},
         {"12", {12}},
     };
-    for (const Case& c : cases) EXPECT_EQ(effects(ParseEffectList(c.stored)), c.expected) << '"' << c.stored << '"';
+    for (const Case& c : cases)
+        EXPECT_EQ(effects(ParseEffectList(c.stored)), c.expected) << '"' << c.stored << '"';
 }
 
 TEST(SettingsCatalogue, DefaultsOnAnEmptyRegistry) {
@@ -80,7 +82,8 @@ TEST(SettingsCatalogue, DefaultsOnAnEmptyRegistry) {
 
 TEST(SettingsCatalogue, EightBitDisplayDefaultLeavesOutDissolve) {
     Loaded l;
-    EXPECT_EQ(effects(l.load(ModeSaver, 8).AllowedEffects), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15}));
+    EXPECT_EQ(effects(l.load(ModeSaver, 8).AllowedEffects),
+              (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15}));
 }
 
 TEST(SettingsCatalogue, NumbersAreClampedAndBadTextGivesTheDefault) {
@@ -112,7 +115,8 @@ TEST(SettingsCatalogue, NumbersAreClampedAndBadTextGivesTheDefault) {
 
 TEST(SettingsCatalogue, WronglyTypedNumberGivesTheDefault) {
     Loaded l;
-    l.platform.fakeRegistry.writeValue(RegistryRoot::CurrentUser, kProgramSettingsKey, "SCTime", RegValue::number(7));
+    l.platform.fakeRegistry.writeValue(RegistryRoot::CurrentUser, kProgramSettingsKey, "SCTime",
+                                       RegValue::number(7));
     EXPECT_EQ(l.load().PictureSeconds, 20);
 }
 
@@ -144,8 +148,9 @@ TEST(SettingsCatalogue, GammaKeepsItsRangeElseOne) {
         const char* stored;
         float expected;
     };
-    for (const Case& c : {Case{"2", 2.0f}, Case{"2.5", 1.0f}, Case{"0", 1.0f}, Case{"0.5", 0.5f}, Case{"0,8", 0.8f},
-                          Case{"x", 1.0f}, Case{"0.01", 0.01f}, Case{"0.009", 1.0f}}) {
+    for (const Case& c :
+         {Case{"2", 2.0f}, Case{"2.5", 1.0f}, Case{"0", 1.0f}, Case{"0.5", 0.5f}, Case{"0,8", 0.8f},
+          Case{"x", 1.0f}, Case{"0.01", 0.01f}, Case{"0.009", 1.0f}}) {
         Loaded l;
         // Kept in single precision: 0.8 is the float nearest to it, not the double.
         EXPECT_EQ(l.set("GammaCorrection", c.stored).load().GammaValue, c.expected) << c.stored;
@@ -172,12 +177,13 @@ TEST(SettingsCatalogue, ConfigurationOnlyValuesAndTheMenuCheck) {
 TEST(SettingsCatalogue, PasswordFlagFromTheDesktopKeyInEitherType) {
     for (RegValue v : {RegValue::number(1), RegValue::string("1")}) {
         Loaded l;
-        l.platform.fakeRegistry.writeValue(RegistryRoot::CurrentUser, kDesktopKey, "ScreenSaveUsePassword", v);
+        l.platform.fakeRegistry.writeValue(RegistryRoot::CurrentUser, kDesktopKey,
+                                           "ScreenSaveUsePassword", v);
         EXPECT_TRUE(l.load().PasswordProtected);
     }
     Loaded off;
-    off.platform.fakeRegistry.writeValue(RegistryRoot::CurrentUser, kDesktopKey, "ScreenSaveUsePassword",
-                                         RegValue::string("no"));
+    off.platform.fakeRegistry.writeValue(RegistryRoot::CurrentUser, kDesktopKey,
+                                         "ScreenSaveUsePassword", RegValue::string("no"));
     EXPECT_FALSE(off.load().PasswordProtected);
 }
 

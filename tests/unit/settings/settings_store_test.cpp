@@ -11,7 +11,8 @@ TEST(SettingsStore, ReadingOnAFreshMachineGivesDefaultsAndCreatesOnlyTheParentKe
     FakePlatform platform;
     SettingsStore store(platform.registry());
     EXPECT_EQ(store.ReadSetting("SCTime", "20"), "20");
-    EXPECT_TRUE(platform.registry().keyExists(RegistryRoot::CurrentUser, "Software\\VB and VBA Program Settings"));
+    EXPECT_TRUE(platform.registry().keyExists(RegistryRoot::CurrentUser,
+                                              "Software\\VB and VBA Program Settings"));
     EXPECT_FALSE(platform.registry().keyExists(RegistryRoot::CurrentUser, kProgramSettingsKey));
 }
 
@@ -23,7 +24,8 @@ TEST(SettingsStore, WrittenValueIsReadBackUnderAnyLetterCase) {
     store.WriteSetting("GreenTime", "");
     EXPECT_EQ(store.ReadSetting("GreenTime", "60"), "");  // an empty value is a value
     // The program's key in another letter case is the same key.
-    platform.fakeRegistry.writeValue(RegistryRoot::CurrentUser, "software\\vb and vba program settings\\TAVRIN\\moravin",
+    platform.fakeRegistry.writeValue(RegistryRoot::CurrentUser,
+                                     "software\\vb and vba program settings\\TAVRIN\\moravin",
                                      "SCTime", RegValue::string("9"));
     EXPECT_EQ(store.ReadSetting("SCTime", "20"), "9");
 }
@@ -31,7 +33,8 @@ TEST(SettingsStore, WrittenValueIsReadBackUnderAnyLetterCase) {
 TEST(SettingsStore, NonTextValueOfTheProgramKeyIsAReadErrorNamingIt) {
     FakePlatform platform;
     SettingsStore store(platform.registry());
-    platform.fakeRegistry.writeValue(RegistryRoot::CurrentUser, kProgramSettingsKey, "SCTime", RegValue::number(5));
+    platform.fakeRegistry.writeValue(RegistryRoot::CurrentUser, kProgramSettingsKey, "SCTime",
+                                     RegValue::number(5));
     try {
         store.ReadSetting("SCTime", "20");
         FAIL() << "no error";
@@ -46,11 +49,18 @@ TEST(SettingsStore, NonTextValueOfTheProgramKeyIsAReadErrorNamingIt) {
 TEST(SettingsStore, RegistryValueReadsNumbersAsDecimalTextAndMissingKeysAsEmpty) {
     FakePlatform platform;
     SettingsStore store(platform.registry());
-    EXPECT_EQ(store.ReadRegistryValue(RegistryRoot::CurrentUser, kDesktopKey, "ScreenSaveUsePassword", "x"), "");
-    platform.fakeRegistry.writeValue(RegistryRoot::CurrentUser, kDesktopKey, "ScreenSaveUsePassword", RegValue::number(1));
-    EXPECT_EQ(store.ReadRegistryValue(RegistryRoot::CurrentUser, kDesktopKey, "ScreenSaveUsePassword", ""), "1");
+    EXPECT_EQ(store.ReadRegistryValue(RegistryRoot::CurrentUser, kDesktopKey,
+                                      "ScreenSaveUsePassword", "x"),
+              "");
+    platform.fakeRegistry.writeValue(RegistryRoot::CurrentUser, kDesktopKey,
+                                     "ScreenSaveUsePassword", RegValue::number(1));
+    EXPECT_EQ(store.ReadRegistryValue(RegistryRoot::CurrentUser, kDesktopKey,
+                                      "ScreenSaveUsePassword", ""),
+              "1");
     store.WriteRegistryString(RegistryRoot::CurrentUser, kDesktopKey, "ScreenSaveUsePassword", "1");
-    EXPECT_EQ(store.ReadRegistryValue(RegistryRoot::CurrentUser, kDesktopKey, "screensaveusepassword", ""), "1");
+    EXPECT_EQ(store.ReadRegistryValue(RegistryRoot::CurrentUser, kDesktopKey,
+                                      "screensaveusepassword", ""),
+              "1");
     // The key exists but not the value: the default applies on this path.
     EXPECT_EQ(store.ReadRegistryValue(RegistryRoot::CurrentUser, kDesktopKey, "Missing", "d"), "d");
 }
