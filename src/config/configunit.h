@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "imaging/picture_buffer.h"
@@ -160,6 +161,7 @@ private:
     void PointFile1(const std::string& folder);
     void ReadFile1();
     void ShowMessage(const std::string& text, MessageIcon icon = MessageIcon::None);
+    // A question whose Yes destroys something; No is its default.
     bool Ask(const std::string& question);
     void EmptyList();
     void OpenQueueFile(const std::string& path);
@@ -220,6 +222,8 @@ private:
     std::array<int, 128> pathAdvance_{-1};
     QFont pathAdvanceFont_;
     bool refreshPending_ = false;  // a refresh asked for while one could not run
+    std::set<int> listKeysDown_;   // keys whose press the list itself received
+    int missingReportedSlot_ = 0;  // the slot whose missing file this selection reported
 
     // The resize dialogs and their commands.
     void Button2Click();

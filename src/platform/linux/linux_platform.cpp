@@ -7,8 +7,8 @@ LinuxPlatform::LinuxPlatform(const std::string& executableDir) {
     const HivePaths paths = defaultHivePaths(executableDir);
     registry_ = std::make_unique<FileRegistry>(
         paths.user, paths.machine, [this](const std::string& message) {
-            dialogs_.messageBox(message, "Moravin Image Screen Saver", MessageButtons::Ok,
-                                MessageIcon::Warning);
+            static_cast<Dialogs&>(dialogs_).messageBox(message, "Moravin Image Screen Saver",
+                                                       MessageButtons::Ok, MessageIcon::Warning);
         });
     // The instrument bank for MIDI sounds: "SoundFont" among the program's settings, if set.
     sound_ = std::make_unique<LinuxSoundOutput>([this]() -> std::string {
