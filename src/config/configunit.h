@@ -30,6 +30,7 @@ class QButtonGroup;
 class QCheckBox;
 class QItemSelection;
 class QMenu;
+class QMimeData;
 class QTimer;
 
 namespace Ui {
@@ -79,6 +80,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool TakesDrop(const QMimeData* data) const;
 
 public:
     // The colour-depth rule of the window's showing, run again when the display changes.

@@ -31,6 +31,8 @@ class FirstUseTest(E2ETest):
     def click_line(self, window, line):
         """Clicks a line of the queue list on the "Images" page."""
         x, y, w, h = geometry(window)
+        # A move --sync waits for the pointer to move: it never returns when it is there already.
+        xdotool("mousemove", "--sync", x + 5, y + 5)
         xdotool("mousemove", "--sync", x + 180, y + 264 + 18 * line)
         xdotool("click", "1")
 
@@ -68,6 +70,23 @@ class FirstUseTest(E2ETest):
         self.assertTrue(wait_for(lambda: len(self.boxes(process)) == 1))
         time.sleep(1.0)
         self.assertEqual(self.boxes(process), [window])
+        self.close(process, window)
+
+    def test_ctrl_d_on_a_picture_that_cannot_be_read_opens_delete(self):
+        s = self.sandbox()
+        pictures = make_pictures(s.root, ["red", "lime"])
+        with open(pictures[0], "wb") as f:
+            f.write(b"\xff\xd8 no picture at all" * 10)
+        queue = s.make_queue("unreadable.qu3", pictures)
+        process, window = self.open(s, queue)
+        self.click_line(window, 0)
+        self.assertTrue(wait_for(lambda: len(self.boxes(process)) == 2), "the file is reported")
+        keys([w for w in self.boxes(process) if w != window][0], "Return")
+        self.assertTrue(wait_for(lambda: len(self.boxes(process)) == 1))
+        keys(window, "ctrl+d")
+        dialog = wait_window("Delete Image", pid=process.pid)
+        keys(dialog, "Return")  # OK, "From Queue Only"
+        self.assertTrue(wait_for(lambda: i16(queue_bytes(queue), ENTRY_COUNT) == 1))
         self.close(process, window)
 
     def test_return_answers_no_to_clearing_the_queue(self):
