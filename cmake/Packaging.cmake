@@ -58,10 +58,10 @@ set(CPACK_PACKAGE_DESCRIPTION [=[
 Moravin shows your own pictures full screen, one after another, with one
 of fifteen transition effects between them. The pictures form a queue that
 also holds, for every picture, how it is resized or tiled and which sound
-(WAV or MIDI) plays with it; a whole folder can be the queue.
+(WAV or MIDI) plays with it. A whole folder can be the queue.
 
-Idle managers such as swayidle or xss-lock start the saver; it also runs
-as an xscreensaver hack and as a theme of MATE's screen saver. Its
+Idle managers such as swayidle or xss-lock start the saver, which also
+runs as an xscreensaver hack and as a theme of MATE's screen saver. Its
 configuration window builds queues and changes every setting.]=])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -82,7 +82,7 @@ class PackageTest(E2ETest):
         self.assertRegex(self.field("Maintainer"), r"^[^<>]+ <[^@<>]+@[^@<>]+\.[a-z]+>$")
         description = self.field("Description").splitlines()
         self.assertTrue(all(len(line) < 80 for line in description), description)
-        self.assertNotIn(";", "\n".join(description))
+        self.assertNotIn(";", "\n".join(description))  # texts joined as a CMake list
         self.assertEqual(run(["dpkg-deb", "-I", self.deb, "conffiles"], check=True).stdout.split(),
                          ["/etc/moravin/machine.reg"])
 
@@ -129,7 +129,7 @@ class PackageTest(E2ETest):
                        + make_pictures(s.root, ["red"]), check=True, capture_output=True)
         s.set_user_values({"QueueName": queue, "SCTime": "1", "EffectDelay": "0", "Background": "black"})
         saver = subprocess.Popen([os.path.join(usr, "bin", "moravin"), "/s"], env=s.env(),
-                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         s.processes.append(saver)
         wait_until_drawn(COLOURS, "red", timeout=10)
         key("Escape")
@@ -225,7 +225,8 @@ class PackageTest(E2ETest):
             os.chown(path, nobody.pw_uid, nobody.pw_gid)
         queue = os.path.join(home, "show.qu3")
         made = start("/usr/bin/moravin-make-queue", "--set-current", queue, heic, red)
-        self.assertEqual(made.wait(timeout=20), 0, made.stdout.read())
+        output = made.communicate(timeout=20)[0]
+        self.assertEqual(made.returncode, 0, output)
         self.assertEqual(self.user_values(home).get("QueueName"), queue)
 
         # The HEIF picture first, through the package's decoder, then the JPEG.
@@ -241,7 +242,8 @@ class PackageTest(E2ETest):
         self.assertEqual(seen, ["blue", "red"])
         wait_until_drawn(COLOURS, "red", timeout=10)
         key("Escape")
-        self.assertEqual(saver.wait(timeout=5), 0, saver.stdout.read())
+        output = saver.communicate(timeout=5)[0]
+        self.assertEqual(saver.returncode, 0, output)
         self.assertEqual(sorted(os.listdir("/usr/share/moravin")), installation)
 
     @staticmethod
