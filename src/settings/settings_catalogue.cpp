@@ -70,6 +70,10 @@ void LoadAllSettings(Settings& settings, SettingsStore& store, const StartupValu
 
     settings.UseGreenTime = readTruth(store, setting::UseGreenTime, "False");
     settings.AllMonitors = readTruth(store, setting::AllMonitors, "False");
+    settings.IncludeSubfolders = readTruth(store, setting::IncludeSubfolders, "False");
+    settings.CaptionMode = readNumber(store, setting::CaptionMode, CaptionNone);
+    if (settings.CaptionMode < CaptionNone || settings.CaptionMode > CaptionFileNameAndDate)
+        settings.CaptionMode = CaptionNone;
     settings.GreenTime = readNumber(store, setting::GreenTime, 60);
 
     if (startup.RunMode == ModeConfigure) {

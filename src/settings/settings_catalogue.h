@@ -37,12 +37,21 @@ struct Settings {
     std::int16_t ScreenHeight = 0;
     float GammaValue = 1.0f;  // single precision, as the dialog shows and stores it
     bool UseGreenTime = false;
-    bool AllMonitors = false;  // a show on every monitor, not only on the primary one
+    bool AllMonitors = false;        // a show on every monitor, not only on the primary one
+    bool IncludeSubfolders = false;  // a folder queue takes the pictures of its subfolders too
+    int CaptionMode = 0;             // see CaptionModeValue
     int GreenTime = 60;
     bool FileNameOnly = false;
     bool AutoPreview = false;
     bool AnimatePreview = true;
     std::string SoundFolder;
+};
+
+// What the caption under each picture tells.
+enum CaptionModeValue : int {
+    CaptionNone = 0,
+    CaptionFileName = 1,
+    CaptionFileNameAndDate = 2,
 };
 
 // Value names of the program's key.
@@ -55,6 +64,8 @@ inline constexpr const char* EffectDelay = "EffectDelay";
 inline constexpr const char* MouseSensitivity = "MouseSensitivity";
 inline constexpr const char* SetWallpaper = "SetWallpaper";
 inline constexpr const char* AllMonitors = "AllMonitors";
+inline constexpr const char* IncludeSubfolders = "IncludeSubfolders";
+inline constexpr const char* CaptionMode = "CaptionMode";
 inline constexpr const char* UseGreenTime = "UseGreenTime";
 inline constexpr const char* GreenTime = "GreenTime";
 inline constexpr const char* GammaCorrection = "GammaCorrection";
