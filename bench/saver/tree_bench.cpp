@@ -134,7 +134,7 @@ void newSubfolderPickup(const std::string& work, const std::string& library) {
 }
 
 void measure(const char* title, const std::string& work, int years, int events, int perFolder,
-             int rounds) {
+             int rounds, bool goals) {
     const std::string library = work + "/library/";
     const auto building = SteadyClock::now();
     makeLibrary(library, years, events, perFolder);
@@ -163,12 +163,12 @@ void measure(const char* title, const std::string& work, int years, int events, 
     }
     std::printf("  listing the tree: median %.1f ms over %d rounds (%zu pictures listed)\n",
                 medianOf(listing), rounds, listed);
-    std::printf("  fresh show to its first picture prepared: median %.1f ms (goal: under 300 ms)\n",
-                medianOf(first));
+    std::printf("  fresh show to its first picture prepared: median %.1f ms%s\n", medianOf(first),
+                goals ? " (goal: under 300 ms)" : "");
     std::printf(
         "  memory held by the listing %.1f MB; process resident with the first picture "
-        "%.1f MB (goal: under 80 MB)\n",
-        held, resident);
+        "%.1f MB%s\n",
+        held, resident, goals ? " (goal: under 80 MB)" : "");
     newSubfolderPickup(work, library);
     fs::remove_all(library);
 }
@@ -183,8 +183,8 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--skip-million") == 0) million = false;
     char name[] = "/var/tmp/moravin-bench-tree-XXXXXX";
     const std::string work = ::mkdtemp(name);
-    measure("library", work, 10, 100, 100, 7);
-    if (million) measure("huge tree", work, 10, 1000, 100, 3);
+    measure("library", work, 10, 100, 100, 7, true);
+    if (million) measure("huge tree (listed up to its bound)", work, 10, 1000, 100, 3, false);
     fs::remove_all(work);
     return 0;
 }

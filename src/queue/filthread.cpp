@@ -101,18 +101,19 @@ bool TFileThread::watchTree(int notify, const std::string& relative) {
     TreeWalk walk;
     walk.subfolders = true;
     walk.collectNames = false;
-    const std::string top = WithSeparator(folder_) + relative;
-    const TreeWalkEnd end = WalkFolderTree(top, walk, [&](TreeFolder& found) {
-        if (stopRequested_.load()) return false;
-        const std::string below = relative + found.relative;
-        if (below.empty()) return true;  // the root is watched already
+    bool full = false;
+    walk.entering = [&](const std::string& path, const std::string& below) {
+        if (full || (relative.empty() && below.empty())) return true;  // the root is watched
         // Past the system's limit of watches (ENOSPC) the rest of the tree goes unwatched; its
         // changes are seen at the next listing, as with a folder that cannot be watched.
-        const int watch = ::inotify_add_watch(notify, (top + found.relative).c_str(), kNameChanges);
-        if (watch >= 0) watched_[watch] = below;
-        return watch >= 0 || errno != ENOSPC;
-    });
-    return end != TreeWalkEnd::Stopped || !stopRequested_.load();
+        const int watch = ::inotify_add_watch(notify, path.c_str(), kNameChanges);
+        if (watch >= 0) watched_[watch] = relative + below;
+        full = watch < 0 && errno == ENOSPC;
+        return true;
+    };
+    const TreeWalkEnd end = WalkFolderTree(WithSeparator(folder_) + relative, walk,
+                                           [&](TreeFolder&) { return !stopRequested_.load(); });
+    return end != TreeWalkEnd::Stopped;
 }
 
 bool TFileThread::drainEvents(int notify, bool& watchGone) {

@@ -95,7 +95,9 @@ TreeWalkEnd WalkFolderTree(const std::string& root, const TreeWalk& walk,
         folder.relative = std::move(pending.back());
         pending.pop_back();
         FolderEntries entries;
-        if (!readFolder(base + folder.relative, walk, visited, entries)) {
+        const std::string path = base + folder.relative;
+        const bool entered = !walk.entering || walk.entering(path, folder.relative);
+        if (!entered || !readFolder(path, walk, visited, entries)) {
             if (first) return TreeWalkEnd::RootUnreadable;
             continue;
         }

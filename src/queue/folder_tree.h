@@ -34,6 +34,9 @@ struct TreeWalk {
     bool subfolders = false;
     bool collectNames = true;  // false: only the folders are visited (the watcher)
     std::size_t maxFolders = kMaxTreeFolders;
+    // Called with a folder's path just before it is read; false leaves the folder out. A
+    // watcher watches it here, so that nothing made in it after its reading goes unseen.
+    std::function<bool(const std::string& path, const std::string& relative)> entering;
 };
 
 // Visits root (ending in '/' or not) and, for a tree walk, its subfolders depth first: a

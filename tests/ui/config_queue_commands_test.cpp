@@ -307,6 +307,22 @@ private slots:
         QVERIFY(w.timer()->isActive());
     }
 
+    void includeSubfoldersIsStoredAndListsTheFolderAgain() {
+        Process p;
+        p.store.WriteSetting(setting::IncludeSubfolders, "True");
+        Window w(p);
+        QAction* include = w.action("mnuIncludeSubfolders");
+        QVERIFY(include->isChecked());
+        QVERIFY(p.settings.IncludeSubfolders);
+        p.queue.FolderChanged = false;
+        include->trigger();
+        QCOMPARE(p.store.ReadSetting(setting::IncludeSubfolders, ""), std::string("False"));
+        QVERIFY(!p.settings.IncludeSubfolders);
+        QVERIFY(p.queue.FolderChanged);
+        include->trigger();
+        QCOMPARE(p.store.ReadSetting(setting::IncludeSubfolders, ""), std::string("True"));
+    }
+
     void editOpensThePictureInTheDesktopsApplication() {
         Process p;
         Window w(p);
