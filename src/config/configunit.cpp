@@ -629,6 +629,7 @@ void TConfig::showQueueKindMenus(bool folderQueue) {
     }
     ui_->mnuUseFolder->setChecked(folderQueue);
     ui_->mnuChangeFolder->setVisible(folderQueue);
+    ui_->mnuIncludeSubfolders->setVisible(folderQueue);
 }
 
 void TConfig::setBusyCursor(bool busy) {

@@ -237,6 +237,7 @@ private slots:
         QCOMPARE(p.store.ReadSetting(setting::LastLoadedPath, ""), p.dir + "/show/");
         QVERIFY(w.action("mnuUseFolder")->isChecked());
         QVERIFY(w.action("mnuChangeFolder")->isVisible());
+        QVERIFY(w.action("mnuIncludeSubfolders")->isVisible());
         QCOMPARE(w.list()->model()->rowCount(), 2);
         QVERIFY(w.timer()->isActive());
 
@@ -251,6 +252,7 @@ private slots:
         QCOMPARE(w.list()->model()->rowCount(), 2);
         QCOMPARE(w.caption(), QStringLiteral("Q: named (2 Files)"));
         QVERIFY(!w.action("mnuUseFolder")->isChecked());
+        QVERIFY(!w.action("mnuIncludeSubfolders")->isVisible());
         QVERIFY(w.timer()->isActive());
         QVERIFY(!p.flags.LoadingControls);
     }
