@@ -124,6 +124,7 @@ int main(int argc, char** argv) {
                 std::_Exit(0);
             }).detach();
     });
-    app.exec();
-    return 0;
+    const int exitCode = app.exec();
+    // A hack tells its daemon why it could not run (a window id naming no window).
+    return hackMode ? exitCode : 0;
 }

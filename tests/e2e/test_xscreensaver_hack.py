@@ -138,6 +138,67 @@ class HackTest(E2ETest):
         self.assertEqual(hack.wait(timeout=3), 0)
         self.assertLess(time.monotonic() - started, 0.5)
 
+    def framed_sandbox(self):
+        """A queue of one 640 x 480 picture, red inside a lime frame 40 pixels wide: fitted to a
+        window the frame shows at its edges, a crop of a picture fitted to the screen shows none."""
+        s = self.sandbox()
+        picture = os.path.join(s.root, "framed.png")
+        subprocess.run(["/usr/bin/convert", "-size", "640x480", "xc:lime", "-fill", "red", "-draw",
+                        "rectangle 40,40 599,439", picture], check=True)
+        queue = s.make_queue("framed.qu3", [picture])
+        s.set_user_values({"QueueName": queue, "SCTime": "1", "EffectDelay": "0", "Background": "black"})
+        return s
+
+    def assert_framed(self, window, width, height, timeout=10):
+        """The framed picture fills the window: frame at all four edges, red in the middle."""
+        inset = max(1, width // 80)
+        points = {(inset, inset): "lime", (width - 1 - inset, height - 1 - inset): "lime",
+                  (width // 2, inset): "lime", (width // 2, height // 2): "red"}
+        seen = {}
+
+        def shown():
+            seen.clear()
+            seen.update({p: nearest_name(pixel(*p, window), COLOURS) for p in points})
+            return seen == points
+        try:
+            wait_for(shown, timeout, "")
+        except AssertionError:
+            self.fail("the picture is not fitted to the %d x %d window: %s" % (width, height, seen))
+
+    def test_the_settings_preview_command_line_fits_the_picture_to_its_window(self):
+        # xscreensaver-settings runs the user's command line with its preview window appended.
+        s = self.framed_sandbox()
+        box = Host("--size", "400x300", "--position", "100x100", "--colour", "ff00ff")
+        self.hosts.append(box)
+        env = s.env()
+        env["XSCREENSAVER_WINDOW"] = "0x7ffffff0"  # no window: --window-id, given later, wins
+        hack = self.start_hack(s, "--seconds", "5", "--root", "--window-id", "0x%x" % box.window,
+                               env=env)
+        self.assert_framed(box.window, 400, 300)
+        self.assertIsNone(hack.poll())
+
+    def test_a_resized_window_gets_pictures_fitted_to_each_new_size(self):
+        s = self.framed_sandbox()
+        box = Host("--size", "400x300", "--position", "100x100", "--colour", "ff00ff")
+        self.hosts.append(box)
+        hack = self.start_hack(s, "--window-id", str(box.window))
+        self.assert_framed(box.window, 400, 300)
+        resize = lambda w, h: subprocess.run(["xdotool", "windowsize", str(box.window), str(w), str(h)],
+                                             check=True)
+        resize(200, 150)
+        self.assert_framed(box.window, 200, 150)
+        # Sizes no picture can be fitted to sensibly: the show goes on, and comes back.
+        for w, h in ((1, 1), (16000, 16000)):
+            resize(w, h)
+            time.sleep(0.5)
+            self.assertIsNone(hack.poll(), "the hack ended at %d x %d" % (w, h))
+        resize(320, 240)
+        self.assert_framed(box.window, 320, 240)
+        hack.send_signal(signal.SIGTERM)
+        _, err = hack.communicate(timeout=3)
+        self.assertEqual(hack.returncode, 0)
+        self.assertEqual(err.count("larger than the screen"), 1, err)
+
     def test_the_window_going_ends_the_hack(self):
         s, _ = self.sandbox_with_queue(["red"])
         box = Host("--size", "200x150", "--position", "50x50", "--colour", "ff00ff")
