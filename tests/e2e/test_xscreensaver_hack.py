@@ -43,8 +43,68 @@ def process_ended(pid):
         return True
 
 
+def framed_picture(folder):
+    """A 640 x 480 picture, red inside a lime frame 40 pixels wide: fitted to a window the frame
+    shows at its edges; a crop of the picture fitted to a larger screen shows none."""
+    picture = os.path.join(folder, "framed.png")
+    subprocess.run(["/usr/bin/convert", "-size", "640x480", "xc:lime", "-fill", "red", "-draw",
+                    "rectangle 40,40 599,439", picture], check=True)
+    return picture
+
+
+def assert_framed(test, window, area, timeout=10):
+    """The framed picture fills area (x, y, width, height) of window ("root": the screen):
+    the frame at its edges, red in its middle."""
+    x, y, width, height = area
+    inset = max(1, width // 80)
+    points = {(x + inset, y + inset): "lime", (x + width - 1 - inset, y + height - 1 - inset): "lime",
+              (x + width // 2, y + inset): "lime", (x + width // 2, y + height // 2): "red"}
+    seen = {}
+
+    def shown():
+        seen.clear()
+        seen.update({p: nearest_name(pixel(*p, window), COLOURS) for p in points})
+        return seen == points
+    try:
+        wait_for(shown, timeout, "")
+    except AssertionError:
+        test.fail("the picture is not fitted to %d x %d at %d,%d: %s" % (width, height, x, y, seen))
+
+
 def without_last_position(data):
     return data[:LAST_POSITION.start] + data[LAST_POSITION.stop:]
+
+
+class XscreensaverDaemon:
+    """The real xscreensaver daemon of a sandbox, with `programs: <our binary> --root`. It refuses
+    to run hacks as root: the daemon, and so our hack, run as nobody, on a copy of the binary
+    that nobody can run wherever the build tree lies."""
+
+    def __init__(self, test, s):
+        home = os.path.join(s.root, "home")
+        os.makedirs(home)
+        self.binary = os.path.join(s.root, "moravin")
+        shutil.copy(harness.BINARY, self.binary)
+        os.chmod(s.root, 0o755)
+        with open(os.path.join(home, ".xscreensaver"), "w") as f:
+            f.write("mode: one\nselected: 0\nlock: False\nfade: False\nunfade: False\nsplash: False\n"
+                    "programs: %s --root\n" % self.binary)
+        for folder, _, files in os.walk(s.root):
+            for name in [folder] + [os.path.join(folder, n) for n in files]:
+                os.chown(name, NOBODY.pw_uid, NOBODY.pw_gid)
+        self.env = s.env()
+        self.env.update(HOME=home, XDG_CACHE_HOME=os.path.join(home, ".cache"),
+                        XDG_CONFIG_HOME=os.path.join(home, ".config"))
+        self.nobody = ["setpriv", "--reuid=%d" % NOBODY.pw_uid, "--regid=%d" % NOBODY.pw_gid,
+                       "--clear-groups"]
+        daemon = subprocess.Popen(self.nobody + ["xscreensaver", "-no-splash"], env=self.env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        test.addCleanup(lambda: (daemon.terminate(), daemon.wait(timeout=5)))
+        wait_for(lambda: self.command("-version").returncode == 0, 10, "the daemon did not start")
+
+    def command(self, verb):
+        return subprocess.run(self.nobody + ["xscreensaver-command", verb], env=self.env,
+                              capture_output=True, timeout=10)
 
 
 class HackTest(E2ETest):
@@ -75,29 +135,8 @@ class HackTest(E2ETest):
 
     def test_the_xscreensaver_daemon_runs_our_pictures_and_ends_the_hack(self):
         s, queue = self.sandbox_with_queue(["red"])
-        home = os.path.join(s.root, "home")
-        os.makedirs(home)
-        # A copy the unprivileged daemon can run wherever the build tree lies.
-        binary = os.path.join(s.root, "moravin")
-        shutil.copy(harness.BINARY, binary)
-        os.chmod(s.root, 0o755)
-        with open(os.path.join(home, ".xscreensaver"), "w") as f:
-            f.write("mode: one\nselected: 0\nlock: False\nfade: False\nunfade: False\nsplash: False\n"
-                    "programs: %s --root\n" % binary)
-        # xscreensaver refuses to run hacks as root: the daemon, and so our hack, run as nobody.
-        for folder, _, files in os.walk(s.root):
-            for name in [folder] + [os.path.join(folder, n) for n in files]:
-                os.chown(name, NOBODY.pw_uid, NOBODY.pw_gid)
-        env = s.env()
-        env.update(HOME=home, XDG_CACHE_HOME=os.path.join(home, ".cache"),
-                   XDG_CONFIG_HOME=os.path.join(home, ".config"))
-        nobody = ["setpriv", "--reuid=%d" % NOBODY.pw_uid, "--regid=%d" % NOBODY.pw_gid, "--clear-groups"]
-        daemon = subprocess.Popen(nobody + ["xscreensaver", "-no-splash"], env=env,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: (daemon.terminate(), daemon.wait(timeout=5)))
-        command = lambda verb: subprocess.run(nobody + ["xscreensaver-command", verb], env=env,
-                                              capture_output=True, timeout=10)
-        wait_for(lambda: command("-version").returncode == 0, 10, "the daemon did not start")
+        daemon = XscreensaverDaemon(self, s)
+        binary, command = daemon.binary, daemon.command
         with open(queue, "rb") as f:
             before = f.read()
 
@@ -139,31 +178,13 @@ class HackTest(E2ETest):
         self.assertLess(time.monotonic() - started, 0.5)
 
     def framed_sandbox(self):
-        """A queue of one 640 x 480 picture, red inside a lime frame 40 pixels wide: fitted to a
-        window the frame shows at its edges, a crop of a picture fitted to the screen shows none."""
         s = self.sandbox()
-        picture = os.path.join(s.root, "framed.png")
-        subprocess.run(["/usr/bin/convert", "-size", "640x480", "xc:lime", "-fill", "red", "-draw",
-                        "rectangle 40,40 599,439", picture], check=True)
-        queue = s.make_queue("framed.qu3", [picture])
+        queue = s.make_queue("framed.qu3", [framed_picture(s.root)])
         s.set_user_values({"QueueName": queue, "SCTime": "1", "EffectDelay": "0", "Background": "black"})
         return s
 
-    def assert_framed(self, window, width, height, timeout=10):
-        """The framed picture fills the window: frame at all four edges, red in the middle."""
-        inset = max(1, width // 80)
-        points = {(inset, inset): "lime", (width - 1 - inset, height - 1 - inset): "lime",
-                  (width // 2, inset): "lime", (width // 2, height // 2): "red"}
-        seen = {}
-
-        def shown():
-            seen.clear()
-            seen.update({p: nearest_name(pixel(*p, window), COLOURS) for p in points})
-            return seen == points
-        try:
-            wait_for(shown, timeout, "")
-        except AssertionError:
-            self.fail("the picture is not fitted to the %d x %d window: %s" % (width, height, seen))
+    def assert_framed(self, window, width, height):
+        assert_framed(self, window, (0, 0, width, height))
 
     def test_the_settings_preview_command_line_fits_the_picture_to_its_window(self):
         # xscreensaver-settings runs the user's command line with its preview window appended.
@@ -216,6 +237,8 @@ class HackTest(E2ETest):
             (["--window-id"], None, "needs a window id"),
             (["--window-id", "pear"], None, "not a window id"),
             (["--window-id", "0x7ffffff0"], None, "does not exist"),
+            (["--seconds", "5", "--window-id", "0x7ffffff0", "--root"], "0x7ffffff0", "does not exist"),
+            (["--seconds", "5"], None, "--root or --window-id"),
             (["--root"], "garbage", "XSCREENSAVER_WINDOW"),
             (["--root", "--seconds", "0"], None, "--seconds"),
             (["--root", "--frobnicate"], None, "unknown option"),
@@ -228,6 +251,7 @@ class HackTest(E2ETest):
             p = self.start_hack(s, *args, env=env)
             _, err = p.communicate(timeout=5)
             self.assertIn(said, err, args)
+            self.assertEqual(p.returncode, 1, args)
 
 
 if __name__ == "__main__":
