@@ -78,7 +78,11 @@ int main(int argc, char** argv) {
     // compare titles exactly.
     app.setQuitOnLastWindowClosed(true);
 
-    LinuxPlatform platform(executableDir(argv[0]));
+    const MessageOutput messages = hack.isHack ? MessageOutput::StandardError
+                                   : CommandSwitch(commandLine) == "/S"
+                                       ? MessageOutput::BoxesAndStandardError
+                                       : MessageOutput::Boxes;
+    LinuxPlatform platform(executableDir(argv[0]), messages);
     app.setDialogs(&platform.dialogs());
 
     SettingsStore store(platform.registry());

@@ -220,6 +220,59 @@ class HackTest(E2ETest):
         self.assertEqual(hack.returncode, 0)
         self.assertEqual(err.count("larger than the screen"), 1, err)
 
+    def test_a_read_only_settings_file_is_said_on_standard_error_and_the_show_goes_on(self):
+        # No queue chosen yet: the start stores the default queue's name, which it cannot.
+        s = self.sandbox()
+        s.make_queue(os.path.join("share", "untitled.qu3"), make_pictures(s.root, ["red"]))
+        s.set_user_values({"SCTime": "1", "EffectDelay": "0", "Background": "black"})
+        hive = os.path.join(s.root, "user.reg")
+        os.chmod(hive, 0o444)
+        box = Host("--size", "320x240", "--position", "100x100", "--colour", "ff00ff")
+        self.hosts.append(box)
+        hack = self.start_hack(s, "--window-id", str(box.window))
+        wait_for(lambda: nearest_name(pixel(160, 120, box.window), COLOURS) == "red", 10,
+                 "the show did not go on")
+        self.assertEqual(harness.windows_named("Moravin Image Screen Saver", hack.pid), [])
+        hack.send_signal(signal.SIGTERM)
+        _, err = hack.communicate(timeout=3)
+        self.assertEqual(err.count("is read-only"), 1, err)
+
+    def test_starts_that_change_nothing_leave_the_settings_file_as_it_was(self):
+        s, queue = self.sandbox_with_queue(["red"])
+        hive = os.path.join(s.root, "user.reg")
+        box = Host("--size", "320x240", "--position", "100x100", "--colour", "ff00ff")
+        self.hosts.append(box)
+        w, h = harness.screen_size()
+        on_screen = lambda: nearest_name(pixel(w // 2, h // 2), COLOURS) == "red"
+        in_box = lambda: nearest_name(pixel(160, 120, box.window), COLOURS) == "red"
+        # A first start may store what was missing (the queue's name is there already).
+        starts = [(["/s"], on_screen), (["/p", str(box.window)], in_box),
+                  (["--root"], on_screen), (["--window-id", str(box.window)], in_box)]
+        for args, shown in starts:
+            subprocess.run(["xsetroot", "-solid", "black"], check=True)
+            with open(hive, "rb") as f:
+                before = f.read()
+            stamp = os.stat(hive).st_mtime_ns
+            p = self.start_hack(s, *args)
+            wait_for(shown, 10, "%s showed nothing" % args)
+            p.send_signal(signal.SIGTERM)
+            p.communicate(timeout=5)
+            with open(hive, "rb") as f:
+                self.assertEqual(f.read(), before, args)
+            self.assertEqual(os.stat(hive).st_mtime_ns, stamp, args)
+
+    def test_a_saver_an_idle_daemon_started_logs_its_message_and_its_box_ends_with_it(self):
+        # xss-lock and swayidle run "moravin /s" and end it with SIGTERM; the user's own empty
+        # queue is theirs, and gets its message.
+        s, _ = self.sandbox_with_queue([])
+        saver = self.start_hack(s, "/s")
+        harness.wait_window("Moravin Image Screen Saver", timeout=10, pid=saver.pid)
+        started = time.monotonic()
+        saver.send_signal(signal.SIGTERM)
+        _, err = saver.communicate(timeout=3)
+        self.assertLess(time.monotonic() - started, 0.5)
+        self.assertEqual(err.count("There are no files in the Moravin queue."), 1, err)
+
     def test_the_window_going_ends_the_hack(self):
         s, _ = self.sandbox_with_queue(["red"])
         box = Host("--size", "200x150", "--position", "50x50", "--colour", "ff00ff")
