@@ -66,6 +66,12 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
     designMinimum(ui_->Button1, 49, 35);
     designMinimum(ui_->Button4, 49, 33);
 
+    // The sliders cover their settings' ranges.
+    ui_->slider1->setRange(settings_table::MouseSensitivity.low,
+                           settings_table::MouseSensitivity.high);
+    ui_->Slider2->setRange(EffectSliderPosition(settings_table::EffectDelay.low),
+                           EffectSliderPosition(settings_table::EffectDelay.high));
+
     for (int n = 1; n <= 15; ++n) {
         effectBoxes_[std::size_t(n - 1)] = findChild<QCheckBox*>(QStringLiteral("Check3%1").arg(n));
         Q_ASSERT(effectBoxes_[std::size_t(n - 1)]);
@@ -198,7 +204,8 @@ void TConfig::FormCreate() {
     setWindowTitle(kApplicationTitle);
     ctx_.flags.LoadingControls = true;
     LoadControls();
-    const int page = PropertyPageRule(ctx_.store.ReadSetting(setting::SCPropertyPage, "0"));
+    const int page = PropertyPageRule(ctx_.store.ReadSetting(
+        setting::SCPropertyPage, settings_table::SCPropertyPage.defaultText));
     ui_->Tab1->setCurrentIndex(page);
     HelpShown_ = false;
     ctx_.flags.LoadingControls = false;

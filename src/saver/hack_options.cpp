@@ -3,16 +3,25 @@
 #include <algorithm>
 #include <charconv>
 
+#include "settings/settings_table.h"
+
 namespace moravin {
 
 namespace {
 
-std::optional<int> parseNumber(const std::string& text, int low, int high) {
+// A number within the range of its setting's row; anything else is refused, not clamped.
+std::optional<int> parseNumber(const std::string& text, const SettingRow& row) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+    if (error != std::errc() || end != text.data() + text.size() || value < row.low ||
+        value > row.high)
         return std::nullopt;
     return value;
+}
+
+std::string takesRange(const char* option, const SettingRow& row) {
+    return std::string(option) + " takes " + std::to_string(row.low) + " to " +
+           std::to_string(row.high);
 }
 
 }  // namespace
@@ -65,11 +74,13 @@ HackParse ParseHackCommandLine(const std::vector<std::string>& arguments,
             options.window = *window;
             target = Target::Given;
         } else if (option == "--seconds" && hasValue) {
-            options.pictureSeconds = parseNumber(arguments[++i], 1, 6000);
-            if (!options.pictureSeconds) return fail("--seconds takes 1 to 6000");
+            options.pictureSeconds = parseNumber(arguments[++i], settings_table::SCTime);
+            if (!options.pictureSeconds)
+                return fail(takesRange("--seconds", settings_table::SCTime));
         } else if (option == "--effect-delay" && hasValue) {
-            options.effectDelay = parseNumber(arguments[++i], 0, 19);
-            if (!options.effectDelay) return fail("--effect-delay takes 0 to 19");
+            options.effectDelay = parseNumber(arguments[++i], settings_table::EffectDelay);
+            if (!options.effectDelay)
+                return fail(takesRange("--effect-delay", settings_table::EffectDelay));
         } else if (option == "--background" && hasValue) {
             const std::string& value = arguments[++i];
             if (value != "black" && value != "desktop")
