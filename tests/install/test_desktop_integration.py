@@ -75,13 +75,16 @@ class InstalledFiles(unittest.TestCase):
         self.assertNotIn("W:", result.stdout)
         self.assertNotIn("E:", result.stdout)
 
-    def test_man_page_renders_without_warnings_and_names_every_mode(self):
-        page = self.installed("man", "man1", "moravin.1")
-        result = subprocess.run(["groff", "-man", "-ww", "-z", page], capture_output=True, text=True)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stderr, "")
-        text = subprocess.run(["groff", "-man", "-Tutf8", "-P-cbou", page], check=True,
-                              capture_output=True, text=True).stdout
+    def test_man_pages_render_without_warnings_and_name_every_mode(self):
+        for program in ("moravin", "moravin-make-queue", "moravin-heif-decode"):
+            page = self.installed("man", "man1", program + ".1.gz")
+            result = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z", page],
+                                    capture_output=True, text=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(result.stderr, "", program)
+        text = subprocess.run(["man", "-l", self.installed("man", "man1", "moravin.1.gz")], check=True,
+                              capture_output=True, text=True, env=dict(os.environ, MANPAGER="cat",
+                                                                        MANWIDTH="80")).stdout
         for word in ("/S", "/P", "/C", "/A", "--help", "--version", "--root", "--window-id",
                      "XSCREENSAVER_WINDOW", "MORAVIN_HIVES", "user.reg",
                      "SCTime", "EnterTimer", "Background", "ChangeEffect", "EffectDelay",
