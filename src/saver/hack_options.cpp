@@ -27,10 +27,9 @@ std::string takesRange(const char* option, const SettingRow& row) {
 }  // namespace
 
 bool IsHackCommandLine(const std::vector<std::string>& arguments) {
-    if (arguments.empty()) return false;
-    const std::string& first = arguments.front();
-    return first.size() > 2 && first.compare(0, 2, "--") == 0 && first != "--help" &&
-           first != "--version";
+    return std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
+        return argument == "--root" || argument == "--window-id";
+    });
 }
 
 std::optional<WindowHandle> ParseWindowId(const std::string& text) {

@@ -31,8 +31,8 @@ struct HackParse {
     HackOptions options;
 };
 
-// True when the first argument is a long option other than "--help" and "--version" (those
-// print and end before any mode): the command line is then a hack's, right or wrong.
+// True when any argument is "--root" or "--window-id": the command line is then a hack's, right
+// or wrong. Any other command line keeps the silent rules of the modes.
 bool IsHackCommandLine(const std::vector<std::string>& arguments);
 
 // environmentWindow: the value of $XSCREENSAVER_WINDOW, or null when it is not set.

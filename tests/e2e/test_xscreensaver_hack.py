@@ -291,7 +291,6 @@ class HackTest(E2ETest):
             (["--window-id", "pear"], None, "not a window id"),
             (["--window-id", "0x7ffffff0"], None, "does not exist"),
             (["--seconds", "5", "--window-id", "0x7ffffff0", "--root"], "0x7ffffff0", "does not exist"),
-            (["--seconds", "5"], None, "--root or --window-id"),
             (["--root"], "garbage", "XSCREENSAVER_WINDOW"),
             (["--root", "--seconds", "0"], None, "--seconds"),
             (["--root", "--frobnicate"], None, "unknown option"),

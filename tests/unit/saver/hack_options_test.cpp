@@ -83,8 +83,7 @@ TEST(HackCommandLine, NonsenseIsRefusedWithAReason) {
         {{"--root", "--effect-delay", "20"}, nullptr},
         {{"--root", "--background", "grey"}, nullptr},
         {{"--root", "/s"}, nullptr},
-        {{"--seconds", "5"}, nullptr},  // no window to draw on
-        {{"--frobnicate"}, nullptr},
+        {{"--frobnicate", "--root"}, nullptr},
         {{"--root", "--window-id"}, nullptr},
         {{"--window-id", "5", "--root"}, "garbage"},  // --root wins, and its window is garbage
     };
@@ -98,7 +97,13 @@ TEST(HackCommandLine, NonsenseIsRefusedWithAReason) {
 
 TEST(HackCommandLine, TheDesignsModesAreNoHack) {
     for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{}, {"/s"}, {"/p", "5"}, {"--help"}, {"-root"}}) {
+         std::vector<std::vector<std::string>>{{},
+                                               {"/s"},
+                                               {"/p", "5"},
+                                               {"--help"},
+                                               {"-root"},
+                                               {"--frobnicate"},
+                                               {"--seconds", "5"}}) {
         EXPECT_FALSE(IsHackCommandLine(arguments));
         EXPECT_FALSE(ParseHackCommandLine(arguments, "0x5").isHack);
     }
