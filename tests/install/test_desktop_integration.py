@@ -67,6 +67,23 @@ class InstalledFiles(unittest.TestCase):
             self.assertNotIn("unknown option", result.stderr, arg)
             self.assertNotIn("takes", result.stderr, arg)
 
+    def test_screen_saver_daemons_find_the_hack_in_their_hack_folder(self):
+        # MATE's daemon runs only programs inside libexec/xscreensaver; xscreensaver looks there too.
+        link = os.path.join(self.prefix, "libexec", "xscreensaver", "moravin")
+        self.assertEqual(os.readlink(link), "../../bin/moravin")
+        self.assertEqual(os.path.realpath(link), os.path.realpath(os.path.join(self.prefix, "bin", "moravin")))
+        entry = self.installed("applications", "screensavers", "moravin.desktop")
+        result = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        # A theme lists under no menu's main category, as the daemon's own themes do.
+        hints = [l for l in result.stdout.splitlines() if "registered main category" not in l]
+        self.assertEqual(hints, [])
+        with open(entry, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        self.assertIn("Exec=%s/libexec/xscreensaver/moravin --root" % self.prefix, lines)
+        self.assertIn("TryExec=%s/libexec/xscreensaver/moravin" % self.prefix, lines)
+        self.assertIn("Categories=Screensaver;", lines)
+
     def test_appstream_description_is_valid(self):
         metainfo = self.installed("metainfo", "org.moravin.Moravin.metainfo.xml")
         result = subprocess.run(["appstreamcli", "validate", "--no-net", metainfo],
