@@ -174,6 +174,7 @@ private:
     void mnuClearQueueClick();
     void mnuQueSaveAsClick();
     void mnuUseFolderClick();
+    void mnuIncludeSubfoldersClick();
     void mnuChangeFolderClick();
 
     // The image properties panel (Frame1) and the list's selection events.

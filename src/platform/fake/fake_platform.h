@@ -108,7 +108,7 @@ class FakeDialogs : public Dialogs {
 public:
     MessageResult messageBox(const std::string& text, const std::string& caption,
                              MessageButtons buttons, MessageIcon icon,
-                             MessageDefault defaultButton) override;
+                             MessageDefault defaultButton = MessageDefault::First) override;
     std::vector<RecordedMessage> messages;
     // Answers in order; when none is left a box is answered with its default button, as
     // Return answers it.

@@ -33,7 +33,7 @@ class QtDialogs : public Dialogs {
 public:
     MessageResult messageBox(const std::string& text, const std::string& caption,
                              MessageButtons buttons, MessageIcon icon,
-                             MessageDefault defaultButton) override;
+                             MessageDefault defaultButton = MessageDefault::First) override;
     FileDialogAnswer openFileDialog(const FileDialogRequest& request) override;
     FileDialogAnswer saveFileDialog(const FileDialogRequest& request) override;
 
