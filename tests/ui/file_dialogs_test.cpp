@@ -464,10 +464,14 @@ private slots:
         request.fileMustExist = true;
         request.autoPreview = false;
         request.listStyle = 1;
+        int helped = 0;
+        request.help = [&helped] { ++helped; };
         WhenModal([&](QWidget& modal) {
             auto* dialog = qobject_cast<TOpenFileDialog*>(&modal);
             QVERIFY(dialog);
             QCOMPARE(dialog->windowTitle(), QString("Add Image(s)"));
+            QTest::keyClick(dialog, Qt::Key_F1);
+            QCOMPARE(helped, 1);
             QCOMPARE(dialog->viewMode(), QFileDialog::Detail);
             QTRY_VERIFY(ListedNames(*dialog).size() >= 4);
             QTest::mouseClick(Get<QCheckBox>(*dialog, "AutoPreview"), Qt::LeftButton);
