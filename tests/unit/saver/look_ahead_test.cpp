@@ -125,7 +125,8 @@ TEST_F(LookAheadShow, ThePictureAskedForAheadIsTheOneChosenAtItsTurn) {
             ASSERT_TRUE(request) << c.name;
             EXPECT_TRUE(queue.Record.raw() == heldRecord.raw()) << c.name;
             EXPECT_EQ(queue.CurrentPosition, position) << c.name;
-            EXPECT_TRUE(queue.ShownFlags == shown) << c.name;
+            for (std::size_t i = 0; i < shown.size(); ++i)
+                ASSERT_EQ(queue.ShownFlags[i], shown[i]) << c.name;
             EXPECT_EQ(next(), colours[request->path]) << c.name << ", change " << change;
         }
     }
