@@ -124,7 +124,8 @@ private slots:
         QCOMPARE(help.topics, std::vector<std::string>{"rgnDeleteButton"});
         // F1 opens the same page.
         several.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&several));
+        several.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&several));
         QTest::keyClick(&several, Qt::Key_F1);
         QCOMPARE(help.topics, (std::vector<std::string>{"rgnDeleteButton", "rgnDeleteButton"}));
         QTest::keyClick(&several, Qt::Key_Escape);

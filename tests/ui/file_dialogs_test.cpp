@@ -470,6 +470,9 @@ private slots:
             auto* dialog = qobject_cast<TOpenFileDialog*>(&modal);
             QVERIFY(dialog);
             QCOMPARE(dialog->windowTitle(), QString("Add Image(s)"));
+            // F1 is a shortcut of the dialog's window: it counts once the window is active.
+            dialog->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
             QTest::keyClick(dialog, Qt::Key_F1);
             QCOMPARE(helped, 1);
             QCOMPARE(dialog->viewMode(), QFileDialog::Detail);
