@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -342,6 +343,28 @@ private slots:
         clickBox(w.get<QCheckBox>("Check5"));
         QCOMPARE(p.stored(setting::ShowPreview), std::string("False"));
         QVERIFY(!p.settings.AnimatePreview);
+    }
+
+    void captionChoiceShowsTheStoredModeAndStoresTheChosenOne() {
+        const std::pair<const char*, int> stored[] = {{"2", 2}, {"1", 1}, {"x", 0}, {"9", 2}};
+        for (const auto& [text, mode] : stored) {
+            Process p;
+            p.set(setting::CaptionMode, text);
+            Window w(p);
+            QCOMPARE(w.get<QComboBox>("comboCaption")->currentIndex(), mode);
+            QCOMPARE(p.settings.CaptionMode, mode);
+        }
+        Process p;
+        Window w(p);
+        w.get<QTabWidget>("Tab1")->setCurrentIndex(2);
+        auto* combo = w.get<QComboBox>("comboCaption");
+        QCOMPARE(combo->currentIndex(), 0);
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(p.stored(setting::CaptionMode), std::string("1"));
+        QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(p.stored(setting::CaptionMode), std::string("2"));
+        QCOMPARE(p.settings.CaptionMode, 2);
     }
 
     void effectBoxesAndSpeedSlider() {
