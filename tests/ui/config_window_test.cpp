@@ -345,15 +345,26 @@ private slots:
         QVERIFY(!p.settings.AnimatePreview);
     }
 
-    void captionChoiceShowsTheStoredModeAndStoresTheChosenOne() {
-        const std::pair<const char*, int> stored[] = {{"2", 2}, {"1", 1}, {"x", 0}, {"9", 2}};
-        for (const auto& [text, mode] : stored) {
-            Process p;
-            p.set(setting::CaptionMode, text);
-            Window w(p);
-            QCOMPARE(w.get<QComboBox>("comboCaption")->currentIndex(), mode);
-            QCOMPARE(p.settings.CaptionMode, mode);
-        }
+    void captionChoiceShowsTheStoredMode_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("2") << "2" << 2;
+        QTest::newRow("1") << "1" << 1;
+        QTest::newRow("no number") << "x" << 0;
+        QTest::newRow("above") << "9" << 2;
+    }
+
+    void captionChoiceShowsTheStoredMode() {
+        QFETCH(QString, stored);
+        QFETCH(int, mode);
+        Process p;
+        p.set(setting::CaptionMode, stored.toStdString());
+        Window w(p);
+        QCOMPARE(w.get<QComboBox>("comboCaption")->currentIndex(), mode);
+        QCOMPARE(p.settings.CaptionMode, mode);
+    }
+
+    void captionChoiceStoresTheChosenMode() {
         Process p;
         Window w(p);
         w.get<QTabWidget>("Tab1")->setCurrentIndex(2);
