@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "queue/queue_file.h"
+#include "saver/loading_callback.h"
 #include "saver/picture_surface.h"
 #include "saver/slideshow_engine.h"
 #include "settings/busy_scope.h"
@@ -54,10 +55,8 @@ HackWindow::HackWindow(ProcessContext& ctx, QueueState& queue, LoadingState& loa
     watchTimer_->setObjectName("watchTimer");
     connect(watchTimer_, &QTimer::timeout, this, &HackWindow::WatchTarget);
 
-    // A close makes a long load give up at its next callback.
-    picknife1_.SetOnCallback([this](PictureBuffer&, std::int16_t& lines) {
-        if (ctx_.flags.Closing) lines = 0;
-    });
+    // A signal is heard while a picture loads; a close makes the load give up.
+    picknife1_.SetOnCallback(ServeEventsWhileLoading(ctx_.platform.eventPump(), ctx_.flags));
     target_ = options_.useRootWindow ? ctx_.platform.windows().desktopWindow() : options_.window;
     QTimer::singleShot(0, this, &HackWindow::SetUp);
 }
