@@ -26,8 +26,7 @@ protected:
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             const std::string name = entry.path().filename().string();
-            if (name != "victim.txt" && name != "untitled.qu3" && name != "untitled.qu3.lock")
-                names.push_back(name);
+            if (name != "victim.txt" && name != "untitled.qu3") names.push_back(name);
         }
         return names;
     }
