@@ -27,6 +27,7 @@
 #include "platform/fake/fake_process.h"
 #include "platform/linux/file_registry.h"
 #include "platform/linux/linux_services.h"
+#include "queue/queue_entries.h"
 #include "queue/queue_file.h"
 #include "queue/queue_state.h"
 #include "settings/process_context.h"
@@ -189,6 +190,10 @@ int main(int argc, char** argv) {
                          "%s: the queue file stayed in use by another program; %s and the "
                          "pictures after it were not added\n",
                          out.c_str(), path.c_str());
+            return 1;
+        }
+        if (added == AppendResult::NoRoom) {
+            std::fprintf(stderr, "%s: %s\n", path.c_str(), kWriteErrorMessage);
             return 1;
         }
         if (added != AppendResult::Added) {

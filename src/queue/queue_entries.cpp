@@ -188,7 +188,7 @@ AddResult AddImageRecord(EntryCommand& command) {
         result = AppendQueueEntry(ctx, queue, slot);
         // A lock held elsewhere was waited for long enough once: nothing is written without it.
         if (result == AppendResult::Added || result == AppendResult::Full ||
-            result == AppendResult::Locked)
+            result == AppendResult::Locked || result == AppendResult::NoRoom)
             break;
     }
     if (result == AppendResult::Full) {
@@ -198,7 +198,9 @@ AddResult AddImageRecord(EntryCommand& command) {
     }
     if (result != AppendResult::Added) {
         busyCursor(command.hooks, false);
-        showMessage(ctx, kNotAddedMessage);
+        // A full disk is said as such: a user who is told only that an error occurred tries
+        // every further picture in vain.
+        showMessage(ctx, result == AppendResult::NoRoom ? kWriteErrorMessage : kNotAddedMessage);
         return AddResult::Failed;
     }
     const int position = h.EntryCount();

@@ -1,10 +1,12 @@
 #include "queue/queue_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <cerrno>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -417,6 +419,7 @@ AppendResult AppendQueueEntry(ProcessContext& ctx, QueueState& queue, int& slot)
     if (h.EntryCount() >= kMaxEntries) return done(AppendResult::Full);
     h.SetEntryCount(h.EntryCount() + 1);
     const int taken = AllocateSlot(queue);
+    const long long sizeBefore = file.size();
     // The record first: a reader that sees the entry always finds its record.
     if (taken < 1 ||
         !WriteBlock(file, RecordOffset(taken), queue.Record.raw().data(), kRecordSize, error) ||
@@ -425,7 +428,11 @@ AppendResult AppendQueueEntry(ProcessContext& ctx, QueueState& queue, int& slot)
             const auto from = queue.UnchangedHeader.field(field);
             std::copy(from.begin(), from.end(), h.field(field).begin());
         }
-        return done(AppendResult::Failed);
+        // A record cut short by a full disk goes again: the file is as it was.
+        if (sizeBefore >= kHeaderSize && file.size() > sizeBefore)
+            (void)::ftruncate(file.fd(), off_t(sizeBefore));
+        const bool noRoom = error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS;
+        return done(noRoom ? AppendResult::NoRoom : AppendResult::Failed);
     }
     for (const HeaderField field : kEntryTables) {
         const auto from = h.field(field);

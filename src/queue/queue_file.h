@@ -95,12 +95,13 @@ bool WriteHeaderFields(ProcessContext& ctx, QueueState& queue,
 // Where the show stopped: LastPosition's two bytes alone, up to 11 attempts.
 bool WriteLastPosition(ProcessContext& ctx, QueueState& queue);
 
-enum class AppendResult { Added, Busy, Full, Failed, Locked };
+enum class AppendResult { Added, Busy, Full, Failed, Locked, NoRoom };
 // Adds the record buffer as a new last entry, against the entry tables the file holds now
 // (other processes' additions stay): under the queue lock it re-reads them into memory, takes
 // the lowest free slot, writes the record, then the entry tables that list it. slot receives
 // the slot taken. Full when the file already lists 6000 entries; Locked, with nothing written,
-// when another process held the queue lock for the whole wait.
+// when another process held the queue lock for the whole wait; NoRoom when the disk is full
+// or the file read-only (the file is left as it was).
 AppendResult AppendQueueEntry(ProcessContext& ctx, QueueState& queue, int& slot);
 
 // One attempt each, for slots 1 .. 6000. A failed read leaves the record buffer unchanged.

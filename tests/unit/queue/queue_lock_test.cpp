@@ -1,10 +1,13 @@
 // The queue lock between processes: a writer whose lock another process holds beyond the wait
 // writes nothing, tells the user that it waits and gives up once, not eleven times; every name
 // of one file shares one lock, which lives in the runtime folder and never beside the queue;
-// a file replaced under the lock stays locked under its new identity.
+// a file replaced under the lock stays locked under its new identity. A full disk is said.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <filesystem>
@@ -162,6 +165,29 @@ TEST_F(QueueLockTest, AFileReplacedUnderTheLockStaysLockedUnderItsNewIdentity) {
     EXPECT_TRUE(first.held());
     EXPECT_TRUE(QueueLock(missing, quick).refused());
     EXPECT_FALSE(QueueLock(file("other.qu3"), quick).refused());
+}
+
+// A disk that takes no more bytes (here: a file size limit at the queue's present size) is
+// said with the write-error message, and the queue file stays exactly as it was.
+TEST_F(QueueLockTest, AnAdditionToAFullDiskSaysSoAndLeavesTheFileWhole) {
+    ASSERT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Loaded);
+    const Bytes before = readFile(startup.QueueFileName);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = saved;
+    full.rlim_cur = rlim_t(before.size());
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    queue->Parts = SplitPath(picture);
+    EntryCommand command{ctx, *queue, list};
+    const AddResult result = AddImageRecord(command);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(result, AddResult::Failed);
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages().back(), kWriteErrorMessage);
+    EXPECT_EQ(readFile(startup.QueueFileName), before);
+    EXPECT_EQ(queue->Header.EntryCount(), 2);
 }
 
 }  // namespace
