@@ -237,8 +237,21 @@ private slots:
         QCOMPARE(p.store.ReadSetting(setting::LastLoadedPath, ""), p.dir + "/show/");
         QVERIFY(w.action("mnuUseFolder")->isChecked());
         QVERIFY(w.action("mnuChangeFolder")->isVisible());
+        QVERIFY(w.action("mnuIncludeSubfolders")->isVisible());
         QCOMPARE(w.list()->model()->rowCount(), 2);
         QVERIFY(w.timer()->isActive());
+        // A drop on the folder queue adds nothing, and the drag source is told it was refused.
+        {
+            QMimeData data;
+            data.setUrls({localUrl(p.picture("c.jpg"))});
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(w.window, &enter);
+            QVERIFY(!enter.isAccepted());
+            QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(w.window, &dropped);
+            QVERIFY(!dropped.isAccepted());
+            QCOMPARE(int(readBytes(p.startup.QueueFileName)[292]), 1);
+        }
 
         // Change Queue File back to the first queue; choosing the one in use changes nothing.
         p.dialogs().fileChoices.push_back(FileDialogChoice{true, {p.startup.QueueFileName}});
@@ -251,6 +264,7 @@ private slots:
         QCOMPARE(w.list()->model()->rowCount(), 2);
         QCOMPARE(w.caption(), QStringLiteral("Q: named (2 Files)"));
         QVERIFY(!w.action("mnuUseFolder")->isChecked());
+        QVERIFY(!w.action("mnuIncludeSubfolders")->isVisible());
         QVERIFY(w.timer()->isActive());
         QVERIFY(!p.flags.LoadingControls);
     }
@@ -305,6 +319,22 @@ private slots:
         QCOMPARE(int(readBytes(p.startup.QueueFileName)[292]), 0);
         QCOMPARE(w.list()->model()->rowCount(), 0);
         QVERIFY(w.timer()->isActive());
+    }
+
+    void includeSubfoldersIsStoredAndListsTheFolderAgain() {
+        Process p;
+        p.store.WriteSetting(setting::IncludeSubfolders, "True");
+        Window w(p);
+        QAction* include = w.action("mnuIncludeSubfolders");
+        QVERIFY(include->isChecked());
+        QVERIFY(p.settings.IncludeSubfolders);
+        p.queue.FolderChanged = false;
+        include->trigger();
+        QCOMPARE(p.store.ReadSetting(setting::IncludeSubfolders, ""), std::string("False"));
+        QVERIFY(!p.settings.IncludeSubfolders);
+        QVERIFY(p.queue.FolderChanged);
+        include->trigger();
+        QCOMPARE(p.store.ReadSetting(setting::IncludeSubfolders, ""), std::string("True"));
     }
 
     void editOpensThePictureInTheDesktopsApplication() {
