@@ -67,8 +67,7 @@ TEST_F(QueueLockTest, NoWriterWritesWhileAnotherProcessHoldsTheLock) {
     const std::vector<Writer> writers = {
         {"an addition",
          [&] {
-             queue->Parts = SplitPath(picture);
-             return AddImageRecord(command) == AddResult::Failed &&
+             return AddImageRecord(command, picture) == AddResult::Failed &&
                     messages().back() == kNotAddedMessage;
          }},
         {"a header write of changed entries",
@@ -145,9 +144,8 @@ TEST_F(QueueLockTest, EveryNameOfOneFileSharesOneLockAndNoneSitsBesideIt) {
     }
     EXPECT_EQ(QueueLock::LockFileFor(link).rfind(privateRuntimeFolder() + "/", 0), 0u);
     ASSERT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Loaded);
-    queue->Parts = SplitPath(picture);
     EntryCommand command{ctx, *queue, list};
-    EXPECT_EQ(AddImageRecord(command), AddResult::Added);
+    EXPECT_EQ(AddImageRecord(command, picture), AddResult::Added);
     EXPECT_EQ(lockFilesBesideTheQueue(), std::vector<std::string>{});
 }
 
@@ -178,9 +176,8 @@ TEST_F(QueueLockTest, AnAdditionToAFullDiskSaysSoAndLeavesTheFileWhole) {
     rlimit full = saved;
     full.rlim_cur = rlim_t(before.size());
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
-    queue->Parts = SplitPath(picture);
     EntryCommand command{ctx, *queue, list};
-    const AddResult result = AddImageRecord(command);
+    const AddResult result = AddImageRecord(command, picture);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(result, AddResult::Failed);
