@@ -60,7 +60,7 @@ class PackageTest(E2ETest):
         saver = subprocess.Popen([os.path.join(usr, "bin", "moravin"), "/s"], env=s.env(),
                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         s.processes.append(saver)
-        wait_window("LumoSaverForm", pid=saver.pid)
+        harness.wait_saver(saver.pid)
         wait_until_drawn(COLOURS, "red", timeout=10)
         key("Escape")
         self.assertEqual(saver.wait(timeout=5), 0)
