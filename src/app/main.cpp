@@ -96,7 +96,11 @@ int main(int argc, char** argv) {
     // compare titles exactly.
     app.setQuitOnLastWindowClosed(true);
 
-    LinuxPlatform platform(executableDir(argv[0]));
+    const MessageOutput messages = hack.isHack ? MessageOutput::StandardError
+                                   : CommandSwitch(commandLine) == "/S"
+                                       ? MessageOutput::BoxesAndStandardError
+                                       : MessageOutput::Boxes;
+    LinuxPlatform platform(executableDir(argv[0]), messages);
     app.setDialogs(&platform.dialogs());
 
     SettingsStore store(platform.registry());
@@ -142,6 +146,7 @@ int main(int argc, char** argv) {
                 std::_Exit(0);
             }).detach();
     });
-    app.exec();
-    return 0;
+    const int exitCode = app.exec();
+    // A hack tells its daemon why it could not run (a window id naming no window).
+    return hackMode ? exitCode : 0;
 }

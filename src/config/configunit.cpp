@@ -66,6 +66,12 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
     designMinimum(ui_->Button1, 49, 35);
     designMinimum(ui_->Button4, 49, 33);
 
+    // The sliders cover their settings' ranges.
+    ui_->slider1->setRange(settings_table::MouseSensitivity.low,
+                           settings_table::MouseSensitivity.high);
+    ui_->Slider2->setRange(EffectSliderPosition(settings_table::EffectDelay.low),
+                           EffectSliderPosition(settings_table::EffectDelay.high));
+
     for (int n = 1; n <= 15; ++n) {
         effectBoxes_[std::size_t(n - 1)] = findChild<QCheckBox*>(QStringLiteral("Check3%1").arg(n));
         Q_ASSERT(effectBoxes_[std::size_t(n - 1)]);
@@ -157,6 +163,8 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
     connect(ui_->image4, &QToolButton::clicked, this, &TConfig::image4Click);
     connect(ui_->mnuUseFolder, &QAction::triggered, this, &TConfig::mnuUseFolderClick);
     connect(ui_->mnuChangeFolder, &QAction::triggered, this, &TConfig::mnuChangeFolderClick);
+    connect(ui_->mnuIncludeSubfolders, &QAction::triggered, this,
+            &TConfig::mnuIncludeSubfoldersClick);
     connect(ui_->mnuDefSound, &QAction::triggered, this, &TConfig::mnuDefSoundClick);
     connect(ui_->mnuSound, &QAction::triggered, this, &TConfig::mnuSoundClick);
     connect(ui_->mnuResiz, &QAction::triggered, this, &TConfig::mnuResizClick);
@@ -198,7 +206,8 @@ void TConfig::FormCreate() {
     setWindowTitle(kApplicationTitle);
     ctx_.flags.LoadingControls = true;
     LoadControls();
-    const int page = PropertyPageRule(ctx_.store.ReadSetting(setting::SCPropertyPage, "0"));
+    const int page = PropertyPageRule(ctx_.store.ReadSetting(
+        setting::SCPropertyPage, settings_table::SCPropertyPage.defaultText));
     ui_->Tab1->setCurrentIndex(page);
     HelpShown_ = false;
     ctx_.flags.LoadingControls = false;
@@ -248,6 +257,7 @@ void TConfig::LoadControls() {
     (s.DesktopBackground == 1 ? ui_->option21 : ui_->option20)->setChecked(true);
     (s.FixedImage ? ui_->option71 : ui_->option70)->setChecked(true);
     ui_->Check1->setChecked(s.MakeWallpaper);
+    ui_->mnuIncludeSubfolders->setChecked(s.IncludeSubfolders);
     ui_->slider1->setValue(s.MouseSensitivity);
     ui_->Slider2->setValue(EffectSliderPosition(s.EffectDelay));
     ui_->text2->setText(QString::number(s.PictureSeconds));
@@ -619,6 +629,7 @@ void TConfig::showQueueKindMenus(bool folderQueue) {
     }
     ui_->mnuUseFolder->setChecked(folderQueue);
     ui_->mnuChangeFolder->setVisible(folderQueue);
+    ui_->mnuIncludeSubfolders->setVisible(folderQueue);
 }
 
 void TConfig::setBusyCursor(bool busy) {

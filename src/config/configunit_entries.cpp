@@ -93,7 +93,9 @@ void TConfig::menuaddClick() {
         request.fileMustExist = true;
         request.autoPreview = ctx_.settings.AutoPreview;
         request.listStyle =
-            ParseInteger(ctx_.store.ReadSetting(setting::DialogStyle, "0")).value_or(0);
+            ParseInteger(ctx_.store.ReadSetting(setting::DialogStyle,
+                                                settings_table::DialogStyle.defaultText))
+                .value_or(0);
         if (FileExists(queue_.ImageFolder)) request.initialFolder = queue_.ImageFolder;
         request.owner = this;
         const FileDialogAnswer answer = ctx_.platform.dialogs().openFileDialog(request);

@@ -3,14 +3,11 @@
 #include <algorithm>
 
 #include "settings/conversions.h"
+#include "settings/settings_table.h"
 
 namespace moravin {
 
 namespace {
-
-int clampedNumber(std::string_view typed, int defaultValue, int low, int high) {
-    return std::clamp(ParseInteger(typed).value_or(defaultValue), low, high);
-}
 
 int floorHalf(int n) {
     return n >= 0 ? n / 2 : -((-n + 1) / 2);
@@ -19,11 +16,11 @@ int floorHalf(int n) {
 }  // namespace
 
 int PictureSecondsFromText(std::string_view typed) {
-    return clampedNumber(typed, kDefaultPictureSeconds, kMinPictureSeconds, kMaxPictureSeconds);
+    return NumberFromText(settings_table::SCTime, typed);
 }
 
 int GreenMinutesFromText(std::string_view typed) {
-    return clampedNumber(typed, kDefaultGreenMinutes, kMinGreenMinutes, kMaxGreenMinutes);
+    return NumberFromText(settings_table::GreenTime, typed);
 }
 
 int EffectSliderPosition(int effectDelay) {

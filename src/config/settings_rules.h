@@ -11,17 +11,10 @@
 
 namespace moravin {
 
-inline constexpr int kDefaultPictureSeconds = 20;
-inline constexpr int kMinPictureSeconds = 1;
-inline constexpr int kMaxPictureSeconds = 6000;
-inline constexpr int kDefaultGreenMinutes = 60;
-inline constexpr int kMinGreenMinutes = 1;
-inline constexpr int kMaxGreenMinutes = 600;
-
-// "Seconds between changes" as typed: the integer, 20 when the text is not one, then clamped
-// to 1 .. 6000.
+// "Seconds between changes" as typed: the integer, the default when the text is not one, then
+// kept within the range of its setting ("SCTime").
 int PictureSecondsFromText(std::string_view typed);
-// "Minutes" as typed: the integer, 60 when the text is not one, then clamped to 1 .. 600.
+// "Minutes" as typed, in the same way, by the "GreenTime" setting's row.
 int GreenMinutesFromText(std::string_view typed);
 
 // The "Effects" slider position of an effect delay: (delay + 1) / 2 rounded to the nearest

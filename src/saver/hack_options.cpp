@@ -1,24 +1,35 @@
 #include "saver/hack_options.h"
 
+#include <algorithm>
 #include <charconv>
+
+#include "settings/settings_table.h"
 
 namespace moravin {
 
 namespace {
 
-std::optional<int> parseNumber(const std::string& text, int low, int high) {
+// A number within the range of its setting's row; anything else is refused, not clamped.
+std::optional<int> parseNumber(const std::string& text, const SettingRow& row) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+    if (error != std::errc() || end != text.data() + text.size() || value < row.low ||
+        value > row.high)
         return std::nullopt;
     return value;
+}
+
+std::string takesRange(const char* option, const SettingRow& row) {
+    return std::string(option) + " takes " + std::to_string(row.low) + " to " +
+           std::to_string(row.high);
 }
 
 }  // namespace
 
 bool IsHackCommandLine(const std::vector<std::string>& arguments) {
-    return !arguments.empty() &&
-           (arguments.front() == "--root" || arguments.front() == "--window-id");
+    return std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
+        return argument == "--root" || argument == "--window-id";
+    });
 }
 
 std::optional<WindowHandle> ParseWindowId(const std::string& text) {
@@ -49,35 +60,26 @@ HackParse ParseHackCommandLine(const std::vector<std::string>& arguments,
         return parse;
     };
 
-    std::size_t i = 0;
-    if (arguments[0] == "--root") {
-        if (environmentWindow && *environmentWindow) {
-            const auto window = ParseWindowId(environmentWindow);
-            if (!window)
-                return fail(std::string("XSCREENSAVER_WINDOW is not a window id: ") +
-                            environmentWindow);
-            options.window = *window;
-        } else {
-            options.useRootWindow = true;
-        }
-        i = 1;
-    } else {
-        if (arguments.size() < 2) return fail("--window-id needs a window id");
-        const auto window = ParseWindowId(arguments[1]);
-        if (!window) return fail("--window-id: not a window id: " + arguments[1]);
-        options.window = *window;
-        i = 2;
-    }
-
-    for (; i < arguments.size(); ++i) {
+    enum class Target { None, Root, Given } target = Target::None;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& option = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
-        if (option == "--seconds" && hasValue) {
-            options.pictureSeconds = parseNumber(arguments[++i], 1, 6000);
-            if (!options.pictureSeconds) return fail("--seconds takes 1 to 6000");
+        if (option == "--root") {
+            target = Target::Root;
+        } else if (option == "--window-id") {
+            if (!hasValue) return fail("--window-id needs a window id");
+            const auto window = ParseWindowId(arguments[++i]);
+            if (!window) return fail("--window-id: not a window id: " + arguments[i]);
+            options.window = *window;
+            target = Target::Given;
+        } else if (option == "--seconds" && hasValue) {
+            options.pictureSeconds = parseNumber(arguments[++i], settings_table::SCTime);
+            if (!options.pictureSeconds)
+                return fail(takesRange("--seconds", settings_table::SCTime));
         } else if (option == "--effect-delay" && hasValue) {
-            options.effectDelay = parseNumber(arguments[++i], 0, 19);
-            if (!options.effectDelay) return fail("--effect-delay takes 0 to 19");
+            options.effectDelay = parseNumber(arguments[++i], settings_table::EffectDelay);
+            if (!options.effectDelay)
+                return fail(takesRange("--effect-delay", settings_table::EffectDelay));
         } else if (option == "--background" && hasValue) {
             const std::string& value = arguments[++i];
             if (value != "black" && value != "desktop")
@@ -89,8 +91,35 @@ HackParse ParseHackCommandLine(const std::vector<std::string>& arguments,
             return fail("unknown option: " + option);
         }
     }
+
+    switch (target) {
+        case Target::None:
+            return fail("--root or --window-id is needed");
+        case Target::Given:
+            break;
+        case Target::Root:
+            options.window = 0;
+            if (environmentWindow && *environmentWindow) {
+                const auto window = ParseWindowId(environmentWindow);
+                if (!window)
+                    return fail(std::string("XSCREENSAVER_WINDOW is not a window id: ") +
+                                environmentWindow);
+                options.window = *window;
+            } else {
+                options.useRootWindow = true;
+            }
+            break;
+    }
     parse.ok = true;
     return parse;
+}
+
+ScreenSize HackShowSize(ScreenSize window, ScreenSize screen) {
+    if (window.width <= 0 || window.height <= 0) return {};
+    // A screen of unknown size still bounds the show: by the largest side X can address.
+    const auto limit = [](int side) { return side > 0 ? side : 32767; };
+    return {std::min(window.width, limit(screen.width)),
+            std::min(window.height, limit(screen.height))};
 }
 
 }  // namespace moravin

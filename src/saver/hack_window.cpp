@@ -3,6 +3,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -11,6 +14,8 @@
 #include <exception>
 
 #include "queue/queue_file.h"
+#include "saver/hack_monitor_show.h"
+#include "saver/monitor_show.h"
 #include "saver/picture_surface.h"
 #include "saver/slideshow_engine.h"
 #include "settings/busy_scope.h"
@@ -34,12 +39,14 @@ HackWindow::HackWindow(ProcessContext& ctx, QueueState& queue, LoadingState& loa
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    target_ = options_.useRootWindow ? ctx_.platform.windows().desktopWindow() : options_.window;
+    // $XSCREENSAVER_WINDOW may name the root window itself.
+    onRoot_ = options_.useRootWindow || target_ == ctx_.platform.windows().desktopWindow();
     // Input belongs to the window's owner: none is taken here, so none can end the show.
     Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
                             Qt::WindowDoesNotAcceptFocus;
     // On the root window no manager must frame or raise it: it lies beneath every other window.
-    if (options_.useRootWindow)
-        flags |= Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnBottomHint;
+    if (onRoot_) flags |= Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnBottomHint;
     setWindowFlags(flags);
 
     image1_ = new PictureSurface(this);
@@ -53,12 +60,14 @@ HackWindow::HackWindow(ProcessContext& ctx, QueueState& queue, LoadingState& loa
     watchTimer_ = new QTimer(this);
     watchTimer_->setObjectName("watchTimer");
     connect(watchTimer_, &QTimer::timeout, this, &HackWindow::WatchTarget);
+    retryTimer_.setSingleShot(true);
+    retryTimer_.setInterval(kMonitorRetryInterval);
+    connect(&retryTimer_, &QTimer::timeout, this, &HackWindow::ShowTick);
 
     // A close makes a long load give up at its next callback.
     picknife1_.SetOnCallback([this](PictureBuffer&, std::int16_t& lines) {
         if (ctx_.flags.Closing) lines = 0;
     });
-    target_ = options_.useRootWindow ? ctx_.platform.windows().desktopWindow() : options_.window;
     QTimer::singleShot(0, this, &HackWindow::SetUp);
 }
 
@@ -90,31 +99,34 @@ void HackWindow::SetUp() {
     if (!foreign.isWindow(target_)) {
         std::fprintf(stderr, "moravin: window 0x%lx does not exist\n",
                      static_cast<unsigned long>(target_));
-        return EndHack();
+        return EndHack(1);
     }
     const ScreenSize size = foreign.clientSize(target_);
     winId();
-    if (onX11() && !options_.useRootWindow) {
+    if (onX11() && !onRoot_) {
         host_ = QWindow::fromWinId(static_cast<WId>(target_));
         if (host_ && windowHandle()) windowHandle()->setParent(host_);
     }
-    FitTo(size.width, size.height);
-    move(0, 0);
-    show();
-    if (options_.useRootWindow) lower();
-
     try {
         LoadAllSettings(ctx_.settings, ctx_.store, ctx_.startup, ctx_.platform.screens());
-        if (LoadQueueFile(ctx_, queue_, this) == LoadResult::Unusable) return EndHack();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "moravin: %s\n", error.what());
+        return EndHack();
+    }
+    // Fitted to the window from here on: the queue's size limits are taken against it too.
+    FitTo(size);
+    move(0, 0);
+    show();
+    if (onRoot_) lower();
+
+    try {
+        if (!LoadQueue()) return;
         LoadSaverSettings(ctx_.settings, ctx_.store, ctx_.startup);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "moravin: %s\n", error.what());
         return EndHack();
     }
     ApplyOptions();
-    if (TargetGone()) return;
-    ctx_.flags.ListFilled = false;
-    FillQueueList(ctx_, queue_, lstqueue_, this);
     if (TargetGone()) return;
 
     image1_->setBackground(
@@ -125,7 +137,34 @@ void HackWindow::SetUp() {
     ctx_.flags.SaverActive = true;
     running_.start();
     watchTimer_->start(kHackWatchInterval);
+    StartMonitorShows();
     ShowTick();
+}
+
+bool HackWindow::LoadQueue() {
+    if (LoadQueueFile(ctx_, queue_, this) == LoadResult::Unusable) {
+        EndHack();
+        return false;
+    }
+    if (TargetGone()) return false;
+    ctx_.flags.ListFilled = false;
+    FillQueueList(ctx_, queue_, lstqueue_, this);
+    return !TargetGone();
+}
+
+void HackWindow::StartMonitorShows() {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (!onRoot_ || !ctx_.settings.AllMonitors || screens.size() < 2) return;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    for (QScreen* screen : screens) {
+        const QRect area = screen->geometry().intersected(rect());
+        if (screen == primary || area.isEmpty()) continue;
+        monitorShows_.push_back(new HackMonitorShow(*this, area, ctx_, queue_, lstqueue_,
+                                                    monitorState_, [this] { EndHack(); }));
+    }
+    const int shows = int(monitorShows_.size()) + 1;
+    for (int index = 1; index < shows; ++index)
+        monitorShows_[std::size_t(index - 1)]->startShow(index, shows);
 }
 
 void HackWindow::ApplyOptions() {
@@ -141,9 +180,12 @@ void HackWindow::ApplyOptions() {
 
 void HackWindow::ShowTick() {
     RunFlags& flags = ctx_.flags;
-    if (ended_ || flags.ChoosingPicture || flags.Presenting || queue_.QueueFileBusy ||
-        picknife1_.Contents() != 0)
+    if (ended_ || picknife1_.Contents() != 0) return;
+    if (flags.ChoosingPicture || flags.Presenting || queue_.QueueFileBusy) {
+        // Another monitor's show is inside a change: this show's turn comes as soon as it ends.
+        if (!monitorShows_.empty() && busy_ == 0) retryTimer_.start();
         return;
+    }
     if (queue_.Header.EntryCount() < 1 && queue_.Header.FolderQueue() == 0) {
         // Nothing to show: the window stays plain; said once, for the daemon's log.
         if (!emptyQueueSaid_)
@@ -157,10 +199,12 @@ void HackWindow::ShowTick() {
     if (ctx_.settings.UseGreenTime &&
         running_.elapsed() >= qint64(ctx_.settings.GreenTime) * 60000) {
         showTimer_->stop();
+        monitorState_.ChangingStopped = true;
         return;
     }
     BusyScope busy(busy_);
     showTimer_->stop();
+    retryTimer_.stop();
     fixedImageShown_ = true;
     ShowContext show{ctx_, queue_, loading_};
     // Pictures are fitted, composed and shown in device pixels.
@@ -180,27 +224,61 @@ void HackWindow::ShowTick() {
     }
 }
 
-void HackWindow::FitTo(int width, int height) {
-    if (width <= 0 || height <= 0) return;
+QRect HackWindow::PrimaryArea() const {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!onRoot_ || !primary || QGuiApplication::screens().size() < 2) return rect();
+    const QRect area = primary->geometry().intersected(rect());
+    return area.isEmpty() ? rect() : area;
+}
+
+void HackWindow::FitTo(ScreenSize window) {
+    const ScreenSize root =
+        ctx_.platform.foreignWindows().clientSize(ctx_.platform.windows().desktopWindow());
+    const ScreenSize shown = HackShowSize(window, root);
+    if (shown.width <= 0 || shown.height <= 0) return;
+    if ((shown.width != window.width || shown.height != window.height) && !sizeLimitSaid_) {
+        sizeLimitSaid_ = true;
+        std::fprintf(stderr,
+                     "moravin: window 0x%lx is %d x %d pixels, larger than the screen; the show "
+                     "fills its first %d x %d\n",
+                     static_cast<unsigned long>(target_), window.width, window.height, shown.width,
+                     shown.height);
+    }
     // The window's size is in device pixels; the widget's in its own, larger units on a scaled
     // display. Rounded up, so that the pictures still cover the whole window.
     const qreal ratio = devicePixelRatioF();
-    resize(int(std::ceil(width / ratio)), int(std::ceil(height / ratio)));
-    image1_->setGeometry(rect());
-    shownFor_ = QSize(width, height);
-    QImage shown(image1_->deviceSize(), QImage::Format_RGB32);
-    shown.fill(BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
-    image1_->image() = shown;
-    presentation_.Frame = QImage(shown.size(), QImage::Format_RGB32);
+    resize(int(std::ceil(shown.width / ratio)), int(std::ceil(shown.height / ratio)));
+    image1_->setGeometry(PrimaryArea());
+    shownFor_ = QSize(window.width, window.height);
+    QImage shownImage(image1_->deviceSize(), QImage::Format_RGB32);
+    shownImage.fill(BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
+    image1_->image() = shownImage;
+    presentation_.Frame = QImage(shownImage.size(), QImage::Format_RGB32);
+    // The show's screen: what pictures are fitted, tiled and centred to, and what the queue's
+    // thresholds and fixed sizes are kept within.
+    ctx_.settings.ScreenWidth = std::int16_t(shownImage.width());
+    ctx_.settings.ScreenHeight = std::int16_t(shownImage.height());
 }
 
 void HackWindow::WatchTarget() {
     if (TargetGone()) return;
     const ScreenSize size = ctx_.platform.foreignWindows().clientSize(target_);
     if (size.width <= 0 || size.height <= 0 || QSize(size.width, size.height) == shownFor_) return;
-    if (ctx_.flags.ChoosingPicture || ctx_.flags.Presenting) return;  // the next look resizes
-    FitTo(size.width, size.height);
+    if (busy_ > 0 || ctx_.flags.ChoosingPicture || ctx_.flags.Presenting)
+        return;  // the next look resizes
+    for (const HackMonitorShow* show : monitorShows_)
+        if (show->busy()) return;
+    BusyScope busy(busy_);
+    showTimer_->stop();
+    FitTo(size);
     image1_->changed(QRegion(image1_->image().rect()));
+    update();
+    // The queue's limits are taken against the new size; the show goes on where it was.
+    const int position = queue_.CurrentPosition;
+    const auto shownFlags = queue_.ShownFlags;
+    if (!LoadQueue()) return;
+    queue_.CurrentPosition = position;
+    queue_.ShownFlags = shownFlags;
     // The picture shown was fitted to the old size: the next one comes at once, at the new.
     fixedImageShown_ = false;
     showTimer_->start(0);
@@ -212,20 +290,29 @@ bool HackWindow::TargetGone() {
     return ended_;
 }
 
-void HackWindow::EndHack() {
+void HackWindow::EndHack(int exitCode) {
     // Kept set: the engine's long steps give up at their next test.
     ctx_.flags.Closing = true;
     ctx_.flags.StopShow = true;
     if (ended_) return;
     ended_ = true;
     ctx_.flags.SaverActive = false;
+    monitorState_.CloseRequested = true;
     showTimer_->stop();
     watchTimer_->stop();
+    retryTimer_.stop();
+    for (HackMonitorShow* show : monitorShows_) show->stopShow();
     ctx_.platform.soundOutput().stopWaveform();
-    QCoreApplication::exit(0);
+    QCoreApplication::exit(exitCode);
     // Before the event loop runs exit() has no loop to end: ask again from inside it.
     QMetaObject::invokeMethod(
-        this, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        this, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
+}
+
+void HackWindow::paintEvent(QPaintEvent* event) {
+    // What no show covers: the monitors without pictures of a root window.
+    QPainter painter(this);
+    painter.fillRect(event->rect(), Qt::black);
 }
 
 void HackWindow::closeEvent(QCloseEvent* event) {

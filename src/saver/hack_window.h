@@ -3,11 +3,17 @@
 // saver's engine, transitions, sound and wallpaper, inside a window that another program owns
 // (xscreensaver's, or any window given by id), or on the root window beneath every other
 // window. The owner of that window owns input, grabs, locking and the cursor: this window
-// takes no input and never grabs. It follows the window's size, and ends as soon as the window
-// goes or a close (a signal) comes.
+// takes no input and never grabs. Its show's screen size is the window's own (every fitting,
+// tiling, centring and threshold rule uses it), followed when the window is resized. On a root
+// window that spans several monitors the primary monitor shows the pictures and the others are
+// black, or each shows its own when "AllMonitors" is set, as with the saver. It ends as soon as
+// the window goes or a close (a signal) comes.
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
+
+#include <vector>
 
 #include "imaging/picture_buffer.h"
 #include "imaging/picture_loading.h"
@@ -16,13 +22,14 @@
 #include "queue/queue_list.h"
 #include "queue/queue_state.h"
 #include "saver/hack_options.h"
+#include "saver/saver_controller.h"
 #include "settings/process_context.h"
 
-class QTimer;
 class QWindow;
 
 namespace moravin {
 
+class HackMonitorShow;
 class PictureSurface;
 
 // How often the target window is looked at for its end and its size.
@@ -43,15 +50,21 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void SetUp();
+    bool LoadQueue();
     void ApplyOptions();
+    void StartMonitorShows();
     void ShowTick();
     void WatchTarget();
     bool TargetGone();
-    void FitTo(int width, int height);
-    void EndHack();
+    void FitTo(ScreenSize window);
+    // The part of the window the pictures of the show fill, in the window's units: the primary
+    // monitor's on a root window of several monitors, else all of it.
+    QRect PrimaryArea() const;
+    void EndHack(int exitCode = 0);
 
     // QueueHooks: a queue that cannot be used ends the hack.
     void endProgram() override { EndHack(); }
@@ -61,6 +74,7 @@ private:
     LoadingState& loading_;
     HackOptions options_;
     WindowHandle target_ = 0;
+    bool onRoot_ = false;  // the target is the root window: the show lies beneath all others
     PictureSurface* image1_ = nullptr;
     QueueList lstqueue_;
     PictureBuffer picknife1_;
@@ -68,9 +82,15 @@ private:
     PresentationState presentation_;
     QTimer* showTimer_ = nullptr;
     QTimer* watchTimer_ = nullptr;
+    // A tick that found another monitor's show inside a change tries again shortly.
+    QTimer retryTimer_;
+    // The other monitors' shows on a root window, and the state they share with this one.
+    std::vector<HackMonitorShow*> monitorShows_;
+    SaverState monitorState_;
     QWindow* host_ = nullptr;
     QElapsedTimer running_;
     QSize shownFor_;  // the target's size in device pixels that the show is fitted to
+    bool sizeLimitSaid_ = false;
     bool fixedImageShown_ = false;
     bool emptyQueueSaid_ = false;
     bool ended_ = false;

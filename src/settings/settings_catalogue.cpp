@@ -4,27 +4,6 @@
 
 namespace moravin {
 
-namespace {
-
-// Reads a number setting; any failure, a wrongly typed value included, gives the default.
-int readNumber(SettingsStore& store, const char* name, int defaultValue) {
-    try {
-        return NumberRule(store.ReadSetting(name, std::to_string(defaultValue)), defaultValue);
-    } catch (const RegistryReadError&) {
-        return defaultValue;
-    }
-}
-
-bool readTruth(SettingsStore& store, const char* name, const char* defaultValue) {
-    return TruthRule(store.ReadSetting(name, defaultValue));
-}
-
-int clampTo(int value, int low, int high) {
-    return value < low ? low : (value > high ? high : value);
-}
-
-}  // namespace
-
 EffectList ParseEffectList(const std::string& stored) {
     EffectList list;
     std::string text = stored + " ";
@@ -50,8 +29,9 @@ EffectList ParseEffectList(const std::string& stored) {
 }
 
 int PropertyPageRule(const std::string& stored) {
+    const SettingRow& row = settings_table::SCPropertyPage;
     const auto page = ParseInteger(stored);
-    if (!page || *page < 0 || *page > 3) return 1;
+    if (!page || *page < row.low || *page > row.high) return row.defaultNumber;
     return *page;
 }
 
@@ -63,26 +43,31 @@ void LoadAllSettings(Settings& settings, SettingsStore& store, const StartupValu
 
     double gamma = 1.0;
     try {
-        gamma = ParseFraction(store.ReadSetting(setting::GammaCorrection, "1")).value_or(1.0);
+        gamma = ParseFraction(store.ReadSetting(setting::GammaCorrection,
+                                                settings_table::GammaCorrection.defaultText))
+                    .value_or(1.0);
     } catch (const RegistryReadError&) {
     }
     settings.GammaValue = (gamma < 0.01 || gamma > 2.0) ? 1.0f : static_cast<float>(gamma);
 
-    settings.UseGreenTime = readTruth(store, setting::UseGreenTime, "False");
-    settings.AllMonitors = readTruth(store, setting::AllMonitors, "False");
-    settings.GreenTime = readNumber(store, setting::GreenTime, 60);
+    settings.UseGreenTime = ReadTruthSetting(store, settings_table::UseGreenTime);
+    settings.AllMonitors = ReadTruthSetting(store, settings_table::AllMonitors);
+    settings.IncludeSubfolders = ReadTruthSetting(store, settings_table::IncludeSubfolders);
+    settings.CaptionMode = ReadNumberSetting(store, settings_table::CaptionMode);
+    settings.GreenTime = ReadNumberSetting(store, settings_table::GreenTime);
 
     if (startup.RunMode == ModeConfigure) {
-        settings.FileNameOnly = readTruth(store, setting::TruncateFileName, "False");
+        settings.FileNameOnly = ReadTruthSetting(store, settings_table::TruncateFileName);
         if (menuCheck) menuCheck(settings.FileNameOnly);
-        settings.AutoPreview = readTruth(store, setting::AutoPreview, "FALSE");
-        settings.AnimatePreview = readTruth(store, setting::ShowPreview, "True");
+        settings.AutoPreview = ReadTruthSetting(store, settings_table::AutoPreview);
+        settings.AnimatePreview = ReadTruthSetting(store, settings_table::ShowPreview);
     }
     settings.SoundFolder = store.ReadSetting(setting::SoundPath, startup.InstallFolder);
 }
 
 void LoadSaverSettings(Settings& settings, SettingsStore& store, const StartupValues& startup) {
-    if (store.ReadSetting(setting::Background, "Desktop") == "Desktop") {
+    if (store.ReadSetting(setting::Background, settings_table::Background.defaultText) ==
+        "Desktop") {
         settings.DesktopBackground = 1;
         settings.BackgroundColor = kDesktopColor;
     } else {
@@ -90,24 +75,24 @@ void LoadSaverSettings(Settings& settings, SettingsStore& store, const StartupVa
         settings.BackgroundColor = kBlack;
     }
 
-    settings.EffectDelay = readNumber(store, setting::EffectDelay, 4);
-    if (settings.EffectDelay < 0) settings.EffectDelay = 0;
-    if (settings.EffectDelay >= 20) settings.EffectDelay = 19;
+    settings.EffectDelay = ReadNumberSetting(store, settings_table::EffectDelay);
 
     const char* defaultEffects =
         startup.DisplayColorBits >= 15 ? kAllEffects : kEffectsWithoutDissolve;
     settings.AllowedEffects =
         ParseEffectList(store.ReadSetting(setting::ChangeEffect, defaultEffects));
 
-    settings.FixedImage = UpperAscii(store.ReadSetting(setting::EnterTimer, "On")) == "OFF";
+    settings.FixedImage =
+        UpperAscii(store.ReadSetting(setting::EnterTimer,
+                                     settings_table::EnterTimer.defaultText)) == "OFF";
     LoadExitSettings(settings, store);
 
-    settings.PictureSeconds = clampTo(readNumber(store, setting::SCTime, 20), 1, 6000);
-    settings.MakeWallpaper = readTruth(store, setting::SetWallpaper, "False");
+    settings.PictureSeconds = ReadNumberSetting(store, settings_table::SCTime);
+    settings.MakeWallpaper = ReadTruthSetting(store, settings_table::SetWallpaper);
 }
 
 void LoadExitSettings(Settings& settings, SettingsStore& store) {
-    settings.MouseSensitivity = clampTo(readNumber(store, setting::MouseSensitivity, 6), 2, 25);
+    settings.MouseSensitivity = ReadNumberSetting(store, settings_table::MouseSensitivity);
     const auto password = ParseInteger(store.ReadRegistryValue(
         RegistryRoot::CurrentUser, kDesktopKey, setting::ScreenSaveUsePassword, ""));
     settings.PasswordProtected = password.value_or(0) != 0;

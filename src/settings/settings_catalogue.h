@@ -9,6 +9,7 @@
 #include "platform/screens.h"
 #include "settings/process_state.h"
 #include "settings/settings_store.h"
+#include "settings/settings_table.h"
 
 namespace moravin {
 
@@ -37,7 +38,9 @@ struct Settings {
     std::int16_t ScreenHeight = 0;
     float GammaValue = 1.0f;  // single precision, as the dialog shows and stores it
     bool UseGreenTime = false;
-    bool AllMonitors = false;  // a show on every monitor, not only on the primary one
+    bool AllMonitors = false;        // a show on every monitor, not only on the primary one
+    bool IncludeSubfolders = false;  // a folder queue takes the pictures of its subfolders too
+    int CaptionMode = 0;             // see CaptionModeValue
     int GreenTime = 60;
     bool FileNameOnly = false;
     bool AutoPreview = false;
@@ -45,34 +48,43 @@ struct Settings {
     std::string SoundFolder;
 };
 
-// Value names of the program's key.
+// What the caption under each picture tells.
+enum CaptionModeValue : int {
+    CaptionNone = 0,
+    CaptionFileName = 1,
+    CaptionFileNameAndDate = 2,
+};
+
+// Value names: the program's key (its rows in settings_table.h) and the other keys' values.
 namespace setting {
-inline constexpr const char* SCTime = "SCTime";
-inline constexpr const char* EnterTimer = "EnterTimer";
-inline constexpr const char* Background = "Background";
-inline constexpr const char* ChangeEffect = "ChangeEffect";
-inline constexpr const char* EffectDelay = "EffectDelay";
-inline constexpr const char* MouseSensitivity = "MouseSensitivity";
-inline constexpr const char* SetWallpaper = "SetWallpaper";
-inline constexpr const char* AllMonitors = "AllMonitors";
-inline constexpr const char* UseGreenTime = "UseGreenTime";
-inline constexpr const char* GreenTime = "GreenTime";
-inline constexpr const char* GammaCorrection = "GammaCorrection";
-inline constexpr const char* TruncateFileName = "TruncateFileName";
-inline constexpr const char* AutoPreview = "AutoPreview";
-inline constexpr const char* ShowPreview = "ShowPreview";
-inline constexpr const char* SoundPath = "SoundPath";
-inline constexpr const char* QueueName = "QueueName";
-inline constexpr const char* TempDirectory = "TempDirectory";
-inline constexpr const char* SCPropertyPage = "SCPropertyPage";
-inline constexpr const char* DialogStyle = "DialogStyle";
-inline constexpr const char* LastLoadedPath = "lastloadedpath";
+inline constexpr const char* SCTime = settings_table::SCTime.key;
+inline constexpr const char* EnterTimer = settings_table::EnterTimer.key;
+inline constexpr const char* Background = settings_table::Background.key;
+inline constexpr const char* ChangeEffect = settings_table::ChangeEffect.key;
+inline constexpr const char* EffectDelay = settings_table::EffectDelay.key;
+inline constexpr const char* MouseSensitivity = settings_table::MouseSensitivity.key;
+inline constexpr const char* SetWallpaper = settings_table::SetWallpaper.key;
+inline constexpr const char* AllMonitors = settings_table::AllMonitors.key;
+inline constexpr const char* IncludeSubfolders = settings_table::IncludeSubfolders.key;
+inline constexpr const char* CaptionMode = settings_table::CaptionMode.key;
+inline constexpr const char* UseGreenTime = settings_table::UseGreenTime.key;
+inline constexpr const char* GreenTime = settings_table::GreenTime.key;
+inline constexpr const char* GammaCorrection = settings_table::GammaCorrection.key;
+inline constexpr const char* TruncateFileName = settings_table::TruncateFileName.key;
+inline constexpr const char* AutoPreview = settings_table::AutoPreview.key;
+inline constexpr const char* ShowPreview = settings_table::ShowPreview.key;
+inline constexpr const char* SoundPath = settings_table::SoundPath.key;
+inline constexpr const char* QueueName = settings_table::QueueName.key;
+inline constexpr const char* TempDirectory = settings_table::TempDirectory.key;
+inline constexpr const char* SCPropertyPage = settings_table::SCPropertyPage.key;
+inline constexpr const char* DialogStyle = settings_table::DialogStyle.key;
+inline constexpr const char* LastLoadedPath = settings_table::LastLoadedPath.key;
 inline constexpr const char* ScreenSaveUsePassword = "ScreenSaveUsePassword";
 inline constexpr const char* TileWallpaper = "tilewallpaper";
 inline constexpr const char* FilePath = "FilePath";
 }  // namespace setting
 
-inline constexpr const char* kAllEffects = "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15";
+inline constexpr const char* kAllEffects = settings_table::ChangeEffect.defaultText;
 inline constexpr const char* kEffectsWithoutDissolve = "1 2 3 4 5 6 7 9 10 11 12 13 14 15";
 
 // The effect-list rule: numbers separated by blanks, at most 15; parsing stops at the first

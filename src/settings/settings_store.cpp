@@ -15,7 +15,21 @@ std::string SettingsStore::ReadSetting(std::string_view name, std::string_view d
     return value->text;
 }
 
+namespace {
+
+// Whether the value is stored as this text already. A start that changes nothing must leave
+// the settings file as it was: no rewrite, no new modification time, and nothing to fail on a
+// file the user made read-only.
+bool storedAs(Registry& registry, RegistryRoot root, std::string_view keyPath,
+              std::string_view name, std::string_view text) {
+    const auto stored = registry.readValue(root, keyPath, name);
+    return stored && stored->type == RegType::String && stored->text == text;
+}
+
+}  // namespace
+
 void SettingsStore::WriteSetting(std::string_view name, std::string_view value) {
+    if (storedAs(registry_, RegistryRoot::CurrentUser, kProgramSettingsKey, name, value)) return;
     registry_.writeValue(RegistryRoot::CurrentUser, kProgramSettingsKey, name,
                          RegValue::string(std::string(value)));
 }
@@ -40,6 +54,7 @@ std::string SettingsStore::ReadRegistryValue(RegistryRoot root, std::string_view
 void SettingsStore::WriteRegistryString(RegistryRoot root, std::string_view keyPath,
                                         std::string_view name, std::string_view value) {
     if (!registry_.createKey(root, keyPath)) return;
+    if (storedAs(registry_, root, keyPath, name, value)) return;
     registry_.writeValue(root, keyPath, name, RegValue::string(std::string(value)));
 }
 

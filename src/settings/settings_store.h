@@ -23,12 +23,13 @@ public:
     // The stored text or the default. A value of a type other than text raises
     // RegistryReadError naming it.
     std::string ReadSetting(std::string_view name, std::string_view defaultValue);
-    // Stores the text as REG_SZ; raises RegistryWriteError naming the value on failure.
+    // Stores the text as REG_SZ; raises RegistryWriteError naming the value on failure. A value
+    // stored as that text already is left alone: the store is written only when a value changes.
     void WriteSetting(std::string_view name, std::string_view value);
     // Any registry value as text: a REG_DWORD as its decimal text; empty when the key is missing.
     std::string ReadRegistryValue(RegistryRoot root, std::string_view keyPath,
                                   std::string_view name, std::string_view defaultValue);
-    // Stores the text as REG_SZ; does nothing when the key cannot be created.
+    // Stores the text as REG_SZ, when it changes; does nothing when the key cannot be created.
     void WriteRegistryString(RegistryRoot root, std::string_view keyPath, std::string_view name,
                              std::string_view value);
 

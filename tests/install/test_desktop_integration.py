@@ -67,6 +67,23 @@ class InstalledFiles(unittest.TestCase):
             self.assertNotIn("unknown option", result.stderr, arg)
             self.assertNotIn("takes", result.stderr, arg)
 
+    def test_screen_saver_daemons_find_the_hack_in_their_hack_folder(self):
+        # MATE's daemon runs only programs inside libexec/xscreensaver; xscreensaver looks there too.
+        link = os.path.join(self.prefix, "libexec", "xscreensaver", "moravin")
+        self.assertEqual(os.readlink(link), "../../bin/moravin")
+        self.assertEqual(os.path.realpath(link), os.path.realpath(os.path.join(self.prefix, "bin", "moravin")))
+        entry = self.installed("applications", "screensavers", "moravin.desktop")
+        result = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        # A theme lists under no menu's main category, as the daemon's own themes do.
+        hints = [l for l in result.stdout.splitlines() if "registered main category" not in l]
+        self.assertEqual(hints, [])
+        with open(entry, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        self.assertIn("Exec=%s/libexec/xscreensaver/moravin --root" % self.prefix, lines)
+        self.assertIn("TryExec=%s/libexec/xscreensaver/moravin" % self.prefix, lines)
+        self.assertIn("Categories=Screensaver;", lines)
+
     def test_appstream_description_is_valid(self):
         metainfo = self.installed("metainfo", "org.moravin.Moravin.metainfo.xml")
         result = subprocess.run(["appstreamcli", "validate", "--no-net", metainfo],
@@ -75,13 +92,16 @@ class InstalledFiles(unittest.TestCase):
         self.assertNotIn("W:", result.stdout)
         self.assertNotIn("E:", result.stdout)
 
-    def test_man_page_renders_without_warnings_and_names_every_mode(self):
-        page = self.installed("man", "man1", "moravin.1")
-        result = subprocess.run(["groff", "-man", "-ww", "-z", page], capture_output=True, text=True)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stderr, "")
-        text = subprocess.run(["groff", "-man", "-Tutf8", "-P-cbou", page], check=True,
-                              capture_output=True, text=True).stdout
+    def test_man_pages_render_without_warnings_and_name_every_mode(self):
+        for program in ("moravin", "moravin-make-queue", "moravin-heif-decode"):
+            page = self.installed("man", "man1", program + ".1.gz")
+            result = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z", page],
+                                    capture_output=True, text=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(result.stderr, "", program)
+        text = subprocess.run(["man", "-l", self.installed("man", "man1", "moravin.1.gz")], check=True,
+                              capture_output=True, text=True, env=dict(os.environ, MANPAGER="cat",
+                                                                        MANWIDTH="80")).stdout
         for word in ("/S", "/P", "/C", "/A", "--help", "--version", "--root", "--window-id",
                      "XSCREENSAVER_WINDOW", "MORAVIN_HIVES", "user.reg",
                      "SCTime", "EnterTimer", "Background", "ChangeEffect", "EffectDelay",

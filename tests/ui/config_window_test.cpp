@@ -224,7 +224,8 @@ private slots:
             QVERIFY(w.get<QCheckBox>("Check32")->isChecked());
             QVERIFY(!w.get<QCheckBox>("Check39")->isChecked());
         }
-        QCOMPARE(p.platform.fakeRegistry.writeCount, writes + 1);
+        // The page is stored on closing, and it is the page that was stored: nothing is written.
+        QCOMPARE(p.platform.fakeRegistry.writeCount, writes);
         QCOMPARE(p.stored(setting::SCTime), std::string("abc"));
         QCOMPARE(p.stored(setting::SCPropertyPage), std::string("2"));
     }

@@ -1,14 +1,21 @@
 #include "platform/linux/linux_platform.h"
 
+#include <iostream>
+
 namespace moravin {
 
-LinuxPlatform::LinuxPlatform(const std::string& executableDir) {
+LinuxPlatform::LinuxPlatform(const std::string& executableDir, MessageOutput messages) {
     dialogs_.attachPlatform(*this);
+    if (messages != MessageOutput::Boxes) {
+        standardError_ = std::make_unique<StandardErrorMessages>(
+            messages == MessageOutput::StandardError ? nullptr : &dialogs_, std::cerr);
+        messages_ = standardError_.get();
+    }
     const HivePaths paths = defaultHivePaths(executableDir);
     registry_ = std::make_unique<FileRegistry>(
         paths.user, paths.machine, [this](const std::string& message) {
-            dialogs_.messageBox(message, "Moravin Image Screen Saver", MessageButtons::Ok,
-                                MessageIcon::Warning);
+            messages_->messageBox(message, "Moravin Image Screen Saver", MessageButtons::Ok,
+                                  MessageIcon::Warning);
         });
     // The instrument bank for MIDI sounds: "SoundFont" among the program's settings, if set.
     sound_ = std::make_unique<LinuxSoundOutput>([this]() -> std::string {

@@ -15,19 +15,26 @@
 #include "platform/linux/steady_clock.h"
 #include "platform/linux/x11_windows.h"
 #include "platform/platform.h"
+#include "platform/standard_error_messages.h"
 
 namespace moravin {
+
+// Where the program's messages go: boxes (configuration, preview); boxes and standard error (the
+// saver, which an idle daemon may start and read the log of); standard error alone (a hack: its
+// daemon owns the screen and the input, so nobody could answer a box).
+enum class MessageOutput { Boxes, BoxesAndStandardError, StandardError };
 
 class LinuxPlatform : public Platform {
 public:
     // executableDir locates the machine hive of the installation.
-    explicit LinuxPlatform(const std::string& executableDir);
+    explicit LinuxPlatform(const std::string& executableDir,
+                           MessageOutput messages = MessageOutput::Boxes);
 
     Registry& registry() override { return *registry_; }
     Screens& screens() override { return screens_; }
     Windows& windows() override { return windows_; }
     TempFolderService& tempFolder() override { return tempFolder_; }
-    Dialogs& dialogs() override { return dialogs_; }
+    Dialogs& dialogs() override { return *messages_; }
     EventPump& eventPump() override { return eventPump_; }
     ProcessPriority& processPriority() override { return priority_; }
     PasswordLibraries& passwordLibraries() override { return passwords_; }
@@ -44,6 +51,8 @@ public:
 
 private:
     QtDialogs dialogs_;
+    std::unique_ptr<StandardErrorMessages> standardError_;
+    Dialogs* messages_ = &dialogs_;  // dialogs_, or standardError_ over it
     std::unique_ptr<FileRegistry> registry_;
     QtScreens screens_;
     X11Windows windows_;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "platform/fake/fake_platform.h"
 #include "settings/conversions.h"
 #include "settings/settings_catalogue.h"
@@ -192,4 +195,17 @@ TEST(SettingsCatalogue, PropertyPageRule) {
     EXPECT_EQ(PropertyPageRule("3"), 3);
     EXPECT_EQ(PropertyPageRule("4"), 1);
     EXPECT_EQ(PropertyPageRule("x"), 1);
+}
+
+TEST(SettingsTable, RowsAreDistinctAndNumbersDefaultWithinTheirRange) {
+    std::set<std::string> keys;
+    for (const SettingRow* row : settings_table::kRows) {
+        EXPECT_TRUE(keys.insert(UpperAscii(row->key)).second) << row->key;
+        if (row->form != SettingForm::Number) continue;
+        EXPECT_LE(row->low, row->high) << row->key;
+        EXPECT_EQ(row->clamp(row->defaultNumber), row->defaultNumber) << row->key;
+        // The page opened on a failure (1) is not the page stored as missing (0).
+        if (row == &settings_table::SCPropertyPage) continue;
+        EXPECT_EQ(ParseInteger(row->defaultText), row->defaultNumber) << row->key;
+    }
 }

@@ -78,3 +78,25 @@ TEST(SettingsStore, FailedWriteRaisesAWriteErrorNamingTheValue) {
     // The other pair does nothing when the key cannot be created.
     EXPECT_NO_THROW(store.WriteRegistryString(RegistryRoot::CurrentUser, "New\\Key", "V", "1"));
 }
+
+TEST(SettingsStore, AValueIsWrittenOnlyWhenItChanges) {
+    FakePlatform platform;
+    SettingsStore store(platform.registry());
+    store.WriteSetting("QueueName", "/q/a.qu3");
+    store.WriteRegistryString(RegistryRoot::CurrentUser, kDesktopKey, "tilewallpaper", "0");
+    const int writes = platform.fakeRegistry.writeCount;
+    // The same texts again: nothing is written, so nothing can fail on a read-only store.
+    platform.fakeRegistry.failWrites = true;
+    EXPECT_NO_THROW(store.WriteSetting("QueueName", "/q/a.qu3"));
+    EXPECT_NO_THROW(store.WriteSetting("queuename", "/q/a.qu3"));
+    store.WriteRegistryString(RegistryRoot::CurrentUser, kDesktopKey, "tilewallpaper", "0");
+    EXPECT_EQ(platform.fakeRegistry.writeCount, writes);
+    platform.fakeRegistry.failWrites = false;
+    // A changed text, or the same digits stored as a number, is written.
+    store.WriteSetting("QueueName", "/q/b.qu3");
+    EXPECT_EQ(platform.fakeRegistry.writeCount, writes + 1);
+    platform.fakeRegistry.writeValue(RegistryRoot::CurrentUser, kProgramSettingsKey, "SCTime",
+                                     RegValue::number(5));
+    store.WriteSetting("SCTime", "5");
+    EXPECT_EQ(store.ReadSetting("SCTime", "20"), "5");
+}
