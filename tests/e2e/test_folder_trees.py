@@ -6,7 +6,7 @@ import os
 import shutil
 
 import harness
-from harness import E2ETest, key, make_pictures, main, wait_window, watch_colours
+from harness import E2ETest, key, make_pictures, main, watch_colours
 
 COLOURS = {"red": (255, 0, 0), "lime": (0, 255, 0), "blue": (0, 0, 255), "black": (0, 0, 0)}
 

@@ -19,7 +19,6 @@ from wayland_session import Sway, pixel_of
 COLOURS = {"red": (255, 0, 0), "blue": (0, 0, 255), "yellow": (255, 255, 0), "black": (0, 0, 0),
            "desktop": (0, 255, 0), "bar": (255, 0, 255)}
 PICTURES = ("red", "blue", "yellow")
-SHOTS = os.environ.get("MORAVIN_SCREENSHOTS", "")  # a folder: the screenshots of docs/ are kept there
 
 
 def points(output):
@@ -82,7 +81,7 @@ class WaylandTest(unittest.TestCase):
         width, _, rgb = shot or self.sway.screenshot()
         return {nearest_name(pixel_of(width, rgb, x, y), COLOURS) for x, y in points(output)}
 
-    def wait_covered(self, want, timeout=10, path=None):
+    def wait_covered(self, want, timeout=10):
         """Waits until each output shows one colour whole, as want(colours by output) says."""
         deadline = time.monotonic() + timeout
         seen = None
@@ -90,8 +89,6 @@ class WaylandTest(unittest.TestCase):
             shot = self.sway.screenshot()
             seen = [self.colours(o, shot) for o in self.outputs]
             if want(seen):
-                if path:
-                    self.sway.screenshot(path)
                 return seen
             time.sleep(0.1)
         failed = os.path.join(tempfile.gettempdir(), "moravin-wayland-failed.png")
@@ -110,7 +107,7 @@ class WaylandTest(unittest.TestCase):
     def test_a_show_on_every_output_edge_to_edge_above_the_bar_and_a_key_ends_it(self):
         saver = self.start("/s", values={"AllMonitors": "True"})
         pictures = lambda seen: all(len(c) == 1 and c <= set(PICTURES) for c in seen) and seen[0] != seen[1]
-        self.wait_covered(pictures, path=SHOTS and os.path.join(SHOTS, "wayland-saver.png"))
+        self.wait_covered(pictures)
         windows = self.our_windows(saver)
         self.assertEqual({w["output"] for w in windows}, {o[0] for o in self.outputs})
         for w in windows:  # what the compositor, a task list or a screenshot tool sees
@@ -160,9 +157,6 @@ class WaylandTest(unittest.TestCase):
         self.assertTrue(found, self.sway.windows())
         self.assertEqual(found[0]["app_id"], "moravin")
         self.assertGreater(found[0]["rect"]["width"], 300)
-        if SHOTS:
-            time.sleep(1.0)
-            self.sway.screenshot(os.path.join(SHOTS, "wayland-config.png"))
         config.terminate()
         self.assertEqual(config.wait(timeout=5), 0)
 
