@@ -185,6 +185,12 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
     SetUpPropertiesPanel();
     picknife1_.SetOnCallback(
         [this](PictureBuffer&, std::int16_t& lines) { picknife1Callback(lines); });
+    // A queue that another program holds is waited for under the hourglass.
+    queue_.LockWait.onLongWait = [] {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    queue_.LockWait.onWaitEnded = [] { QGuiApplication::restoreOverrideCursor(); };
 
     FormCreate();
 }

@@ -15,6 +15,7 @@
 
 #include "queue/queue_file.h"
 #include "saver/hack_monitor_show.h"
+#include "saver/loading_callback.h"
 #include "saver/monitor_show.h"
 #include "saver/picture_surface.h"
 #include "saver/slideshow_engine.h"
@@ -64,10 +65,8 @@ HackWindow::HackWindow(ProcessContext& ctx, QueueState& queue, LoadingState& loa
     retryTimer_.setInterval(kMonitorRetryInterval);
     connect(&retryTimer_, &QTimer::timeout, this, &HackWindow::ShowTick);
 
-    // A close makes a long load give up at its next callback.
-    picknife1_.SetOnCallback([this](PictureBuffer&, std::int16_t& lines) {
-        if (ctx_.flags.Closing) lines = 0;
-    });
+    // A signal is heard while a picture loads; a close makes the load give up.
+    picknife1_.SetOnCallback(ServeEventsWhileLoading(ctx_.platform.eventPump(), ctx_.flags));
     QTimer::singleShot(0, this, &HackWindow::SetUp);
 }
 
@@ -210,12 +209,18 @@ void HackWindow::ShowTick() {
     // Pictures are fitted, composed and shown in device pixels.
     const QSize shownSize = image1_->deviceSize();
     ShowHost host{lstqueue_, picknife1_, picknife2_, shownSize.width(), shownSize.height()};
+    host.lookAhead = &lookAhead_;
     try {
         if (!ChooseNextPicture(show, host)) {
             enableSlideTimer();
         } else if (!ended_) {
             PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife2_,
                            shownSize.width(), shownSize.height());
+            // The next picture is made while this one shows (fitted to the window's size now;
+            // a resize before its turn has it made again).
+            if (!ended_ && !ctx_.flags.Closing && !ctx_.settings.FixedImage)
+                if (std::optional<FitRequest> next = PeekNextPicture(show, host))
+                    lookAhead_.Start(std::move(*next));
         }
     } catch (const std::exception&) {
         // A picture that fails to show is passed over; the next period tries the next one.
