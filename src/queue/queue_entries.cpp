@@ -1,5 +1,7 @@
 #include "queue/queue_entries.h"
 
+#include "queue/picture_trash.h"
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -154,13 +156,7 @@ bool sameEntries(const QueueHeader& a, const QueueHeader& b) {
 }  // namespace
 
 bool MovePictureToTrash(const std::string& path) {
-    struct stat st {};
-    // A folder is never removed along with an entry.
-    if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-    // The trash takes names as text: only a name that survives the conversion goes there.
-    const QString name = QFile::decodeName(QByteArray::fromStdString(path));
-    if (QFile::encodeName(name).toStdString() == path && QFile::moveToTrash(name)) return true;
-    return ::unlink(path.c_str()) == 0;
+    return MoveFileToTrash(path) != TrashResult::Kept;
 }
 
 AddResult AddImageRecord(EntryCommand& command, const std::string& path) {
