@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/first_start.h"
 #include "saver/hack_options.h"
 #include "settings/conversions.h"
 #include "settings/settings_catalogue.h"
@@ -77,6 +78,9 @@ std::string DefaultQueueFile(StartupContext& ctx) {
 void ChooseQueueFile(StartupContext& ctx) {
     const std::string fallback = DefaultQueueFile(ctx);
     std::string name = ctx.store.ReadSetting(setting::QueueName, "");
+    // No queue was ever made or chosen: the start shows the user's pictures.
+    if (name.empty() && !isExistingFile(fallback))
+        ctx.values.FirstStartFolder = FirstStartFolder(ctx.platform, ctx.values.ImageFileMask);
     if (name.empty()) name = fallback;
     if (!isExistingFile(name)) name = fallback;
     if (name.size() < 3 || UpperAscii(name.substr(name.size() - 3)) != "QU3") name = fallback;

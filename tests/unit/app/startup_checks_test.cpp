@@ -159,6 +159,24 @@ TEST_F(Startup, QueueFileFallsBackToUntitledInTheInstallationFolderAndIsStored) 
     }
 }
 
+TEST_F(Startup, OnlyAFirstStartLooksForTheUsersPictures) {
+    const std::string pictures = (root_ / "Pictures").string();
+    fs::create_directories(pictures);
+    std::ofstream(pictures + "/cat.jpg") << "x";
+    platform.fakeTempFolder.pictures = {pictures};
+    // Neither a queue's name nor the default queue file: a first start.
+    ASSERT_TRUE(run({"/s"}));
+    EXPECT_EQ(values.FirstStartFolder, pictures + "/");
+    EXPECT_EQ(values.QueueFileName, install() + "/untitled.qu3");
+    // A name is stored now (as a queue the user chose would be, even one gone since).
+    ASSERT_TRUE(run({"/c"}));
+    EXPECT_EQ(values.FirstStartFolder, "");
+    store.WriteSetting("QueueName", "");
+    touch("share/untitled.qu3");
+    ASSERT_TRUE(run({"/p", "5"}));
+    EXPECT_EQ(values.FirstStartFolder, "");
+}
+
 TEST_F(Startup, ASystemWideInstallationKeepsEachUsersDefaultQueueInTheirDataFolder) {
     // An installation folder owned by someone else (root's /usr/share/moravin for a user) is
     // no one's to write; the user's data folder takes the default queue.
