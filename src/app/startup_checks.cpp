@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 
 #include "app/first_start.h"
 #include "saver/hack_options.h"
@@ -63,12 +64,21 @@ void MeasureColorDepth(StartupContext& ctx) {
         NormaliseColorDepth(screens.bitsPerPixel() * screens.colorPlanes());
 }
 
+bool IsSharedInstallation(const std::string& folder, unsigned owner, unsigned user) {
+    if (owner != user) return true;
+    const fs::path normal = fs::path(folder).lexically_normal();
+    const auto top = normal.begin();
+    return normal.is_absolute() && top != normal.end() && std::next(top) != normal.end() &&
+           *std::next(top) == "usr";
+}
+
 std::string DefaultQueueFile(StartupContext& ctx) {
     const std::string& install = ctx.values.InstallFolder;
     // A system-wide installation serves every user and is no one's to write: each user's
     // default queue is then their own.
     struct stat st {};
-    if (::stat(install.c_str(), &st) == 0 && st.st_uid != ::geteuid()) {
+    if (::stat(install.c_str(), &st) == 0 &&
+        IsSharedInstallation(install, st.st_uid, ::geteuid())) {
         if (const std::string own = ctx.platform.tempFolder().userDataFolder(); !own.empty())
             return own + "/untitled.qu3";
     }

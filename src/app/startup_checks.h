@@ -42,6 +42,10 @@ void ChooseQueueFile(StartupContext& ctx);
 // "untitled.qu3" in the installation folder when that folder is the user's own, else in the
 // user's data folder.
 std::string DefaultQueueFile(StartupContext& ctx);
+// Whether an installation folder serves every user, so that no one writes there: one that
+// another user owns, or one under /usr, which stays read-only even to root (a package's files
+// there are removed with it, and anything written beside them would be left behind).
+bool IsSharedInstallation(const std::string& folder, unsigned owner, unsigned user);
 
 // The first two characters of the first argument, upper-cased; "/C" without arguments.
 std::string CommandSwitch(const std::vector<std::string>& arguments);

@@ -163,6 +163,8 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
     connect(ui_->image4, &QToolButton::clicked, this, &TConfig::image4Click);
     connect(ui_->mnuUseFolder, &QAction::triggered, this, &TConfig::mnuUseFolderClick);
     connect(ui_->mnuChangeFolder, &QAction::triggered, this, &TConfig::mnuChangeFolderClick);
+    connect(ui_->mnuIncludeSubfolders, &QAction::triggered, this,
+            &TConfig::mnuIncludeSubfoldersClick);
     connect(ui_->mnuDefSound, &QAction::triggered, this, &TConfig::mnuDefSoundClick);
     connect(ui_->mnuSound, &QAction::triggered, this, &TConfig::mnuSoundClick);
     connect(ui_->mnuResiz, &QAction::triggered, this, &TConfig::mnuResizClick);
@@ -255,6 +257,7 @@ void TConfig::LoadControls() {
     (s.DesktopBackground == 1 ? ui_->option21 : ui_->option20)->setChecked(true);
     (s.FixedImage ? ui_->option71 : ui_->option70)->setChecked(true);
     ui_->Check1->setChecked(s.MakeWallpaper);
+    ui_->mnuIncludeSubfolders->setChecked(s.IncludeSubfolders);
     ui_->slider1->setValue(s.MouseSensitivity);
     ui_->Slider2->setValue(EffectSliderPosition(s.EffectDelay));
     ui_->text2->setText(QString::number(s.PictureSeconds));
@@ -626,6 +629,7 @@ void TConfig::showQueueKindMenus(bool folderQueue) {
     }
     ui_->mnuUseFolder->setChecked(folderQueue);
     ui_->mnuChangeFolder->setVisible(folderQueue);
+    ui_->mnuIncludeSubfolders->setVisible(folderQueue);
 }
 
 void TConfig::setBusyCursor(bool busy) {

@@ -170,6 +170,7 @@ private:
     void mnuClearQueueClick();
     void mnuQueSaveAsClick();
     void mnuUseFolderClick();
+    void mnuIncludeSubfoldersClick();
     void mnuChangeFolderClick();
 
     // The image properties panel (Frame1) and the list's selection events.

@@ -11,6 +11,7 @@
 
 #include "config/configunit.h"
 #include "config/queue_list_model.h"
+#include "config/settings_rules.h"
 #include "queue/queue_file.h"
 #include "queue/queue_files.h"
 #include "queue/queue_io.h"
@@ -255,6 +256,18 @@ void TConfig::mnuUseFolderClick() {
         return;
     }
     mnuChangeFolderClick();
+}
+
+void TConfig::mnuIncludeSubfoldersClick() {
+    if (ctx_.flags.LoadingControls) {
+        ui_->mnuIncludeSubfolders->setChecked(ctx_.settings.IncludeSubfolders);
+        return;
+    }
+    ctx_.settings.IncludeSubfolders = ui_->mnuIncludeSubfolders->isChecked();
+    ctx_.store.WriteSetting(setting::IncludeSubfolders,
+                            TrueFalseText(ctx_.settings.IncludeSubfolders));
+    // A folder queue is listed afresh, with or without its subfolders, at the next step.
+    queue_.FolderChanged.store(true);
 }
 
 void TConfig::mnuChangeFolderClick() {

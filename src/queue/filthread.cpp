@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "queue/folder_tree.h"
+
 namespace moravin {
 
 namespace {
@@ -17,34 +19,13 @@ namespace {
 constexpr std::uint32_t kNameChanges =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
 
-// Drains the pending events; true when one of them is a name change or the kernel dropped
-// events, false when only the end of the watch (IN_IGNORED) remains.
-bool drainEvents(int fd, bool& watchGone) {
-    alignas(inotify_event) char buffer[8192];
-    bool changed = false;
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got <= 0) break;
-        for (ssize_t at = 0; at < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            if (event->mask & (kNameChanges | IN_Q_OVERFLOW)) changed = true;
-            if (event->mask & IN_IGNORED) {
-                // The folder itself went away: its listing changed, and nothing is left to watch.
-                watchGone = true;
-                changed = true;
-            }
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        }
-    }
-    return changed;
-}
-
 }  // namespace
 
-TFileThread::TFileThread(std::string folder, QueueState& queue)
+TFileThread::TFileThread(std::string folder, QueueState& queue, bool subfolders)
     : folder_(std::move(folder))
     , stopEvent_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-    , queue_(queue) {
+    , queue_(queue)
+    , subfolders_(subfolders) {
     thread_ = std::thread([this] { run(); });
 }
 
@@ -56,6 +37,7 @@ TFileThread::~TFileThread() {
 
 void TFileThread::StopWatching() {
     queue_.Watching.store(false);
+    stopRequested_.store(true);
     if (stopEvent_ >= 0) {
         const std::uint64_t one = 1;
         // The counter stays above 0 from now on: the event is signalled for good (manual reset).
@@ -77,10 +59,16 @@ void TFileThread::run() {
 
     const int notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (notify < 0) return finish(errno);
-    if (::inotify_add_watch(notify, folder_.c_str(), kNameChanges) < 0) {
+    rootWatch_ = ::inotify_add_watch(notify, folder_.c_str(), kNameChanges);
+    if (rootWatch_ < 0) {
         const int error = errno;
         ::close(notify);
         return finish(error);
+    }
+    watched_[rootWatch_] = "";
+    if (subfolders_ && !watchTree(notify, "")) {
+        ::close(notify);
+        return finish(0);
     }
 
     queue_.Watching.store(true);
@@ -101,6 +89,7 @@ void TFileThread::run() {
         bool watchGone = false;
         if (handles[1].revents & POLLIN) {
             if (drainEvents(notify, watchGone)) queue_.FolderChanged.store(true);
+            if (stopRequested_.load()) break;
         }
         if (watchGone) break;
     }
@@ -108,9 +97,60 @@ void TFileThread::run() {
     finish(code);
 }
 
-TFileThread& StartWatching(QueueState& queue, const std::string& folder) {
+bool TFileThread::watchTree(int notify, const std::string& relative) {
+    TreeWalk walk;
+    walk.subfolders = true;
+    walk.collectNames = false;
+    bool full = false;
+    walk.entering = [&](const std::string& path, const std::string& below) {
+        if (full || (relative.empty() && below.empty())) return true;  // the root is watched
+        // Past the system's limit of watches (ENOSPC) the rest of the tree goes unwatched; its
+        // changes are seen at the next listing, as with a folder that cannot be watched.
+        const int watch = ::inotify_add_watch(notify, path.c_str(), kNameChanges);
+        if (watch >= 0) watched_[watch] = relative + below;
+        full = watch < 0 && errno == ENOSPC;
+        return true;
+    };
+    const TreeWalkEnd end = WalkFolderTree(WithSeparator(folder_) + relative, walk,
+                                           [&](TreeFolder&) { return !stopRequested_.load(); });
+    return end != TreeWalkEnd::Stopped;
+}
+
+bool TFileThread::drainEvents(int notify, bool& watchGone) {
+    alignas(inotify_event) char buffer[8192];
+    bool changed = false;
+    for (;;) {
+        const ssize_t got = ::read(notify, buffer, sizeof buffer);
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->mask & (kNameChanges | IN_Q_OVERFLOW)) changed = true;
+            if (event->mask & IN_IGNORED) {
+                // A watched folder went away: its listing changed. Once the folder itself is
+                // gone, nothing is left to watch.
+                changed = true;
+                watched_.erase(event->wd);
+                if (event->wd == rootWatch_) watchGone = true;
+                continue;
+            }
+            const bool newFolder =
+                (event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO));
+            const auto parent = watched_.find(event->wd);
+            if (!subfolders_ || !newFolder || event->len == 0 || parent == watched_.end()) continue;
+            const std::string name = event->name;
+            if (name.front() == '.') continue;
+            // Only a new folder's tree, not the whole tree once more.
+            const std::string below = parent->second + name + '/';
+            if (!watchTree(notify, below)) return changed;
+        }
+    }
+    return changed;
+}
+
+TFileThread& StartWatching(QueueState& queue, const std::string& folder, bool subfolders) {
     queue.Watcher.reset();
-    queue.Watcher = std::make_unique<TFileThread>(folder, queue);
+    queue.Watcher = std::make_unique<TFileThread>(folder, queue, subfolders);
     return *queue.Watcher;
 }
 

@@ -5,18 +5,38 @@
 // receives a reference. All of it belongs to the user-interface thread except FolderChanged
 // and Watching, which the watcher thread also sets (hence atomics, never a lock).
 
-#include <array>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "queue/image_record.h"
 #include "queue/paths.h"
 #include "queue/queue_header.h"
+#include "queue/queue_layout.h"
 
 namespace moravin {
 
 class TFileThread;
+
+// The shown flags of the random order, by 1-based list position (index position-1). As many as
+// a list queue can hold, and more when a folder tree holds more pictures.
+class PositionFlags {
+public:
+    PositionFlags() : flags_(std::size_t(kMaxEntries), 0) {}
+    std::size_t size() const { return flags_.size(); }
+    void fill(bool value) { std::fill(flags_.begin(), flags_.end(), char(value)); }
+    char& operator[](std::size_t index) { return flags_[index]; }
+    char operator[](std::size_t index) const { return flags_[index]; }
+    // Grows to at least count flags; new ones are clear.
+    void EnsureSize(std::size_t count) {
+        if (count > flags_.size()) flags_.resize(count, 0);
+    }
+
+private:
+    std::vector<char> flags_;
+};
 
 struct QueueState {
     QueueState();
@@ -33,7 +53,7 @@ struct QueueState {
     // refuses at once. A guard against re-entry on the user-interface thread, not a lock.
     bool QueueFileBusy = false;
     // By 1-based list position (index position-1), for the random order; not stored.
-    std::array<bool, kMaxEntries> ShownFlags{};
+    PositionFlags ShownFlags;
     // 1-based list position of the picture chosen last; 0 = none yet.
     int CurrentPosition = 0;
 

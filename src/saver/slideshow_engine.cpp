@@ -7,9 +7,9 @@
 #include "imaging/file_age.h"
 #include "imaging/gamma_correction.h"
 #include "queue/filthread.h"
+#include "queue/folder_tree.h"
 #include "queue/paths.h"
 #include "queue/queue_file.h"
-#include "saver/folder_files.h"
 
 namespace moravin {
 
@@ -52,6 +52,7 @@ int drawPosition(RandomGenerator& random, int n) {
 // circle starts a new cycle. Positions beyond the table of shown flags are never marked.
 int chooseRandomPosition(ShowContext& show, int n) {
     auto& shown = show.queue.ShownFlags;
+    shown.EnsureSize(std::size_t(n));  // a folder tree may hold more than a list queue
     const int marked = std::min<int>(n, int(shown.size()));
     const int start = drawPosition(show.ctx.random, n);
     if (start > marked) return start;
@@ -83,6 +84,19 @@ void endOfChoice(ShowContext& show, ShowHost& host) {
     host.main.SetSuppressPaint(false);
 }
 
+// A tree's listing lets pending messages run now and then, so that a key press or a close
+// during a long walk is answered, and stops when it asks the show to end.
+PictureListing TreeListing(ShowContext& show, bool tree) {
+    PictureListing listing;
+    listing.includeSubfolders = tree;
+    if (tree)
+        listing.keepGoing = [&show, folders = 0]() mutable {
+            if (++folders % 64 == 0) show.ctx.platform.eventPump().processMessages();
+            return !stopped(show.ctx.flags);
+        };
+    return listing;
+}
+
 // The count of pictures to choose from; rescans a folder queue when needed.
 int pictureCount(ShowContext& show) {
     QueueState& queue = show.queue;
@@ -95,8 +109,11 @@ int pictureCount(ShowContext& show) {
     queue.FolderChanged.store(false);
     std::error_code ec;
     if (!std::filesystem::is_directory(queue.ImageFolder, ec)) return -1;
-    StartWatching(queue, queue.ImageFolder);
-    if (!ListFolderFiles(files, queue.ImageFolder, show.ctx.startup.ImageFileMask, 1)) return -1;
+    const bool tree = show.ctx.settings.IncludeSubfolders;
+    StartWatching(queue, queue.ImageFolder, tree);
+    if (!ListPictureTree(files, queue.ImageFolder, show.ctx.startup.ImageFileMask,
+                         TreeListing(show, tree)))
+        return -1;
     return int(files.size());
 }
 

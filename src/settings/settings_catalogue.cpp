@@ -52,6 +52,8 @@ void LoadAllSettings(Settings& settings, SettingsStore& store, const StartupValu
 
     settings.UseGreenTime = ReadTruthSetting(store, settings_table::UseGreenTime);
     settings.AllMonitors = ReadTruthSetting(store, settings_table::AllMonitors);
+    settings.IncludeSubfolders = ReadTruthSetting(store, settings_table::IncludeSubfolders);
+    settings.CaptionMode = ReadNumberSetting(store, settings_table::CaptionMode);
     settings.GreenTime = ReadNumberSetting(store, settings_table::GreenTime);
 
     if (startup.RunMode == ModeConfigure) {

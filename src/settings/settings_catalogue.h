@@ -38,12 +38,21 @@ struct Settings {
     std::int16_t ScreenHeight = 0;
     float GammaValue = 1.0f;  // single precision, as the dialog shows and stores it
     bool UseGreenTime = false;
-    bool AllMonitors = false;  // a show on every monitor, not only on the primary one
+    bool AllMonitors = false;        // a show on every monitor, not only on the primary one
+    bool IncludeSubfolders = false;  // a folder queue takes the pictures of its subfolders too
+    int CaptionMode = 0;             // see CaptionModeValue
     int GreenTime = 60;
     bool FileNameOnly = false;
     bool AutoPreview = false;
     bool AnimatePreview = true;
     std::string SoundFolder;
+};
+
+// What the caption under each picture tells.
+enum CaptionModeValue : int {
+    CaptionNone = 0,
+    CaptionFileName = 1,
+    CaptionFileNameAndDate = 2,
 };
 
 // Value names: the program's key (its rows in settings_table.h) and the other keys' values.
@@ -56,6 +65,8 @@ inline constexpr const char* EffectDelay = settings_table::EffectDelay.key;
 inline constexpr const char* MouseSensitivity = settings_table::MouseSensitivity.key;
 inline constexpr const char* SetWallpaper = settings_table::SetWallpaper.key;
 inline constexpr const char* AllMonitors = settings_table::AllMonitors.key;
+inline constexpr const char* IncludeSubfolders = settings_table::IncludeSubfolders.key;
+inline constexpr const char* CaptionMode = settings_table::CaptionMode.key;
 inline constexpr const char* UseGreenTime = settings_table::UseGreenTime.key;
 inline constexpr const char* GreenTime = settings_table::GreenTime.key;
 inline constexpr const char* GammaCorrection = settings_table::GammaCorrection.key;

@@ -41,6 +41,9 @@ inline constexpr SettingRow MouseSensitivity{
     "MouseSensitivity", "6", SettingForm::Number, 6, 2, 25};
 inline constexpr SettingRow SetWallpaper{"SetWallpaper", "False", SettingForm::Truth};
 inline constexpr SettingRow AllMonitors{"AllMonitors", "False", SettingForm::Truth};
+inline constexpr SettingRow IncludeSubfolders{"IncludeSubfolders", "False", SettingForm::Truth};
+// 0 no caption, 1 the file name, 2 the file name and the date taken.
+inline constexpr SettingRow CaptionMode{"CaptionMode", "0", SettingForm::Number, 0, 0, 2};
 inline constexpr SettingRow UseGreenTime{"UseGreenTime", "False", SettingForm::Truth};
 inline constexpr SettingRow GreenTime{"GreenTime", "60", SettingForm::Number, 60, 1, 600, false};
 // A fraction; its rule (failure, below 0.01 or above 2 give 1) is the gamma dialog's.
@@ -59,10 +62,14 @@ inline constexpr SettingRow DialogStyle{"DialogStyle", "0", SettingForm::Number,
 inline constexpr SettingRow LastLoadedPath{"lastloadedpath", ""};
 
 inline constexpr std::array kRows = {
-    &SCTime,           &EnterTimer,       &Background,     &ChangeEffect, &EffectDelay,
-    &MouseSensitivity, &SetWallpaper,     &AllMonitors,    &UseGreenTime, &GreenTime,
-    &GammaCorrection,  &TruncateFileName, &AutoPreview,    &ShowPreview,  &SoundPath,
-    &QueueName,        &TempDirectory,    &SCPropertyPage, &DialogStyle,  &LastLoadedPath,
+    &SCTime,       &EnterTimer,      &Background,
+    &ChangeEffect, &EffectDelay,     &MouseSensitivity,
+    &SetWallpaper, &AllMonitors,     &UseGreenTime,
+    &GreenTime,    &GammaCorrection, &TruncateFileName,
+    &AutoPreview,  &ShowPreview,     &SoundPath,
+    &QueueName,    &TempDirectory,   &SCPropertyPage,
+    &DialogStyle,  &LastLoadedPath,  &IncludeSubfolders,
+    &CaptionMode,
 };
 }  // namespace settings_table
 

@@ -156,7 +156,10 @@ class PackageTest(E2ETest):
             self.assertEqual(run(["man", "-w", program]).stdout.strip(),
                              "/usr/share/man/man1/%s.1.gz" % program)
 
+        installation = sorted(os.listdir("/usr/share/moravin"))
         self.run_as_a_user()
+        self.run_as_root()
+        self.assertEqual(sorted(os.listdir("/usr/share/moravin")), installation)
 
         # Removed, the administrator's configuration stays; purged, nothing is left.
         removed = run(apt + ["remove", "moravin"], env=env)
@@ -184,7 +187,6 @@ class PackageTest(E2ETest):
                if not k.startswith(("XDG_", "MORAVIN_", "QT_", "WAYLAND"))}
         env.update(HOME=home, XDG_RUNTIME_DIR=runtime, USER="nobody", LOGNAME="nobody")
         as_user = ["setpriv", "--reuid=%d" % nobody.pw_uid, "--regid=%d" % nobody.pw_gid, "--clear-groups"]
-        installation = sorted(os.listdir("/usr/share/moravin"))
 
         def start(*args):
             p = subprocess.Popen(as_user + list(args), env=env, stdout=subprocess.PIPE,
@@ -192,20 +194,9 @@ class PackageTest(E2ETest):
             s.processes.append(p)
             return p
 
-        config = start("/usr/bin/moravin", "/c")
-        window = wait_window(CONFIG_TITLE, timeout=15, pid=config.pid)
-        key("F1", window)
-        wait_window("Help Topics", timeout=10, pid=config.pid)
-        config.terminate()
-        output = config.communicate(timeout=10)[0]
-        self.assertEqual(config.returncode, 0, output)
+        output = self.open_configuration(start, home, with_help=True)
         # The help's index and search need the SQLite driver the package depends on.
         self.assertNotIn("driver not loaded", output)
-        # A system-wide installation is no one's to write: a queue made for the user is theirs.
-        made = [os.path.join(folder, name) for folder, _, names in os.walk(home)
-                for name in names if name.endswith(".qu3")]
-        for path in made + [self.user_values(home).get("QueueName", home + "/.local/share/moravin/")]:
-            self.assertTrue(path.startswith(home + "/.local/share/moravin/"), path)
 
         pictures = os.path.join(home, "Pictures")
         os.makedirs(pictures)
@@ -244,7 +235,40 @@ class PackageTest(E2ETest):
         key("Escape")
         output = saver.communicate(timeout=5)[0]
         self.assertEqual(saver.returncode, 0, output)
-        self.assertEqual(sorted(os.listdir("/usr/share/moravin")), installation)
+
+    def run_as_root(self):
+        """/c started by root, who could write into /usr: the queue made goes to root's home."""
+        s = self.sandbox()
+        home = os.path.join(s.root, "home")
+        os.makedirs(home)
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("XDG_", "MORAVIN_", "QT_", "WAYLAND"))}
+        env.update(HOME=home, XDG_RUNTIME_DIR=s.runtime)
+
+        def start(*args):
+            p = subprocess.Popen(list(args), env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            s.processes.append(p)
+            return p
+
+        self.open_configuration(start, home, with_help=False)
+
+    def open_configuration(self, start, home, with_help):
+        """The configuration window's first start in a fresh home; returns what it printed."""
+        config = start("/usr/bin/moravin", "/c")
+        window = wait_window(CONFIG_TITLE, timeout=15, pid=config.pid)
+        if with_help:
+            key("F1", window)
+            wait_window("Help Topics", timeout=10, pid=config.pid)
+        config.terminate()
+        output = config.communicate(timeout=10)[0]
+        self.assertEqual(config.returncode, 0, output)
+        # A system-wide installation is no one's to write: a queue made for the user is theirs.
+        own = home + "/.local/share/moravin/"
+        made = [os.path.join(folder, name) for folder, _, names in os.walk(home)
+                for name in names if name.endswith(".qu3")]
+        for path in made + [self.user_values(home).get("QueueName", own)]:
+            self.assertTrue(path.startswith(own), path)
+        return output
 
     @staticmethod
     def user_values(home):

@@ -237,6 +237,7 @@ private slots:
         QCOMPARE(p.store.ReadSetting(setting::LastLoadedPath, ""), p.dir + "/show/");
         QVERIFY(w.action("mnuUseFolder")->isChecked());
         QVERIFY(w.action("mnuChangeFolder")->isVisible());
+        QVERIFY(w.action("mnuIncludeSubfolders")->isVisible());
         QCOMPARE(w.list()->model()->rowCount(), 2);
         QVERIFY(w.timer()->isActive());
 
@@ -251,6 +252,7 @@ private slots:
         QCOMPARE(w.list()->model()->rowCount(), 2);
         QCOMPARE(w.caption(), QStringLiteral("Q: named (2 Files)"));
         QVERIFY(!w.action("mnuUseFolder")->isChecked());
+        QVERIFY(!w.action("mnuIncludeSubfolders")->isVisible());
         QVERIFY(w.timer()->isActive());
         QVERIFY(!p.flags.LoadingControls);
     }
@@ -305,6 +307,22 @@ private slots:
         QCOMPARE(int(readBytes(p.startup.QueueFileName)[292]), 0);
         QCOMPARE(w.list()->model()->rowCount(), 0);
         QVERIFY(w.timer()->isActive());
+    }
+
+    void includeSubfoldersIsStoredAndListsTheFolderAgain() {
+        Process p;
+        p.store.WriteSetting(setting::IncludeSubfolders, "True");
+        Window w(p);
+        QAction* include = w.action("mnuIncludeSubfolders");
+        QVERIFY(include->isChecked());
+        QVERIFY(p.settings.IncludeSubfolders);
+        p.queue.FolderChanged = false;
+        include->trigger();
+        QCOMPARE(p.store.ReadSetting(setting::IncludeSubfolders, ""), std::string("False"));
+        QVERIFY(!p.settings.IncludeSubfolders);
+        QVERIFY(p.queue.FolderChanged);
+        include->trigger();
+        QCOMPARE(p.store.ReadSetting(setting::IncludeSubfolders, ""), std::string("True"));
     }
 
     void editOpensThePictureInTheDesktopsApplication() {

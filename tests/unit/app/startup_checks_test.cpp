@@ -194,6 +194,25 @@ TEST_F(Startup, ASystemWideInstallationKeepsEachUsersDefaultQueueInTheirDataFold
     EXPECT_EQ(values.QueueFileName, install() + "/untitled.qu3");
 }
 
+TEST(SharedInstallation, AnotherUsersFolderOrOneUnderUsrIsNoOnesToWrite) {
+    struct Case {
+        const char* folder;
+        unsigned owner, user;
+        bool shared;
+    };
+    for (const Case& c :
+         {Case{"/usr/share/moravin", 0, 1000, true},
+          // root running the package's program must not write beside its files
+          Case{"/usr/share/moravin", 0, 0, true}, Case{"/usr/local/share/moravin", 0, 0, true},
+          Case{"/usr/../opt/share/moravin", 0, 0, false},
+          Case{"/opt/moravin/share/moravin", 0, 0, false}, Case{"/usr2/share/moravin", 0, 0, false},
+          Case{"/home/me/prefix/share/moravin", 1000, 1000, false},
+          Case{"/home/me/prefix/share/moravin", 1000, 1001, true},
+          Case{"prefix/usr/share/moravin", 1000, 1000, false}})
+        EXPECT_EQ(IsSharedInstallation(c.folder, c.owner, c.user), c.shared)
+            << c.folder << " " << c.owner << " " << c.user;
+}
+
 TEST_F(Startup, UnwritableSettingsDoNotKeepTheProgramFromStarting) {
     platform.fakeRegistry.failWrites = true;
     ASSERT_TRUE(run({"/s"}));
