@@ -1,14 +1,11 @@
 #include "app/first_start.h"
 
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
+#include "queue/folder_tree.h"
 #include "queue/paths.h"
 
 namespace moravin {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -24,19 +21,18 @@ bool matchesAnyMask(std::string_view name, std::string_view masks) {
 
 }  // namespace
 
-bool HoldsPicture(const std::string& folder, const std::string& masks, std::size_t maxEntries) {
-    std::error_code ec;
-    fs::recursive_directory_iterator entry(folder, fs::directory_options::skip_permission_denied,
-                                           ec);
-    std::size_t looked = 0;
-    for (; !ec && entry != fs::recursive_directory_iterator() && looked < maxEntries;
-         entry.increment(ec), ++looked) {
-        std::error_code typeError;
-        if (entry->is_regular_file(typeError) &&
-            matchesAnyMask(entry->path().filename().native(), masks))
-            return true;
-    }
-    return false;
+bool HoldsPicture(const std::string& folder, const std::string& masks, std::size_t maxFolders) {
+    // The folder queue's own walk, so that the choice sees what the show will list.
+    TreeWalk walk;
+    walk.subfolders = true;
+    walk.maxFolders = maxFolders;
+    bool found = false;
+    WalkFolderTree(folder, walk, [&](TreeFolder& visited) {
+        for (const std::string& name : visited.names)
+            if (matchesAnyMask(name, masks)) found = true;
+        return !found;
+    });
+    return found;
 }
 
 std::string FirstStartFolder(Platform& platform, const std::string& masks) {

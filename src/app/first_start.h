@@ -12,15 +12,15 @@
 
 namespace moravin {
 
-// How many folder entries the search for a first picture looks at, at most: a folder of a
-// hundred thousand files that are no pictures costs a moment, never a hang.
-inline constexpr std::size_t kFirstStartSearchLimit = 200000;
+// How many folders the search for a first picture looks into, at most.
+inline constexpr std::size_t kFirstStartSearchLimit = 10000;
 
-// True when folder, or a folder beneath it, holds a regular file matching one of the
-// ";"-separated masks. Links to folders inside it are not followed, unreadable folders are
-// passed over, and no more than maxEntries entries are looked at.
+// True when folder, or a folder beneath it, holds a file matching one of the ";"-separated
+// masks, walked as a folder queue with its subfolders is (each folder once, links to folders
+// followed but never round a loop, hidden and unreadable folders passed over), looking into no
+// more than maxFolders folders.
 bool HoldsPicture(const std::string& folder, const std::string& masks,
-                  std::size_t maxEntries = kFirstStartSearchLimit);
+                  std::size_t maxFolders = kFirstStartSearchLimit);
 
 // The first of the platform's picture folders that holds a picture, ending in '/'; empty when
 // none does (the start then goes on as without this rule, on an empty queue).

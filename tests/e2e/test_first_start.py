@@ -1,6 +1,6 @@
 """The first start on a fresh home: no queue was ever made or chosen, so the saver shows the
-user's pictures (XDG_PICTURES_DIR of user-dirs.dirs, else ~/Pictures) as a folder queue, where it
-used to say that the queue is empty; a folder of a hundred thousand files or a pictures folder
+user's pictures (XDG_PICTURES_DIR of user-dirs.dirs, else ~/Pictures), subfolders included, as a
+folder queue, where it used to say that the queue is empty; a folder of a hundred thousand files or a pictures folder
 that is a link loop costs no hang."""
 
 import os
@@ -40,8 +40,9 @@ class FirstStartTest(E2ETest):
     def test_the_saver_shows_the_pictures_folder_of_a_fresh_home(self):
         s, home, env = self.fresh_home()
         pictures = os.path.join(home, "Pictures")
-        os.makedirs(pictures)
-        make_pictures(pictures, ["red"])
+        # Cameras and photo managers keep pictures in folders by year and event.
+        os.makedirs(os.path.join(pictures, "2026", "holiday"))
+        make_pictures(os.path.join(pictures, "2026", "holiday"), ["red"])
         saver = self.start(s, env, "/s")
         wait_for(lambda: self.centre() == "red", 10, "the pictures folder was not shown")
         self.assertEqual(harness.windows_named("Moravin Image Screen Saver", saver.pid), [])
@@ -54,7 +55,9 @@ class FirstStartTest(E2ETest):
             header = f.read(512)
         self.assertEqual(header[FOLDER_QUEUE], 1)
         self.assertEqual(text(header, IMAGE_FOLDER), (pictures + "/").encode())
-        self.assertEqual(harness.hive_values(s.user_hive())["QueueName"], queue)
+        values = harness.hive_values(s.user_hive())
+        self.assertEqual(values["QueueName"], queue)
+        self.assertEqual(values["IncludeSubfolders"], "True")
 
     def test_user_dirs_name_the_pictures_folder(self):
         s, home, env = self.fresh_home()

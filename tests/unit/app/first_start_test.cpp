@@ -1,5 +1,5 @@
 // The first start's choice of folder: the first of the user's picture folders that holds a
-// picture, subfolders included; the search never follows a link out or around in a loop.
+// picture, subfolders included; the search never goes round a loop of links.
 
 #include <gtest/gtest.h>
 
@@ -49,17 +49,18 @@ TEST_F(FirstStart, AFolderHoldsAPictureAnywhereBeneathIt) {
     EXPECT_FALSE(HoldsPicture((root_ / "missing").string(), kImageFileMask));
 }
 
-TEST_F(FirstStart, LinksAreNotFollowedAndLoopsEndTheSearch) {
-    touch("elsewhere/far.png");
+TEST_F(FirstStart, LinksAreFollowedOnceAndLoopsEndTheSearch) {
+    // Debian's wallpaper folders are links to each theme's folder.
     const std::string pictures = folder("pictures");
-    fs::create_directory_symlink(root_ / "elsewhere", root_ / "pictures" / "linked");
     fs::create_directory_symlink(root_ / "pictures", root_ / "pictures" / "again");
+    fs::create_directory_symlink(root_ / "pictures", root_ / "pictures" / "loop");
     EXPECT_FALSE(HoldsPicture(pictures, kImageFileMask));
-    // A pictures folder that is itself a link is the folder it names; a loop names none.
-    fs::create_directory_symlink(root_ / "elsewhere", root_ / "shortcut");
-    EXPECT_TRUE(HoldsPicture((root_ / "shortcut").string(), kImageFileMask));
-    fs::create_symlink(root_ / "loop", root_ / "loop");
-    EXPECT_FALSE(HoldsPicture((root_ / "loop").string(), kImageFileMask));
+    touch("elsewhere/far.png");
+    fs::create_directory_symlink(root_ / "elsewhere", root_ / "pictures" / "linked");
+    EXPECT_TRUE(HoldsPicture(pictures, kImageFileMask));
+    // A pictures folder that is a link to itself holds nothing.
+    fs::create_symlink(root_ / "self", root_ / "self");
+    EXPECT_FALSE(HoldsPicture((root_ / "self").string(), kImageFileMask));
 }
 
 TEST_F(FirstStart, UnreadableFoldersArePassedOver) {

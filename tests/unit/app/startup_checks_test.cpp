@@ -168,6 +168,7 @@ TEST_F(Startup, OnlyAFirstStartLooksForTheUsersPictures) {
     ASSERT_TRUE(run({"/s"}));
     EXPECT_EQ(values.FirstStartFolder, pictures + "/");
     EXPECT_EQ(values.QueueFileName, install() + "/untitled.qu3");
+    EXPECT_EQ(store.ReadSetting("IncludeSubfolders", ""), "True");
     // A name is stored now (as a queue the user chose would be, even one gone since).
     ASSERT_TRUE(run({"/c"}));
     EXPECT_EQ(values.FirstStartFolder, "");
