@@ -31,6 +31,10 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 work=$(mktemp -d)
+# A runtime folder of this run alone: a saver ends at once when another one of the same folder
+# shows, even on another display.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 xvfb=
 stop_xvfb() { if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; xvfb=; fi; }
 trap 'stop_xvfb; rm -rf "$work"' EXIT

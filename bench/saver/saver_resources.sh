@@ -9,6 +9,10 @@ make_queue=$2
 seconds=${MORAVIN_RESOURCE_SECONDS:-60}
 work=$(mktemp -d)
 trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+# A runtime folder of this run alone: a saver ends at once when another one of the same folder
+# shows, even on another display.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 
 mkfifo "$work/displayfd"
 Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1920x1080x24 3>"$work/displayfd" >/dev/null 2>&1 &

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "imaging/picture_buffer.h"
@@ -29,6 +30,7 @@ class QButtonGroup;
 class QCheckBox;
 class QItemSelection;
 class QMenu;
+class QMimeData;
 class QTimer;
 
 namespace Ui {
@@ -78,6 +80,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool TakesDrop(const QMimeData* data) const;
 
 public:
     // The colour-depth rule of the window's showing, run again when the display changes.
@@ -160,6 +163,7 @@ private:
     void PointFile1(const std::string& folder);
     void ReadFile1();
     void ShowMessage(const std::string& text, MessageIcon icon = MessageIcon::None);
+    // A question whose Yes destroys something; No is its default.
     bool Ask(const std::string& question);
     void EmptyList();
     void OpenQueueFile(const std::string& path);
@@ -221,6 +225,8 @@ private:
     std::array<int, 128> pathAdvance_{-1};
     QFont pathAdvanceFont_;
     bool refreshPending_ = false;  // a refresh asked for while one could not run
+    std::set<int> listKeysDown_;   // keys whose press the list itself received
+    int missingReportedSlot_ = 0;  // the slot whose missing file this selection reported
 
     // The resize dialogs and their commands.
     void Button2Click();

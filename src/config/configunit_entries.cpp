@@ -114,21 +114,33 @@ void TConfig::menuaddClick() {
     ctx_.flags.LoadingControls = loading;
 }
 
+bool TConfig::TakesDrop(const QMimeData* data) const {
+    // A folder queue adds nothing: the drag source learns that the drop was refused.
+    return queue_.Header.FolderQueue() == 0 && !ctx_.flags.Closing && !droppedFiles(data).empty();
+}
+
 void TConfig::dragEnterEvent(QDragEnterEvent* event) {
-    if (!droppedFiles(event->mimeData()).empty())
+    if (TakesDrop(event->mimeData()))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void TConfig::dragMoveEvent(QDragMoveEvent* event) {
-    event->acceptProposedAction();
+    if (TakesDrop(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void TConfig::dropEvent(QDropEvent* event) {
+    if (!TakesDrop(event->mimeData())) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+        return;
+    }
     const std::vector<std::string> files = droppedFiles(event->mimeData());
     event->acceptProposedAction();
-    if (files.empty() || queue_.Header.FolderQueue() == 1 || ctx_.flags.Closing) return;
     WaitForPreviewStep();
     EntryCommand command = EntryCommandFor();
     AddDroppedFiles(command, files);

@@ -26,6 +26,7 @@
 #include "imaging/file_age.h"
 #include "imaging/thumbnail_decode.h"
 #include "queue/queue_file.h"
+#include "settings/conversions.h"
 #include "ui_configunit.h"
 
 namespace moravin {
@@ -171,6 +172,7 @@ void TConfig::lstqueueSelectItem(const QItemSelection& selected, const QItemSele
     if (line < 0 || std::size_t(line) >= list_.Lines.size()) return;
     FlagScope loading(ctx_.flags.LoadingControls, true);
     SelectedListIndex_ = line;
+    missingReportedSlot_ = 0;  // a new selection reports a missing file again
     const int entry = list_.Lines[std::size_t(line)].EntryNumber;
     if (entry >= 1 && entry <= kMaxEntries) {
         SelectedSlot_ = queue_.Header.EntryOrder(entry - 1);
@@ -190,10 +192,16 @@ bool TConfig::PropertiesEventFilter(QObject* watched, QEvent* event) {
     // so the panel follows once the view has handled the event.
     if (watched == ui_->lstqueue->viewport() && event->type() == QEvent::MouseButtonRelease) {
         QMetaObject::invokeMethod(this, &TConfig::lstqueueMouseUp, Qt::QueuedConnection);
+    } else if (watched == ui_->lstqueue && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat()) listKeysDown_.insert(key->key());
+    } else if (watched == ui_->lstqueue && event->type() == QEvent::FocusOut) {
+        listKeysDown_.clear();
     } else if (watched == ui_->lstqueue && event->type() == QEvent::KeyRelease) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        // A key held down repeats its press; only the last release counts.
-        if (!key->isAutoRepeat()) {
+        // A key held down repeats its press; only the last release counts. The release of a
+        // key pressed elsewhere (the Return that closed a message box) is no list key.
+        if (!key->isAutoRepeat() && listKeysDown_.erase(key->key()) > 0) {
             const int code = key->key();
             QMetaObject::invokeMethod(
                 this, [this, code] { lstqueueKeyUp(code); }, Qt::QueuedConnection);
@@ -386,7 +394,10 @@ void TConfig::ShowSelectedPicture() {
     const std::int32_t stamp = FileAge(path);
     const bool current =
         queue_.Record.HasThumbnail() == 1 && stamp != -1 && stamp == queue_.Record.FileStamp();
-    if (!current) {
+    // A missing file is reported once for each selection of it.
+    const bool missing = stamp == -1 && !FileExists(path) && !FileExists(TrimBlanks(path));
+    if (!current && !(missing && missingReportedSlot_ == SelectedSlot_)) {
+        if (missing) missingReportedSlot_ = SelectedSlot_;
         const int slot = SelectedSlot_;
         // Messages run while the picture loads: the record is kept aside, since a selection
         // event meanwhile replaces the buffer, and the preview may not take the buffers.

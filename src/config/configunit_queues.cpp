@@ -56,8 +56,10 @@ void TConfig::ShowMessage(const std::string& text, MessageIcon icon) {
 }
 
 bool TConfig::Ask(const std::string& question) {
+    // Each question here clears or overwrites a queue or a file: Return answers No.
     return ctx_.platform.dialogs().messageBox(question, kApplicationTitle, MessageButtons::YesNo,
-                                              MessageIcon::Warning) == MessageResult::Yes;
+                                              MessageIcon::Warning,
+                                              MessageDefault::No) == MessageResult::Yes;
 }
 
 void TConfig::EmptyList() {

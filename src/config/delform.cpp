@@ -15,6 +15,11 @@ Tdeleteform::Tdeleteform(bool several, HelpService& help, QWidget* parent)
         ui_->Label2->setVisible(true);
         ui_->Frame1->setTitle(QStringLiteral("Delete Image Files"));
     }
+    // "From Queue and Disk" deletes the files themselves: while it is chosen, Return cancels.
+    connect(ui_->RadioButton2, &QRadioButton::toggled, this, [this](bool fromDisk) {
+        ui_->Button1->setDefault(!fromDisk);
+        ui_->Button2->setDefault(fromDisk);
+    });
     connect(ui_->Button1, &QPushButton::clicked, this, &Tdeleteform::Button1Click);
     connect(ui_->Button2, &QPushButton::clicked, this, &Tdeleteform::Button2Click);
     connect(ui_->Button3, &QPushButton::clicked, this,

@@ -18,8 +18,9 @@ inline constexpr int kSoundDialogPictures = 2;  // the sound choice of the selec
 inline constexpr const char* kSoundFormCaption = "Sound Options";
 inline constexpr const char* kNoSoundFileText = "(None)";
 inline constexpr const char* kChooseSoundTitle = "Choose a Sound File";
+// The design's filter, with ".midi", which plays as MIDI too.
 inline constexpr const char* kSoundFilter =
-    "Sound Files|*WAV;*.MID;*.RMI|Windows WAV|*.WAV|MIDI|*.MID;*.RMI";
+    "Sound Files|*WAV;*.MID;*.MIDI;*.RMI|Windows WAV|*.WAV|MIDI|*.MID;*.MIDI;*.RMI";
 inline constexpr const char* kDefaultSoundHelpTopic = "infdefsounds";
 inline constexpr const char* kPictureSoundHelpTopic = "infimgsounds";
 inline constexpr int kSoundPathCapacity = 255;

@@ -176,26 +176,71 @@ void LoadPictureChecked(ProcessContext& ctx, PictureBuffer& buffer, const std::s
     }
 }
 
+QSize ThumbnailSize(long long w, long long h) {
+    long long tw, th;
+    if (static_cast<long double>(w) / static_cast<long double>(h) <= 1.33L) {
+        tw = w * 114 / h;
+        th = 114;
+    } else {
+        tw = 152;
+        th = h * 152 / w;
+    }
+    // A sliver of a picture still gets a thumbnail one pixel thick.
+    return QSize(int(std::max(1LL, tw)), int(std::max(1LL, th)));
+}
+
+void ResampleThumbnail(PictureBuffer& source, PictureBuffer& work, QRgb background) {
+    const QSize size = ThumbnailSize(source.Xresolution(), source.Yresolution());
+    source.SetAssignMode(0);
+    work.CreateImage(source.ColorDepth(), size.width(), size.height(), 0);
+    work.SetAssignMode(3);
+    work.SetResizeMode(3);
+    work.CopyImageFrom(false, source, false, 0);
+    // Transparent areas show the background the saver shows around the picture.
+    const QImage thumbnail = work.Image();
+    if (thumbnail.hasAlphaChannel())
+        work.SetFromBitmap(CompositeOnBackground(thumbnail, background));
+}
+
+namespace {
+
+// The thumbnail in work, encoded into the record buffer; QueueFileBusy is held by the caller.
+void storeThumbnail(ProcessContext& ctx, QueueState& queue, LoadingState& loading,
+                    PictureBuffer& work, int width, int height, int depth) {
+    ImageRecord& record = queue.Record;
+    record.SetColorBits(depth);
+    const Carrier carrier(ctx);
+    if (!carrier.isOpen()) return;
+    work.SetFileName(carrier.path());
+    work.SetImageFormat(FormatJpeg);
+    int quality = 95;
+    std::int64_t size = 0;
+    do {
+        work.SetWriteCompression(quality);
+        work.SaveImage();
+        quality -= 5;
+        size = carrier.size();
+    } while (size > kThumbnailSize && quality >= 5);
+
+    record.SetPictureWidth(width);
+    record.SetPictureHeight(height);
+    record.SetHasThumbnail(1);
+    const QByteArray bytes = carrier.read(kThumbnailSize);
+    record.SetThumbnail(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                  std::size_t(bytes.size())));
+    record.SetFileStamp(FileAge(record.ImagePath()));
+    loading.RecordChanged = true;
+}
+
+}  // namespace
+
 void CaptureThumbnail(ProcessContext& ctx, QueueState& queue, LoadingState& loading,
                       PictureBuffer& source, PictureBuffer& work) {
     if (queue.QueueFileBusy || source.Contents() == 0) return;
     BusyGuard busy(queue.QueueFileBusy);
-    ImageRecord& record = queue.Record;
     try {
-        record.SetColorBits(source.ColorDepth());
-        const long long w = source.Xresolution(), h = source.Yresolution();
-        if (w <= 0 || h <= 0) return;
-        long long tw, th;
-        if (static_cast<long double>(w) / static_cast<long double>(h) <= 1.33L) {
-            tw = w * 114 / h;
-            th = 114;
-        } else {
-            tw = 152;
-            th = h * 152 / w;
-        }
-        // A sliver of a picture still gets a thumbnail one pixel thick.
-        tw = std::max(1LL, tw);
-        th = std::max(1LL, th);
+        queue.Record.SetColorBits(source.ColorDepth());
+        if (source.Xresolution() <= 0 || source.Yresolution() <= 0) return;
         // The saver shows the picture right after: its pixels are decoded once, at the scale
         // the show needs, and the thumbnail is made from them.
         if (ctx.startup.RunMode == ModeSaver) {
@@ -205,39 +250,22 @@ void CaptureThumbnail(ProcessContext& ctx, QueueState& queue, LoadingState& load
             else
                 source.DecodeForSize(0, 0);
         }
-        source.SetAssignMode(0);
-        work.CreateImage(source.ColorDepth(), int(tw), int(th), 0);
-        work.SetAssignMode(3);
-        work.SetResizeMode(3);
-        work.CopyImageFrom(false, source, false, 0);
-        // Transparent areas show the background the saver shows around the picture.
-        const QImage thumbnail = work.Image();
-        if (thumbnail.hasAlphaChannel())
-            work.SetFromBitmap(CompositeOnBackground(
-                thumbnail,
-                BackgroundFill(ctx.settings.BackgroundColor, ctx.platform.desktopColor()).rgb()));
+        ResampleThumbnail(
+            source, work,
+            BackgroundFill(ctx.settings.BackgroundColor, ctx.platform.desktopColor()).rgb());
+        storeThumbnail(ctx, queue, loading, work, source.Xresolution(), source.Yresolution(),
+                       source.ColorDepth());
+    } catch (const PictureBufferError&) {
+        // Thumbnails never show a message; the next showing tries again.
+    }
+}
 
-        const Carrier carrier(ctx);
-        if (!carrier.isOpen()) return;
-        work.SetFileName(carrier.path());
-        work.SetImageFormat(FormatJpeg);
-        int quality = 95;
-        std::int64_t size = 0;
-        do {
-            work.SetWriteCompression(quality);
-            work.SaveImage();
-            quality -= 5;
-            size = carrier.size();
-        } while (size > kThumbnailSize && quality >= 5);
-
-        record.SetPictureWidth(source.Xresolution());
-        record.SetPictureHeight(source.Yresolution());
-        record.SetHasThumbnail(1);
-        const QByteArray bytes = carrier.read(kThumbnailSize);
-        record.SetThumbnail(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                      std::size_t(bytes.size())));
-        record.SetFileStamp(FileAge(record.ImagePath()));
-        loading.RecordChanged = true;
+void StoreThumbnail(ProcessContext& ctx, QueueState& queue, LoadingState& loading,
+                    PictureBuffer& work, int width, int height, int depth) {
+    if (queue.QueueFileBusy || work.Contents() == 0) return;
+    BusyGuard busy(queue.QueueFileBusy);
+    try {
+        storeThumbnail(ctx, queue, loading, work, width, height, depth);
     } catch (const PictureBufferError&) {
         // Thumbnails never show a message; the next showing tries again.
     }

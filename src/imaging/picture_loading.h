@@ -3,6 +3,9 @@
 // preparing it for display. All of it runs on the user-interface thread, on the queue state's
 // record buffer and header (queue/queue_state.h).
 
+#include <QRgb>
+#include <QSize>
+
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -61,6 +64,16 @@ std::string LoadErrorText(std::int32_t errorNumber, const std::string& fileName)
 // source, using work as scratch (work holds the thumbnail afterwards). Silent on any failure.
 void CaptureThumbnail(ProcessContext& ctx, QueueState& queue, LoadingState& loading,
                       PictureBuffer& source, PictureBuffer& work);
+
+// The size of the thumbnail of a w x h picture: fitted into 152 x 114 as the records keep it.
+QSize ThumbnailSize(long long w, long long h);
+// Resamples source into work at its thumbnail size, transparent areas on background; throws
+// PictureBufferError. Touches nothing but the two buffers, so it runs on any thread.
+void ResampleThumbnail(PictureBuffer& source, PictureBuffer& work, QRgb background);
+// What CaptureThumbnail does once the thumbnail is resampled: work's thumbnail encoded into
+// the record buffer with the full picture's width, height and depth. Silent on any failure.
+void StoreThumbnail(ProcessContext& ctx, QueueState& queue, LoadingState& loading,
+                    PictureBuffer& work, int width, int height, int depth);
 
 // Loads the record buffer's thumbnail into buffer (empty when it cannot be decoded). Throws
 // ThumbnailFileError, leaving the buffer as it was, when the carrier file cannot be written.

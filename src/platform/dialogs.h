@@ -12,6 +12,9 @@ namespace moravin {
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MessageIcon { None, Information, Warning, Error, Question };
 enum class MessageResult { Ok, Cancel, Yes, No };
+// The button that Return presses: the first, or No (else Cancel) for a question whose Yes
+// destroys something, so that a stray Return keeps it.
+enum class MessageDefault { First, No };
 
 // What a file dialog is used for; it decides which extras the dialog shows.
 enum FileAction : int {
@@ -59,7 +62,8 @@ public:
     virtual ~Dialogs() = default;
     virtual MessageResult messageBox(const std::string& text, const std::string& caption,
                                      MessageButtons buttons = MessageButtons::Ok,
-                                     MessageIcon icon = MessageIcon::None) = 0;
+                                     MessageIcon icon = MessageIcon::None,
+                                     MessageDefault defaultButton = MessageDefault::First) = 0;
 
     // Runs the open dialog for the request's use (pictures, queue files, sounds).
     virtual FileDialogAnswer openFileDialog(const FileDialogRequest& request) = 0;

@@ -16,7 +16,8 @@ MessageResult DismissedAnswer(MessageButtons buttons) {
 }
 
 MessageResult StandardErrorMessages::messageBox(const std::string& text, const std::string& caption,
-                                                MessageButtons buttons, MessageIcon icon) {
+                                                MessageButtons buttons, MessageIcon icon,
+                                                MessageDefault defaultButton) {
     bool first = false;
     {
         // The settings' problem reports may come from the folder watcher's thread.
@@ -24,7 +25,7 @@ MessageResult StandardErrorMessages::messageBox(const std::string& text, const s
         first = said_.insert(text).second;
     }
     if (first) out_ << "moravin: " << text << std::endl;
-    if (boxes_) return boxes_->messageBox(text, caption, buttons, icon);
+    if (boxes_) return boxes_->messageBox(text, caption, buttons, icon, defaultButton);
     return DismissedAnswer(buttons);
 }
 

@@ -20,7 +20,8 @@ public:
     StandardErrorMessages(Dialogs* boxes, std::ostream& out) : boxes_(boxes), out_(out) {}
 
     MessageResult messageBox(const std::string& text, const std::string& caption,
-                             MessageButtons buttons, MessageIcon icon) override;
+                             MessageButtons buttons, MessageIcon icon,
+                             MessageDefault defaultButton = MessageDefault::First) override;
     FileDialogAnswer openFileDialog(const FileDialogRequest& request) override;
     FileDialogAnswer saveFileDialog(const FileDialogRequest& request) override;
 

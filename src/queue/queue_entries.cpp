@@ -160,7 +160,7 @@ bool MovePictureToTrash(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }
 
-AddResult AddImageRecord(EntryCommand& command) {
+AddResult AddImageRecord(EntryCommand& command, const std::string& path) {
     ProcessContext& ctx = command.ctx;
     QueueState& queue = command.queue;
     QueueHeader& h = queue.Header;
@@ -168,16 +168,16 @@ AddResult AddImageRecord(EntryCommand& command) {
         ShowLimitMessage(ctx, command.hooks);
         return AddResult::Full;
     }
-    const std::string path = queue.Parts.FullPath;
     if (!pictureFileThere(path)) return AddResult::Missing;
-    if (path.size() > 255) {
+    LoadingScope loading(ctx.flags);
+    // A path its field cannot hold whole is refused, never stored cut or with the record the
+    // buffer held before.
+    if (!queue.Record.InitNewRecord(path, h, ctx.settings.ScreenWidth, ctx.settings.ScreenHeight)) {
         busyCursor(command.hooks, false);
         showMessage(ctx, path + kPathTooLongTail, MessageIcon::Warning);
         busyCursor(command.hooks, true);
         return AddResult::TooLong;
     }
-    LoadingScope loading(ctx.flags);
-    queue.Record.InitNewRecord(path, h, ctx.settings.ScreenWidth, ctx.settings.ScreenHeight);
 
     AppendResult result = AppendResult::Failed;
     int slot = -1;
@@ -207,13 +207,13 @@ AddResult AddImageRecord(EntryCommand& command) {
 AddResult AddImageFile(EntryCommand& command, const std::string& path) {
     LoadingScope loading(command.ctx.flags);
     busyCursor(command.hooks, true);
-    command.queue.Parts = SplitPath(path);
+    const std::string whole = SplitPath(path).FullPath;
     AddResult result;
     if (command.queue.Header.EntryCount() >= kMaxEntries) {
         ShowLimitMessage(command.ctx, command.hooks);
         result = AddResult::Full;
     } else {
-        result = AddImageRecord(command);
+        result = AddImageRecord(command, whole);
     }
     busyCursor(command.hooks, false);
     return result;
@@ -235,12 +235,11 @@ void AddDroppedFiles(EntryCommand& command, const std::vector<std::string>& file
     LoadingScope loading(command.ctx.flags);
     busyCursor(command.hooks, true);
     for (const std::string& file : files) {
-        command.queue.Parts = SplitPath(file);
         if (command.queue.Header.EntryCount() >= kMaxEntries) {
             ShowLimitMessage(command.ctx, command.hooks);
             break;
         }
-        if (AddImageRecord(command) == AddResult::Full) break;
+        if (AddImageRecord(command, SplitPath(file).FullPath) == AddResult::Full) break;
     }
     finishAddition(command);
     busyCursor(command.hooks, false);

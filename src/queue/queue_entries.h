@@ -78,11 +78,11 @@ struct EntryCommand {
 
 enum class AddResult { Added, Missing, Full, TooLong, Failed };
 
-// Adds the picture named by queue.Parts (just filled by SplitPath): a missing file is skipped
+// Adds the picture at path (a whole path, as SplitPath gives it): a missing file is skipped
 // without a message, a full queue shows the limit message, a path too long for its field is
 // refused with a message. The record is written before the entry tables that list it.
-AddResult AddImageRecord(EntryCommand& command);
-// SplitPath of the path, then AddImageRecord; a full queue shows the limit message.
+AddResult AddImageRecord(EntryCommand& command, const std::string& path);
+// The path's SplitPath, then AddImageRecord; a full queue shows the limit message.
 AddResult AddImageFile(EntryCommand& command, const std::string& path);
 
 // The files chosen in the add dialog, in the dialog's order: the first one's folder becomes

@@ -141,7 +141,8 @@ EntryRepair RepairEntryTables(QueueHeader& header, long long fileSize) {
         if (header.EntryOrder(int(k)) != kept[k]) header.SetEntryOrder(int(k), kept[k]);
     for (int s = 1; s <= kMaxEntries; ++s) {
         const int mark = header.SlotTable(s - 1);
-        const int wanted = listed[std::size_t(s)] || mark == s ? s : 0;
+        // A slot marked in use that no entry lists would never be reused: it is freed.
+        const int wanted = listed[std::size_t(s)] ? s : 0;
         if (mark != wanted) {
             header.SetSlotTable(s - 1, wanted);
             ++repair.fixedMarks;

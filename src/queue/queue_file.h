@@ -143,9 +143,8 @@ struct EntryRepair {
 };
 
 // Keeps, in their order, the entries whose slot is in 1 .. 6000, listed once, and whose whole
-// record lies within fileSize bytes; EntryCount becomes their number. Every kept slot is
-// marked in SlotTable, and marks that hold neither 0 nor their own slot number are cleared;
-// marks of unlisted slots stay (their records are not reused). Untouched when nothing is wrong.
+// record lies within fileSize bytes; EntryCount becomes their number. SlotTable then marks
+// exactly the kept slots: a slot no entry lists is free again. Untouched when nothing is wrong.
 // A count below 0 or above 6000 says nothing about how many entries there are: the entries
 // are then every slot marked in use whose record lies within the file, in the order
 // EntryOrder lists them (all 6000 elements), followed by marked slots it does not list.

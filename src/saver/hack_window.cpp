@@ -218,12 +218,18 @@ void HackWindow::ShowTick() {
     // Pictures are fitted, composed and shown in device pixels.
     const QSize shownSize = image1_->deviceSize();
     ShowHost host{lstqueue_, picknife1_, picknife2_, shownSize.width(), shownSize.height()};
+    host.lookAhead = &lookAhead_;
     try {
         if (!ChooseNextPicture(show, host)) {
             enableSlideTimer();
         } else if (!ended_) {
             PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife2_,
                            shownSize.width(), shownSize.height());
+            // The next picture is made while this one shows (fitted to the window's size now;
+            // a resize before its turn has it made again).
+            if (!ended_ && !ctx_.flags.Closing && !ctx_.settings.FixedImage)
+                if (std::optional<FitRequest> next = PeekNextPicture(show, host))
+                    lookAhead_.Start(std::move(*next));
         }
     } catch (const std::exception&) {
         // A picture that fails to show is passed over; the next period tries the next one.

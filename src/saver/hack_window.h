@@ -22,6 +22,7 @@
 #include "queue/queue_list.h"
 #include "queue/queue_state.h"
 #include "saver/hack_options.h"
+#include "saver/look_ahead.h"
 #include "saver/saver_controller.h"
 #include "settings/process_context.h"
 
@@ -81,6 +82,7 @@ private:
     PictureBuffer picknife1_;
     PictureBuffer picknife2_;
     PresentationState presentation_;
+    LookAhead lookAhead_;  // the next picture, made while this one shows
     QTimer* showTimer_ = nullptr;
     QTimer* watchTimer_ = nullptr;
     // A tick that found another monitor's show inside a change tries again shortly.

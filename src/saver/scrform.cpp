@@ -233,6 +233,7 @@ void TLumoScrForm::PreviewStep() {
     // needed: an empty buffer presents nothing.
     ShowContext show{ctx_, queue_, loading_};
     ShowHost host{lstqueue_, Picbuf2_, Picbuf1_, kPreviewPictureWidth, kPreviewPictureHeight};
+    host.fitted = &fitted_;
     ChooseNextPicture(show, host);
     pump.processMessages();
     if (BoxGone()) return;

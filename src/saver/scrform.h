@@ -13,6 +13,7 @@
 
 #include <QWidget>
 
+#include "imaging/fitted_picture.h"
 #include "imaging/picture_buffer.h"
 #include "imaging/picture_loading.h"
 #include "imaging/presentation.h"
@@ -88,6 +89,7 @@ private:
     QTimer* Timer1_ = nullptr;
     QTimer* boxWatch_ = nullptr;
     PresentationState presentation_;
+    FittedPictureCache fitted_;  // the last thumbnail fitted, taken again while it is the same
     bool FixedImageShown_ = false;
     bool attached_ = false;
     bool ended_ = false;

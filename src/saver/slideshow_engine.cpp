@@ -2,14 +2,17 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #include "imaging/file_age.h"
 #include "imaging/gamma_correction.h"
+#include "imaging/presentation.h"
 #include "queue/filthread.h"
 #include "queue/folder_tree.h"
 #include "queue/paths.h"
 #include "queue/queue_file.h"
+#include "saver/look_ahead.h"
 
 namespace moravin {
 
@@ -50,13 +53,12 @@ int drawPosition(RandomGenerator& random, int n) {
 
 // Random order without repeats: walks from a drawn position past those already shown; a full
 // circle starts a new cycle. Positions beyond the table of shown flags are never marked.
-int chooseRandomPosition(ShowContext& show, int n) {
-    auto& shown = show.queue.ShownFlags;
+int chooseRandomPosition(RandomGenerator& random, PositionFlags& shown, int n) {
     shown.EnsureSize(std::size_t(n));  // a folder tree may hold more than a list queue
     const int marked = std::min<int>(n, int(shown.size()));
-    const int start = drawPosition(show.ctx.random, n);
+    const int start = drawPosition(random, n);
     if (start > marked) return start;
-    const bool forward = std::uniform_int_distribution<int>(0, 1)(show.ctx.random) == 1;
+    const bool forward = std::uniform_int_distribution<int>(0, 1)(random) == 1;
     int p = start;
     while (shown[std::size_t(p - 1)]) {
         p += forward ? 1 : -1;
@@ -64,7 +66,7 @@ int chooseRandomPosition(ShowContext& show, int n) {
         if (p > marked) p = 1;
         if (p == start) {
             shown.fill(false);
-            p = drawPosition(show.ctx.random, n);
+            p = drawPosition(random, n);
             if (p > marked) return p;
         }
     }
@@ -77,6 +79,23 @@ int slotOfListPosition(ShowContext& show, ShowHost& host, int position) {
     const int entry = host.list.Lines[std::size_t(position - 1)].EntryNumber;
     if (entry < 1 || entry > kMaxEntries) return 0;
     return show.queue.Header.EntryOrder(entry - 1);
+}
+
+// From position on, in list order (wrapping above listed): the first position whose record
+// reads and whose file exists; its slot, with its record in the record buffer, or 0 when the
+// search came back to where it began.
+int existingFrom(ShowContext& show, ShowHost& host, int& position, int listed) {
+    const int began = position;
+    int source = slotOfListPosition(show, host, position);
+    bool haveRecord = source > 0 && readRecord(show, source);
+    while (!haveRecord || !FileExists(show.queue.Record.ImagePath())) {
+        position += 1;
+        if (position > listed) position = 1;
+        if (position == began) return 0;
+        source = slotOfListPosition(show, host, position);
+        haveRecord = source > 0 && readRecord(show, source);
+    }
+    return source;
 }
 
 void endOfChoice(ShowContext& show, ShowHost& host) {
@@ -117,6 +136,83 @@ int pictureCount(ShowContext& show) {
     return int(files.size());
 }
 
+void scaleToHost(const Settings& settings, LoadingState& loading, const ShowHost& host) {
+    if (settings.ScreenWidth <= 0 || settings.ScreenHeight <= 0) return;
+    loading.TargetWidth =
+        int(std::nearbyint(double(loading.TargetWidth) / settings.ScreenWidth * host.width));
+    loading.TargetHeight =
+        int(std::nearbyint(double(loading.TargetHeight) / settings.ScreenHeight * host.height));
+}
+
+// The look-ahead's picture of path, waited for while it is being made; null when there is
+// none, or it lacks the thumbnail the record needs, or the show now fits it otherwise (the
+// queue's options or the screen size changed since).
+const FittedPicture* readyPicture(ShowContext& show, ShowHost& host, const std::string& path,
+                                  bool needThumbnail) {
+    const RunFlags& flags = show.ctx.flags;
+    EventPump& pump = show.ctx.platform.eventPump();
+    const FittedPicture* ready = host.lookAhead->Ready(path, [&] {
+        pump.processMessages();
+        return !stopped(flags);
+    });
+    if (!ready || (needThumbnail && !ready->thumbnail)) return nullptr;
+    const FitChoice now = ChooseFit(show.ctx.settings, show.queue.Header, show.queue.Record,
+                                    ready->width, ready->height);
+    return now == ready->choice ? ready : nullptr;
+}
+
+FittedPicture fittedHere(ShowHost& host, const std::string& path, const FitChoice& choice,
+                         int width, int height, int depth) {
+    FittedPicture kept;
+    kept.path = path;
+    kept.file = IdentityOfFile(path);
+    kept.width = width;
+    kept.height = height;
+    kept.depth = depth;
+    kept.choice = choice;
+    kept.picture = std::make_shared<PictureBuffer>();
+    kept.picture->SetAssignMode(0);
+    kept.picture->CopyImageFrom(false, host.main, false, 0);
+    return kept;
+}
+
+// How a small host fits the record's thumbnail: by the picture's own size, scaled to the host.
+std::optional<FitChoice> smallHostFit(ShowContext& show, const ShowHost& host) {
+    const ImageRecord& record = show.queue.Record;
+    if (record.PictureWidth() <= 0 || record.PictureHeight() <= 0) return std::nullopt;
+    LoadingState planned;
+    const bool fit = ComputeTargetSize(show.ctx.settings, show.queue, planned,
+                                       record.PictureWidth(), record.PictureHeight());
+    if (!fit) {
+        planned.TargetWidth = record.PictureWidth();
+        planned.TargetHeight = record.PictureHeight();
+    }
+    scaleToHost(show.ctx.settings, planned, host);
+    return FitChoice{fit, planned.TargetWidth, planned.TargetHeight, planned.StretchToTarget};
+}
+
+QByteArray thumbnailBytes(const ImageRecord& record) {
+    const auto bytes = record.Thumbnail();
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+const FittedPicture* keptThumbnail(ShowContext& show, ShowHost& host, const std::string& path) {
+    if (!host.fitted || show.queue.Record.HasThumbnail() == 0) return nullptr;
+    const std::optional<FitChoice> choice = smallHostFit(show, host);
+    if (!choice) return nullptr;
+    return host.fitted->findThumbnail(path, thumbnailBytes(show.queue.Record), *choice);
+}
+
+void keepThumbnail(ShowContext& show, ShowHost& host, const std::string& path) {
+    const std::optional<FitChoice> choice = smallHostFit(show, host);
+    if (!choice || show.queue.Record.HasThumbnail() == 0) return;
+    FittedPicture kept = fittedHere(host, path, *choice, show.queue.Record.PictureWidth(),
+                                    show.queue.Record.PictureHeight(), 0);
+    kept.file = {};
+    kept.thumbnailSource = thumbnailBytes(show.queue.Record);
+    host.fitted->keep(std::move(kept));
+}
+
 }  // namespace
 
 bool IsFolderQueue(const QueueState& queue) {
@@ -137,7 +233,7 @@ bool ChooseNextPicture(ShowContext& show, ShowHost& host) {
         queue.CurrentPosition += 1;
         if (queue.CurrentPosition > n || queue.CurrentPosition < 1) queue.CurrentPosition = 1;
     } else {
-        queue.CurrentPosition = chooseRandomPosition(show, n);
+        queue.CurrentPosition = chooseRandomPosition(show.ctx.random, queue.ShownFlags, n);
     }
     flags.LoadingControls = false;
 
@@ -150,24 +246,66 @@ bool ChooseNextPicture(ShowContext& show, ShowHost& host) {
             return false;
         }
         if (queue.CurrentPosition > listed) queue.CurrentPosition = 1;
-        const int began = queue.CurrentPosition;
-        source = slotOfListPosition(show, host, queue.CurrentPosition);
-        bool haveRecord = source > 0 && readRecord(show, source);
-        while (!haveRecord || !FileExists(queue.Record.ImagePath())) {
-            queue.CurrentPosition += 1;
-            if (queue.CurrentPosition > listed) queue.CurrentPosition = 1;
-            if (queue.CurrentPosition == began) {
-                endOfChoice(show, host);
-                return false;
-            }
-            source = slotOfListPosition(show, host, queue.CurrentPosition);
-            haveRecord = source > 0 && readRecord(show, source);
+        source = existingFrom(show, host, queue.CurrentPosition, listed);
+        if (source == 0) {
+            endOfChoice(show, host);
+            return false;
         }
     }
 
     const bool prepared = PreparePicture(show, source, host);
     endOfChoice(show, host);
     return prepared;
+}
+
+std::optional<FitRequest> PeekNextPicture(ShowContext& show, ShowHost& host) {
+    const ProcessContext& ctx = show.ctx;
+    QueueState& queue = show.queue;
+    if (ctx.flags.ChoosingPicture || queue.QueueFileBusy || ctx.flags.LoadingControls)
+        return std::nullopt;
+    const bool folderQueue = IsFolderQueue(queue);
+    const auto& files = ctx.startup.FolderFileList;
+    const int n = queue.Header.EntryCount() != 0 ? queue.Header.EntryCount()
+                  : folderQueue                  ? int(files.size())
+                                                 : 0;
+    if (n < 1) return std::nullopt;
+    // The choice as it will be made, on copies of what it changes.
+    int position;
+    if (queue.Header.DisplayOrder() == 1) {
+        position = queue.CurrentPosition + 1;
+        if (position > n || position < 1) position = 1;
+    } else {
+        RandomGenerator random = show.ctx.random;
+        auto shown = queue.ShownFlags;
+        position = chooseRandomPosition(random, shown, n);
+    }
+
+    FitRequest request;
+    request.settings = ctx.settings;
+    request.header = queue.Header;
+    request.background =
+        BackgroundFill(ctx.settings.BackgroundColor, show.ctx.platform.desktopColor()).rgb();
+    const ImageRecord held = queue.Record;
+    if (folderQueue) {
+        if (position > int(files.size())) return std::nullopt;
+        request.path = queue.ImageFolder + files[std::size_t(position - 1)];
+        request.record = held;
+        request.record.SetFileStamp(1);
+        request.record.SetHasThumbnail(0);
+        request.record.SetResizeMode(3);
+        return request;  // a folder picture's thumbnail is never kept
+    }
+    const int listed = std::min<int>(n, int(host.list.Lines.size()));
+    if (listed < 1) return std::nullopt;
+    if (position > listed) position = 1;
+    const int source = existingFrom(show, host, position, listed);
+    request.record = queue.Record;
+    queue.Record = held;
+    if (source == 0) return std::nullopt;
+    request.path = request.record.ImagePath();
+    request.makeThumbnail =
+        request.record.HasThumbnail() == 0 || FileAge(request.path) != request.record.FileStamp();
+    return request;
 }
 
 bool PreparePicture(ShowContext& show, int source, ShowHost& host) {
@@ -204,10 +342,34 @@ bool PreparePicture(ShowContext& show, int source, ShowHost& host) {
 
     flags.Closing = false;
 
-    if (saver || record.FileStamp() == 0 || record.HasThumbnail() == 0) {
+    LoadingState& loading = show.loading;
+    // A picture the look-ahead made, or the one shown last, when the choice fell on it.
+    const bool needThumbnail = record.HasThumbnail() == 0 || record.FileStamp() == 0;
+    const FittedPicture* ready = nullptr;
+    if (saver && host.lookAhead) {
+        ready = readyPicture(show, host, path, needThumbnail && !folderQueue);
+        if (stopped(flags)) return fail();
+    }
+    int fullWidth = 0, fullHeight = 0, fullDepth = 0;
+    if (ready) {
+        if (flags.StopShow || host.main.Contents() != 0) return fail();
+        TakeFittedPicture(*ready, host.main);
+        if (needThumbnail) {
+            if (!folderQueue)
+                StoreThumbnail(ctx, queue, loading, *ready->thumbnail, ready->width, ready->height,
+                               ready->depth);
+            pump.processMessages();
+            if (stopped(flags)) return fail();
+            record.SetPictureWidth(ready->width);
+            record.SetPictureHeight(ready->height);
+        }
+    } else if (saver || needThumbnail) {
         if (!LoadPictureForShow(ctx, host.main, path) || stopped(flags)) return fail();
-        if (record.HasThumbnail() == 0 || record.FileStamp() == 0) {
-            CaptureThumbnail(ctx, queue, show.loading, host.main, host.scratch);
+        fullWidth = host.main.Xresolution();
+        fullHeight = host.main.Yresolution();
+        fullDepth = host.main.ColorDepth();
+        if (needThumbnail) {
+            CaptureThumbnail(ctx, queue, loading, host.main, host.scratch);
             pump.processMessages();
             if (stopped(flags)) return fail();
             record.SetPictureWidth(host.main.Xresolution());
@@ -217,35 +379,53 @@ bool PreparePicture(ShowContext& show, int source, ShowHost& host) {
         }
     }
 
-    // The small hosts always show the stored thumbnail, never the full picture.
-    if (!saver) LoadThumbnail(ctx, queue, host.main);
+    // The small hosts always show the stored thumbnail, never the full picture; one they
+    // fitted before, from the same thumbnail, is taken again.
+    const FittedPicture* keptSmall = nullptr;
+    if (!saver) {
+        keptSmall = keptThumbnail(show, host, path);
+        if (keptSmall)
+            TakeFittedPicture(*keptSmall, host.main);
+        else
+            LoadThumbnail(ctx, queue, host.main);
+    }
 
     pump.processMessages();
-    LoadingState& loading = show.loading;
     // Small or large by the picture's own size, never by the thumbnail a small host holds.
     bool fit;
-    if (saver || record.PictureWidth() <= 0 || record.PictureHeight() <= 0)
+    if (ready) {
+        fit = ready->choice.fit;
+        loading.TargetWidth = ready->choice.width;
+        loading.TargetHeight = ready->choice.height;
+        loading.StretchToTarget = ready->choice.stretch;
+    } else if (saver || record.PictureWidth() <= 0 || record.PictureHeight() <= 0) {
         fit = ComputeTargetSize(ctx.settings, queue, loading, host.main);
-    else
+    } else {
         fit = ComputeTargetSize(ctx.settings, queue, loading, record.PictureWidth(),
                                 record.PictureHeight());
-    if (fit || !saver) {
+    }
+    if ((fit || !saver) && !ready && !keptSmall) {
         if (!fit) {
             loading.TargetWidth = record.PictureWidth();
             loading.TargetHeight = record.PictureHeight();
         }
-        if (!saver && ctx.settings.ScreenWidth > 0 && ctx.settings.ScreenHeight > 0) {
-            loading.TargetWidth = int(std::nearbyint(double(loading.TargetWidth) /
-                                                     ctx.settings.ScreenWidth * host.width));
-            loading.TargetHeight = int(std::nearbyint(double(loading.TargetHeight) /
-                                                      ctx.settings.ScreenHeight * host.height));
-        }
+        if (!saver) scaleToHost(ctx.settings, loading, host);
         FitPicture(host.main, host.scratch, loading.TargetWidth, loading.TargetHeight,
                    loading.StretchToTarget);
         pump.processMessages();
         if (stopped(flags)) return fail();
         host.scratch.SetAssignMode(0);
         host.scratch.ClearImage();
+    }
+    // What was fitted here is kept, to be taken again when the choice comes back to it.
+    if (!ready && !keptSmall && host.main.Contents() == 1) {
+        if (saver && host.lookAhead)
+            host.lookAhead->Keep(fittedHere(
+                host, path,
+                FitChoice{fit, loading.TargetWidth, loading.TargetHeight, loading.StretchToTarget},
+                fullWidth, fullHeight, fullDepth));
+        else if (!saver && host.fitted)
+            keepThumbnail(show, host, path);
     }
 
     if (queue.Header.GammaOn() && ctx.settings.GammaValue != 1.0) {

@@ -5,6 +5,9 @@
 // picture will be shown at. Everything runs on the user-interface thread and lets pending
 // messages run after each long step, testing Closing and StopShow after each.
 
+#include <optional>
+
+#include "imaging/fitted_picture.h"
 #include "imaging/picture_buffer.h"
 #include "imaging/picture_loading.h"
 #include "queue/queue_list.h"
@@ -12,6 +15,8 @@
 #include "settings/process_context.h"
 
 namespace moravin {
+
+class LookAhead;
 
 // One host's part in a picture change.
 struct ShowHost {
@@ -23,6 +28,11 @@ struct ShowHost {
     // Whether the queue's LastPosition follows this host's pictures. Only one show of a
     // process stores it: a second show beside it (another monitor's) leaves it alone.
     bool storesLastPosition = true;
+    // The saver's look-ahead, which may hold the chosen picture ready; none: decoded here.
+    LookAhead* lookAhead = nullptr;
+    // A small host's last fitted thumbnail, taken again while the record's thumbnail is the
+    // same; none: decoded each time.
+    FittedPictureCache* fitted = nullptr;
 };
 
 // The engine's reach into the process: settings and flags, the queue, the loading results.
@@ -37,6 +47,12 @@ bool ChooseNextPicture(ShowContext& show, ShowHost& host);
 // Prepares the picture of source (a record slot, or a FolderFileList position for a folder
 // queue) in host.main, fitted for host.width x host.height.
 bool PreparePicture(ShowContext& show, int source, ShowHost& host);
+
+// The picture the next ChooseNextPicture will choose, as far as it can be known now (the queue
+// and the folder as they are; the random order on copies of the generator and the shown
+// flags), as a request to prepare it ahead of its turn. Changes nothing; the record buffer
+// is left as it was. Nothing when no picture would be chosen.
+std::optional<FitRequest> PeekNextPicture(ShowContext& show, ShowHost& host);
 
 // Whether the queue is a folder queue: no entries, and the folder flag set.
 bool IsFolderQueue(const QueueState& queue);

@@ -190,6 +190,7 @@ void TLumoSaverForm::ShowTick() {
     ShowContext show{ctx_, queue_, loading_};
     const QSize shownSize = image1_->deviceSize();
     ShowHost host{lstqueue_, picknife1_, picknife2_, shownSize.width(), shownSize.height()};
+    host.lookAhead = &lookAhead_;
     try {
         if (!ChooseNextPicture(show, host)) {
             startShowTimer();
@@ -202,6 +203,7 @@ void TLumoSaverForm::ShowTick() {
             PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife2_,
                            shownSize.width(), shownSize.height());
             state.MouseMoves = 0;
+            LookAheadTick();
         }
     } catch (const std::exception&) {
         // A picture that fails to show is passed over; the next period tries the next one.
@@ -209,6 +211,19 @@ void TLumoSaverForm::ShowTick() {
         if (flags.SaverActive && !flags.Closing) startShowTimer();
     }
     state.ChangingPicture = false;
+}
+
+void TLumoSaverForm::LookAheadTick() {
+    const RunFlags& flags = ctx_.flags;
+    if (!flags.SaverActive || flags.Closing || flags.StopShow ||
+        controller_.state().CloseRequested || controller_.state().ChangingStopped ||
+        (ctx_.settings.FixedImage && controller_.state().FixedImageShown))
+        return;
+    ShowContext show{ctx_, queue_, loading_};
+    const QSize shownSize = image1_->deviceSize();
+    ShowHost host{lstqueue_, picknife1_, picknife2_, shownSize.width(), shownSize.height()};
+    if (std::optional<FitRequest> next = PeekNextPicture(show, host))
+        lookAhead_.Start(std::move(*next));
 }
 
 void TLumoSaverForm::startShowTimer() {

@@ -17,6 +17,7 @@
 #include "queue/queue_hooks.h"
 #include "queue/queue_list.h"
 #include "queue/queue_state.h"
+#include "saver/look_ahead.h"
 #include "saver/picture_surface.h"
 #include "saver/saver_controller.h"
 #include "settings/process_context.h"
@@ -52,6 +53,8 @@ private:
     void FormCreate();
     void Timer1Timer();
     void ShowTick();
+    // Starts making the next picture while this one is shown.
+    void LookAheadTick();
     // Switches the show timer on; the picture period counts from now.
     void startShowTimer();
     bool isEmptyQueue() const;
@@ -86,6 +89,7 @@ private:
     PictureBuffer picknife1_;
     PictureBuffer picknife2_;
     PresentationState presentation_;
+    LookAhead lookAhead_;
     QTimer timer1_;
     QTimer timer2_;
     QTimer timer3_;

@@ -108,11 +108,20 @@ class QueueCommandsTest(E2ETest):
         self.assertEqual(i16(b, 1600 + 2 * 0), 0)  # slot 1 is free, its record kept
         self.assertEqual(text(b, 25600 + 5120), os.fsencode(pictures[0]))
 
-        # The first line is now lime.jpg: Down picks "From Queue and Disk".
+        # The first line is now lime.jpg: Down picks "From Queue and Disk", and Return then
+        # cancels; OK itself deletes.
         self.click_first_line(window)
         keys(window, "ctrl+d", pause=0.15)
         dialog = wait_window("Delete Image", pid=process.pid)
         keys(dialog, "Down", "Return", pause=0.15)
+        self.assertTrue(wait_for(lambda: not windows_named("Delete Image", process.pid)))
+        time.sleep(0.3)
+        self.assertEqual(i16(queue_bytes(queue), 268), 2)
+        self.assertTrue(os.path.exists(pictures[1]))
+        self.click_first_line(window)
+        keys(window, "ctrl+d", pause=0.15)
+        dialog = wait_window("Delete Image", pid=process.pid)
+        keys(dialog, "Down", "Tab", "space", pause=0.15)
         self.assertTrue(wait_for(lambda: i16(queue_bytes(queue), 268) == 1))
         self.assertEqual(stored_paths(queue), [os.fsencode(pictures[2])])
         self.assertFalse(os.path.exists(pictures[1]))

@@ -240,6 +240,18 @@ private slots:
         QVERIFY(w.action("mnuIncludeSubfolders")->isVisible());
         QCOMPARE(w.list()->model()->rowCount(), 2);
         QVERIFY(w.timer()->isActive());
+        // A drop on the folder queue adds nothing, and the drag source is told it was refused.
+        {
+            QMimeData data;
+            data.setUrls({localUrl(p.picture("c.jpg"))});
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(w.window, &enter);
+            QVERIFY(!enter.isAccepted());
+            QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(w.window, &dropped);
+            QVERIFY(!dropped.isAccepted());
+            QCOMPARE(int(readBytes(p.startup.QueueFileName)[292]), 1);
+        }
 
         // Change Queue File back to the first queue; choosing the one in use changes nothing.
         p.dialogs().fileChoices.push_back(FileDialogChoice{true, {p.startup.QueueFileName}});

@@ -220,8 +220,10 @@ private slots:
         const FileDialogRequest& request = p.dialogs().fileDialogs.back().request;
         QCOMPARE(request.fileAction, int(FileActionSounds));
         QCOMPARE(request.title, std::string("Choose a Sound File"));
-        QCOMPARE(request.filter,
-                 std::string("Sound Files|*WAV;*.MID;*.RMI|Windows WAV|*.WAV|MIDI|*.MID;*.RMI"));
+        QCOMPARE(
+            request.filter,
+            std::string(
+                "Sound Files|*WAV;*.MID;*.MIDI;*.RMI|Windows WAV|*.WAV|MIDI|*.MID;*.MIDI;*.RMI"));
         QVERIFY(!request.autoPreview);
         QVERIFY(request.allowMultiSelect && request.fileMustExist);
         QCOMPARE(request.initialFolder, p.dir + "/sounds/");

@@ -56,8 +56,9 @@ bool FakeWindows::windowExists(std::string_view className, std::string_view titl
 }
 
 MessageResult FakeDialogs::messageBox(const std::string& text, const std::string& caption,
-                                      MessageButtons buttons, MessageIcon icon) {
-    messages.push_back(RecordedMessage{text, caption, buttons, icon});
+                                      MessageButtons buttons, MessageIcon icon,
+                                      MessageDefault defaultButton) {
+    messages.push_back(RecordedMessage{text, caption, buttons, icon, defaultButton});
     if (!answers.empty()) {
         const MessageResult answer = answers.front();
         answers.pop_front();
@@ -65,11 +66,12 @@ MessageResult FakeDialogs::messageBox(const std::string& text, const std::string
     }
     switch (buttons) {
         case MessageButtons::Ok:
-        case MessageButtons::OkCancel:
             return MessageResult::Ok;
+        case MessageButtons::OkCancel:
+            return defaultButton == MessageDefault::No ? MessageResult::Cancel : MessageResult::Ok;
         case MessageButtons::YesNo:
         case MessageButtons::YesNoCancel:
-            return MessageResult::Yes;
+            return defaultButton == MessageDefault::No ? MessageResult::No : MessageResult::Yes;
     }
     return MessageResult::Ok;
 }

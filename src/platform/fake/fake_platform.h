@@ -87,6 +87,7 @@ struct RecordedMessage {
     std::string caption;
     MessageButtons buttons;
     MessageIcon icon;
+    MessageDefault defaultButton;
 };
 
 // What the user does in one file dialog: accept with files (for a folder choice, the folder
@@ -108,9 +109,11 @@ struct RecordedFileDialog {
 class FakeDialogs : public Dialogs {
 public:
     MessageResult messageBox(const std::string& text, const std::string& caption,
-                             MessageButtons buttons, MessageIcon icon) override;
+                             MessageButtons buttons, MessageIcon icon,
+                             MessageDefault defaultButton = MessageDefault::First) override;
     std::vector<RecordedMessage> messages;
-    // Answers in order; when none is left a box is answered with its first button.
+    // Answers in order; when none is left a box is answered with its default button, as
+    // Return answers it.
     std::deque<MessageResult> answers;
     std::vector<std::string> texts() const;
 

@@ -7,12 +7,15 @@
 
 #include <fluidsynth.h>
 
+#include "platform/linux/midi_level.h"
 #include "platform/linux/wave_player.h"
 #include "platform/regular_file.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace moravin {
 
@@ -108,7 +111,11 @@ protected:
                 return 0;
             }
         }
-        fluid_synth_write_s16(synth_, frames, data, 0, 2, data, 1, 2);
+        rendered_.resize(std::size_t(frames) * 2);
+        fluid_synth_write_float(synth_, frames, rendered_.data(), 0, 2, rendered_.data(), 1, 2);
+        samples_.resize(rendered_.size());
+        level_.apply(rendered_, samples_);
+        std::memcpy(data, samples_.data(), samples_.size() * sizeof(std::int16_t));
         return qint64{frames} * kBytesPerFrame;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
@@ -118,6 +125,9 @@ private:
     fluid_player_t* player_;
     std::function<void()> atEnd_;
     int tailLeft_ = kTailFrames;
+    std::vector<float> rendered_;
+    std::vector<std::int16_t> samples_;
+    MidiLevel level_{kSampleRate};
     bool silent_ = false;
     bool ended_ = false;
 };

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QThread>
 
@@ -37,7 +38,8 @@ int QtScreens::bitsPerPixel() {
 }
 
 MessageResult QtDialogs::messageBox(const std::string& text, const std::string& caption,
-                                    MessageButtons buttons, MessageIcon icon) {
+                                    MessageButtons buttons, MessageIcon icon,
+                                    MessageDefault defaultButton) {
     QMessageBox box;
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(QString::fromStdString(text));
@@ -71,6 +73,11 @@ MessageResult QtDialogs::messageBox(const std::string& text, const std::string& 
         case MessageButtons::YesNoCancel:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
+    }
+    if (defaultButton == MessageDefault::No) {
+        QAbstractButton* no = box.button(QMessageBox::No);
+        if (!no) no = box.button(QMessageBox::Cancel);
+        if (auto* button = qobject_cast<QPushButton*>(no)) box.setDefaultButton(button);
     }
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     switch (box.exec()) {

@@ -32,7 +32,8 @@ class Platform;
 class QtDialogs : public Dialogs {
 public:
     MessageResult messageBox(const std::string& text, const std::string& caption,
-                             MessageButtons buttons, MessageIcon icon) override;
+                             MessageButtons buttons, MessageIcon icon,
+                             MessageDefault defaultButton = MessageDefault::First) override;
     FileDialogAnswer openFileDialog(const FileDialogRequest& request) override;
     FileDialogAnswer saveFileDialog(const FileDialogRequest& request) override;
 

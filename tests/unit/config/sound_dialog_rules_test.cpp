@@ -143,11 +143,12 @@ TEST(SoundDialogRules, TheFilterMatchesSoundNamesInAnyCase) {
                 return true;
         return false;
     };
-    for (const char* name : {"bell.wav", "BELL.WAV", "Tune.Mid", "x.rmi"})
+    for (const char* name : {"bell.wav", "BELL.WAV", "Tune.Mid", "x.rmi", "song.MIDI"})
         EXPECT_TRUE(matches(0, name)) << name;
     EXPECT_FALSE(matches(0, "song.mp3"));
     EXPECT_TRUE(matches(1, "Bell.Wav"));
     EXPECT_FALSE(matches(1, "tune.mid"));
     EXPECT_TRUE(matches(2, "TUNE.rmi"));
+    EXPECT_TRUE(matches(2, "song.midi"));
     EXPECT_FALSE(matches(2, "bell.wav"));
 }

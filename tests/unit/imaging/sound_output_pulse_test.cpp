@@ -157,7 +157,9 @@ TEST_F(SoundOutputPulseTest, MidiSamplesArriveAndTheEndIsNoticed) {
     });
     const auto samples =
         recordWhilePlaying(kSounds + "tone.mid", 8000, [&] { return !notices.empty(); });
-    EXPECT_GT(peak(samples), 1000) << "two piano notes were played; samples: " << samples.size();
+    // As loud as the WAV sounds beside them: within 6 dB of full scale, and never clipped.
+    EXPECT_GT(peak(samples), 16422) << "two piano notes were played; samples: " << samples.size();
+    EXPECT_LT(peak(samples), 32000);
     EXPECT_GT(audibleSeconds(samples, 100), 0.9) << "they are held for a second, then fade";
     EXPECT_EQ(notices, (std::vector<std::pair<std::string, WindowHandle>>{{kMidiAlias, 0x77}}));
 

@@ -15,7 +15,7 @@ namespace {
 class RecordedBoxes : public Dialogs {
 public:
     MessageResult messageBox(const std::string& text, const std::string&, MessageButtons,
-                             MessageIcon) override {
+                             MessageIcon, MessageDefault) override {
         shown.push_back(text);
         return MessageResult::Yes;
     }

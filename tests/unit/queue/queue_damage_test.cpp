@@ -176,13 +176,13 @@ TEST_F(QueueDamageTest, ACountAboveTheLimitKeepsTheFirst6000Entries) {
     EXPECT_EQ(queue->Header.EntryOrder(5999), 1);
 }
 
-TEST_F(QueueDamageTest, AListedSlotMarkedFreeIsMarkedSoThatNoAdditionOverwritesIt) {
+TEST_F(QueueDamageTest, TheSlotTableMarksExactlyTheSlotsOfTheEntriesKept) {
     HandQueue q;
     q.addRecord(1, "/listed.jpg");
     q.addRecord(2, "/other.jpg");
     putI16(q.bytes, 268, 1);
     putI16(q.bytes, 13600, 1);      // entry 1 is slot 1, but slot 1 is marked free
-    putI16(q.bytes, 1600 + 2, 2);   // slot 2 is marked although nothing lists it: left alone
+    putI16(q.bytes, 1600 + 2, 2);   // slot 2 is marked although nothing lists it: freed
     putI16(q.bytes, 1600 + 8, 77);  // a mark that is neither 0 nor its slot number
     writeFile(startup.QueueFileName, q.bytes);
     ASSERT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Loaded);
@@ -192,11 +192,28 @@ TEST_F(QueueDamageTest, AListedSlotMarkedFreeIsMarkedSoThatNoAdditionOverwritesI
         (std::vector<std::string>{startup.QueueFileName +
                                   " was damaged: its list of entries has been repaired.  Every "
                                   "picture is kept."}));
-    EXPECT_EQ(queue->Header.SlotTable(0), 1);
-    EXPECT_EQ(queue->Header.SlotTable(1), 2);
-    EXPECT_EQ(queue->Header.SlotTable(4), 0);
+    for (int s = 1; s <= kMaxEntries; ++s)
+        EXPECT_EQ(queue->Header.SlotTable(s - 1), s == 1 ? 1 : 0) << s;
+    EXPECT_EQ(getI16(readFile(startup.QueueFileName), 1600 + 2), 0);
     queue->Header.SetEntryCount(2);
-    EXPECT_EQ(AllocateSlot(*queue), 3);
+    EXPECT_EQ(AllocateSlot(*queue), 2);
+
+    // The damage seen: 2020 slots left marked by entries that a damaged count lost. The queue
+    // kept holds its 3980 entries, and every other slot can take a picture again.
+    HandQueue lossy;
+    lossy.record(6000);
+    std::vector<int> kept;
+    for (int s = 1; s <= 3980; ++s) kept.push_back(s);
+    lossy.entries(kept);
+    for (int s = 3981; s <= 6000; ++s) putI16(lossy.bytes, 1600 + 2 * std::size_t(s - 1), s);
+    putI16(lossy.bytes, 13600 + 2 * 3980, 0);  // a gap where the lost entries were listed
+    writeFile(startup.QueueFileName, lossy.bytes);
+    queue->DamageReportedFor.clear();
+    ASSERT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Loaded);
+    EXPECT_EQ(queue->Header.EntryCount(), 3980);
+    int marked = 0;
+    for (int s = 1; s <= kMaxEntries; ++s) marked += queue->Header.SlotTable(s - 1) != 0;
+    EXPECT_EQ(marked, 3980);
 }
 
 TEST_F(QueueDamageTest, OneFileIsReportedOncePerProcess) {

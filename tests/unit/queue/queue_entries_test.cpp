@@ -156,6 +156,52 @@ TEST_F(QueueEntriesTest, NamingNeverReplacesAnotherQueueAndNoOrAnEmptyNameKeepsU
     EXPECT_EQ(store.ReadSetting(setting::QueueName, "none"), "none");
 }
 
+TEST_F(QueueEntriesTest, APathOf255BytesIsAddedWholeAndOneOf256IsRefusedWithItsMessage) {
+    startup.QueueFileName = file("lengths.qu3");
+    ASSERT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Loaded);
+    const std::string fits = picture(std::string(255 - folder.size() - 5, 'f') + ".jpg");
+    const std::string over = picture(std::string(256 - folder.size() - 5, 'o') + ".jpg");
+    ASSERT_EQ(fits.size(), 255u);
+    ASSERT_EQ(over.size(), 256u);
+    EntryCommand add = command();
+    EXPECT_EQ(AddImageFile(add, fits), AddResult::Added);
+    EXPECT_EQ(AddImageFile(add, over), AddResult::TooLong);
+    EXPECT_EQ(storedPaths(), std::vector<std::string>{fits});
+    EXPECT_EQ(messages(), std::vector<std::string>{over + kPathTooLongTail});
+    EXPECT_EQ(list.Lines.size(), 1u);
+}
+
+TEST_F(QueueEntriesTest, NoToTheNamingQuestionIsNotAskedAgainByTheNextPicture) {
+    ASSERT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Loaded);
+    platform.fakeDialogs.answers = {MessageResult::No};
+    EntryCommand add = command();
+    ASSERT_EQ(AddImageFile(add, picture("a.jpg")), AddResult::Added);
+    ASSERT_EQ(AddImageFile(add, picture("b.jpg")), AddResult::Added);
+    EXPECT_EQ(messages(), std::vector<std::string>{kUntitledQuestion});
+    EXPECT_TRUE(host.asked.empty());
+    EXPECT_EQ(getI16(readFile(file("untitled.qu3")), 268), 2);
+}
+
+TEST_F(QueueEntriesTest, AFreedSlotTakesAPathThatDiffersOnlyInItsLastByteWhole) {
+    HandQueue q;
+    q.addRecord(1, picture("a.jpg"));
+    q.entries({1});
+    startup.QueueFileName = file("reuse.qu3");
+    writeFile(startup.QueueFileName, q.bytes);
+    ASSERT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Loaded);
+    flags.ListFilled = false;
+    ASSERT_EQ(FillQueueList(ctx, *queue, list), FillResult::Filled);
+    EntryCommand del = command();
+    DeleteSelectedEntries(del, {true}, 1, {});
+    ASSERT_EQ(getI16(readFile(startup.QueueFileName), 1600), 0);  // slot 1 freed, its bytes kept
+
+    EntryCommand add = command();
+    ASSERT_EQ(AddImageFile(add, picture("a.jpf")), AddResult::Added);
+    const Bytes b = readFile(startup.QueueFileName);
+    EXPECT_EQ(getI16(b, 13600), 1);
+    EXPECT_EQ(getText(b, 25600 + 5120), file("a.jpf"));
+}
+
 class DeleteTest : public QueueEntriesTest {
 protected:
     // Entries 1 .. 4 in slots 3, 1, 4, 2 with pictures d, b, a, c: sorted by name the list

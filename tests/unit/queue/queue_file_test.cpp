@@ -324,6 +324,15 @@ TEST_F(QueueFileTest, NormalisesTheHeaderOnLoad) {
              EXPECT_EQ(q.Header.ThresholdWidth(), 512);
              EXPECT_EQ(q.Header.ThresholdHeight(), 384);
          }},
+        {"a threshold width above the screen's gives half the screen; the screen's own stays",
+         [](Bytes& b) {
+             putI16(b, 288, 1025);
+             putI16(b, 290, 768);
+         },
+         [](const QueueState& q) {
+             EXPECT_EQ(q.Header.ThresholdWidth(), 512);
+             EXPECT_EQ(q.Header.ThresholdHeight(), 768);
+         }},
         {"fixed sizes beyond twice the screen give the screen",
          [](Bytes& b) {
              putI16(b, 284, 5000);

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# From the start of `moravin /s` to its first picture on the screen, against feh showing the
+# same files from its start, by a probe of the screen's centre pixel in the same run, under an
+# Xvfb of its own at 1920x1080: a one-picture queue and a 6000-entry queue (first picture red,
+# the rest small grey ones). Medians of MORAVIN_STARTUP_RUNS runs (7), taken in turn.
+# Usage: startup.sh <moravin binary> <moravin-make-queue binary>
+set -euo pipefail
+moravin=$(realpath "$1")
+make_queue=$(realpath "$2")
+here=$(cd "$(dirname "$0")/.." && pwd)
+source "$here/lib/saver_run.sh"
+runs=${MORAVIN_STARTUP_RUNS:-7}
+
+bench_setup
+bench_need_feh
+bench_xvfb 1920x1080
+mkdir -p "$work/many"
+/usr/bin/convert -size 1920x1080 xc:red -quality 90 "$work/many/00000-first.jpg"
+/usr/bin/convert -size 64x48 xc:gray "$work/grey.jpg"
+for i in $(seq 1 5999); do ln "$work/grey.jpg" "$work/many/$(printf %05d "$i").jpg"; done
+mapfile -t many < <(ls "$work/many"/*.jpg | sort)
+"$make_queue" "$work/one.qu3" "${many[0]}" >/dev/null
+"$make_queue" "$work/many.qu3" "${many[@]}" >/dev/null
+
+probe() {  # command...
+  sleep 0.3  # the screen is back to the empty root
+  python3 "$here/lib/xprobe.py" first ff0000 960 540 10 -- "$@"
+}
+saver_first() {  # queue
+  bench_settings "QueueName=$1" "SCTime=30" "EffectDelay=0" "ChangeEffect=3"
+  python3 "$here/lib/xprobe.py" unshown "$1"  # the show starts at the first picture
+  probe "$moravin" /s
+}
+feh_first() {  # files...
+  probe feh --fullscreen --auto-zoom "$@"
+}
+
+saver_first "$work/one.qu3" >/dev/null  # thumbnails stored, files read once
+saver_first "$work/many.qu3" >/dev/null
+one=() many_s=() feh_one=() feh_many=()
+for _ in $(seq "$runs"); do
+  one+=("$(saver_first "$work/one.qu3")")
+  feh_one+=("$(feh_first "${many[0]}")")
+  many_s+=("$(saver_first "$work/many.qu3")")
+  feh_many+=("$(feh_first "${many[@]}")")
+done
+report() {  # label ours feh
+  python3 -c "o, f = float('$2'), float('$3'); print(f'%-40s saver {o:.1f} ms  feh {f:.1f} ms  ratio {o / f:.2f}  (goal <= 1.00)' % '$1')"
+}
+echo "start to first picture on the screen, 1920x1080, medians of $runs runs:"
+report "one-picture queue" "$(bench_median "${one[@]}")" "$(bench_median "${feh_one[@]}")"
+report "6000-entry queue" "$(bench_median "${many_s[@]}")" "$(bench_median "${feh_many[@]}")"

@@ -1,0 +1,111 @@
+"""What a new user met in the configuration window, with real keys and clicks: a missing
+picture reported once and its message closed with Return, the folder chooser that takes a
+typed path, questions that destroy something answering No to Return, and help that can be
+read while a dialog is open."""
+
+import os
+import time
+
+import harness
+from harness import (
+    E2ETest, geometry, i16, keys, make_pictures, queue_bytes, typed, wait_for, wait_window,
+    windows_named, xdotool)
+
+TITLE = "Moravin Image Screen Saver"
+ENTRY_COUNT = 268
+
+
+class FirstUseTest(E2ETest):
+    def open(self, s, queue, page="0", **values):
+        s.set_user_values({"QueueName": queue, "SCPropertyPage": page, "ShowPreview": "False",
+                           **values})
+        process = s.start("/c")
+        window = wait_window(TITLE, pid=process.pid)
+        time.sleep(1.0)  # the first paint fills the list
+        return process, window
+
+    def close(self, process, window):
+        keys(window, "alt+f", "x", pause=0.15)
+        self.assertEqual(process.wait(timeout=5), 0)
+
+    def click_line(self, window, line):
+        """Clicks a line of the queue list on the "Images" page."""
+        x, y, w, h = geometry(window)
+        # A move --sync waits for the pointer to move: it never returns when it is there already.
+        xdotool("mousemove", "--sync", x + 5, y + 5)
+        xdotool("mousemove", "--sync", x + 180, y + 264 + 18 * line)
+        xdotool("click", "1")
+
+    def boxes(self, process):
+        """Mapped windows of the process titled as the application: the window and its boxes."""
+        return windows_named(TITLE, process.pid)
+
+    def test_a_missing_picture_is_reported_once_and_return_closes_the_message(self):
+        s = self.sandbox()
+        pictures = make_pictures(s.root, ["red", "lime"])
+        queue = s.make_queue("moved.qu3", pictures)
+        os.rename(pictures[0], os.path.join(s.root, "elsewhere.jpg"))
+        process, window = self.open(s, queue)
+
+        self.click_line(window, 0)
+        self.assertTrue(wait_for(lambda: len(self.boxes(process)) == 2),
+                        "the missing file is reported")
+        message = [w for w in self.boxes(process) if w != window][0]
+        keys(message, "Return")
+        self.assertTrue(wait_for(lambda: len(self.boxes(process)) == 1))
+        # The Return's release reaches the list: it selects nothing again, so no box comes back.
+        time.sleep(1.0)
+        self.assertEqual(self.boxes(process), [window])
+        # A click on the same line is the same selection, reported already.
+        self.click_line(window, 0)
+        time.sleep(1.0)
+        self.assertEqual(self.boxes(process), [window])
+        # The other line, then back: a new selection, reported again.
+        keys(window, "Down")
+        time.sleep(0.5)
+        keys(window, "Up")
+        self.assertTrue(wait_for(lambda: len(self.boxes(process)) == 2))
+        message = [w for w in self.boxes(process) if w != window][0]
+        keys(message, "Return")
+        self.assertTrue(wait_for(lambda: len(self.boxes(process)) == 1))
+        time.sleep(1.0)
+        self.assertEqual(self.boxes(process), [window])
+        self.close(process, window)
+
+    def test_ctrl_d_on_a_picture_that_cannot_be_read_opens_delete(self):
+        s = self.sandbox()
+        pictures = make_pictures(s.root, ["red", "lime"])
+        with open(pictures[0], "wb") as f:
+            f.write(b"\xff\xd8 no picture at all" * 10)
+        queue = s.make_queue("unreadable.qu3", pictures)
+        process, window = self.open(s, queue)
+        self.click_line(window, 0)
+        self.assertTrue(wait_for(lambda: len(self.boxes(process)) == 2), "the file is reported")
+        keys([w for w in self.boxes(process) if w != window][0], "Return")
+        self.assertTrue(wait_for(lambda: len(self.boxes(process)) == 1))
+        keys(window, "ctrl+d")
+        dialog = wait_window("Delete Image", pid=process.pid)
+        keys(dialog, "Return")  # OK, "From Queue Only"
+        self.assertTrue(wait_for(lambda: i16(queue_bytes(queue), ENTRY_COUNT) == 1))
+        self.close(process, window)
+
+    def test_return_answers_no_to_clearing_the_queue(self):
+        s = self.sandbox()
+        queue = s.make_queue("kept.qu3", make_pictures(s.root, ["red", "lime"]))
+        process, window = self.open(s, queue)
+        # "Clear Queue File", three up from the File menu's end (the first Up reaches E&xit).
+        for answer, count in (("Return", 2), ("alt+y", 0)):
+            keys(window, "alt+f", "Up", "Up", "Up", "Return", pause=0.15)
+            self.assertTrue(wait_for(lambda: len(self.boxes(process)) == 2),
+                            "Clearing queue.  Are you sure?")
+            question = [w for w in self.boxes(process) if w != window][0]
+            keys(question, answer, pause=0.15)
+            self.assertTrue(wait_for(lambda: len(self.boxes(process)) == 1))
+            self.assertTrue(wait_for(lambda: i16(queue_bytes(queue), ENTRY_COUNT) == count))
+            time.sleep(0.3)
+            self.assertEqual(i16(queue_bytes(queue), ENTRY_COUNT), count)
+        self.close(process, window)
+
+
+if __name__ == "__main__":
+    harness.main()
