@@ -9,7 +9,7 @@ import subprocess
 import time
 
 import harness
-from harness import E2ETest, make_pictures, nearest_name, pixel, text, wait_window
+from harness import E2ETest, make_pictures, nearest_name, pixel, text
 from test_xscreensaver_hack import wait_for
 
 COLOURS = {"red": (255, 0, 0), "lime": (0, 255, 0), "black": (0, 0, 0)}
@@ -92,7 +92,7 @@ class FirstStartTest(E2ETest):
         saver = self.start(s, env, "/s")
         # Nothing of the user's to show: the saver goes on as before the first start rule, or on
         # the desktop's wallpapers, and comes up either way.
-        wait_window("LumoSaverForm", timeout=10, pid=saver.pid)
+        harness.wait_saver(pid=saver.pid, timeout=10)
         saver.send_signal(signal.SIGTERM)
         saver.communicate(timeout=5)
 
