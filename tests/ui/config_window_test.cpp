@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -342,6 +343,39 @@ private slots:
         clickBox(w.get<QCheckBox>("Check5"));
         QCOMPARE(p.stored(setting::ShowPreview), std::string("False"));
         QVERIFY(!p.settings.AnimatePreview);
+    }
+
+    void captionChoiceShowsTheStoredMode_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("2") << "2" << 2;
+        QTest::newRow("1") << "1" << 1;
+        QTest::newRow("no number") << "x" << 0;
+        QTest::newRow("above") << "9" << 2;
+    }
+
+    void captionChoiceShowsTheStoredMode() {
+        QFETCH(QString, stored);
+        QFETCH(int, mode);
+        Process p;
+        p.set(setting::CaptionMode, stored.toStdString());
+        Window w(p);
+        QCOMPARE(w.get<QComboBox>("comboCaption")->currentIndex(), mode);
+        QCOMPARE(p.settings.CaptionMode, mode);
+    }
+
+    void captionChoiceStoresTheChosenMode() {
+        Process p;
+        Window w(p);
+        w.get<QTabWidget>("Tab1")->setCurrentIndex(2);
+        auto* combo = w.get<QComboBox>("comboCaption");
+        QCOMPARE(combo->currentIndex(), 0);
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(p.stored(setting::CaptionMode), std::string("1"));
+        QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(p.stored(setting::CaptionMode), std::string("2"));
+        QCOMPARE(p.settings.CaptionMode, 2);
     }
 
     void effectBoxesAndSpeedSlider() {
