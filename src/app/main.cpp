@@ -27,6 +27,7 @@
 #include "app/main_window.h"
 #include "app/signal_bridge.h"
 #include "app/startup_checks.h"
+#include "config/file_dialog_service.h"
 #include "imaging/effect_image.h"
 #include "platform/linux/linux_platform.h"
 #include "saver/hack_options.h"
@@ -103,6 +104,8 @@ int main(int argc, char** argv) {
                                        ? MessageOutput::BoxesAndStandardError
                                        : MessageOutput::Boxes;
     LinuxPlatform platform(executableDir(argv[0]), messages);
+    QtFileDialogs fileDialogs(platform);
+    platform.attachFileDialogs(fileDialogs);
     app.setDialogs(&platform.dialogs());
 
     SettingsStore store(platform.registry());

@@ -6,8 +6,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QHelpIndexWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,6 +33,7 @@
 #include <memory>
 
 #include "config/configunit.h"
+#include "config/help_window.h"
 #include "config/queue_options.h"
 #include "platform/fake/fake_process.h"
 #include "queue/queue_file.h"
@@ -488,6 +492,40 @@ private slots:
         QPointer<QWidget> alive(help);
         w.reset();
         QVERIFY(!alive || !alive->isVisible());
+    }
+
+    void theIndexFindsKeywordsTypedIntoItsFilter() {
+        // A private copy: the search index is written beside the collection.
+        QTemporaryDir copy;
+        const QFileInfo built(BuiltHelpCollection());
+        for (const QString& name : {built.fileName(), QStringLiteral("moravin.qch")})
+            QVERIFY(QFile::copy(built.dir().filePath(name), copy.filePath(name)));
+        HelpTopicsWindow help(copy.filePath(built.fileName()));
+        QVERIFY(help.valid());
+        auto* filter = help.findChild<QLineEdit*>("IndexFilter");
+        QVERIFY(filter);
+        auto* index = help.findChild<QHelpIndexWidget*>();
+        QVERIFY(index);
+        QTRY_VERIFY(index->model()->rowCount() > 0);  // the index is built in the background
+        const auto shown = [index] {
+            QStringList names;
+            for (int row = 0; row < index->model()->rowCount(); ++row)
+                names << index->model()->index(row, 0).data().toString();
+            return names;
+        };
+        for (const char* word : {"transition", "Spiral In", "Drop Paint", "queue", "gamma",
+                                 "resize", "tiling", "sound", "wallpaper", "folder queue"}) {
+            filter->setText(QString::fromUtf8(word));
+            QTRY_VERIFY2(!shown().isEmpty(), word);
+            for (const QString& name : shown())
+                QVERIFY2(name.contains(QString::fromUtf8(word), Qt::CaseInsensitive),
+                         qPrintable(name));
+        }
+        // Return opens the keyword found first.
+        filter->setText("Drop Paint");
+        QTest::keyClick(filter, Qt::Key_Return);
+        QTRY_COMPARE(help.findChild<QTextBrowser*>("HelpPage")->source().toString(),
+                     QString("qthelp://org.moravin.help/doc/effects.html#list"));
     }
 
     void aboutBoxShowsItsVersionAndOpensItsHelpPages() {
