@@ -4,7 +4,7 @@ name at the bottom left with 1, and the name with the date taken, a longer line,
 import subprocess
 import time
 
-from harness import E2ETest, key, main, make_pictures, screen_size, wait_until_drawn, wait_window
+from harness import E2ETest, key, main, make_pictures, screen_size, wait_saver, wait_until_drawn
 
 COLOURS = {"blue": (0, 0, 255), "black": (0, 0, 0)}
 
@@ -39,7 +39,7 @@ class CaptionTest(E2ETest):
         s.set_user_values({"QueueName": s.make_queue("c%s.qu3" % mode, [picture]), "SCTime": "60",
                            "EffectDelay": "0", "Background": "black", "CaptionMode": mode})
         saver = s.start("/s")
-        wait_window("LumoSaverForm", pid=saver.pid)
+        wait_saver(saver.pid)
         wait_until_drawn(COLOURS, "blue", timeout=8)
         extent = light_extent(bottom_left())
         key("Escape")
