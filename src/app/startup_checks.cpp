@@ -38,6 +38,11 @@ std::string CommandSwitch(const std::vector<std::string>& arguments) {
     return UpperAscii(arguments.front().substr(0, 2));
 }
 
+bool IsModeSwitch(const std::string& commandSwitch) {
+    return commandSwitch == "/C" || commandSwitch == "/S" || commandSwitch == "/P" ||
+           commandSwitch == "/A";
+}
+
 bool ParseWindowHandle(const std::string& text, WindowHandle& handle) {
     const auto value = ParseInteger(text);
     if (!value) return false;

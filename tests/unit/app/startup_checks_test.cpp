@@ -71,6 +71,8 @@ TEST_F(Startup, SwitchesPickTheRunMode) {
         const std::string label = c.args.empty() ? "(none)" : c.args[0];
         EXPECT_EQ(run(c.args), c.goesOn) << label;
         EXPECT_EQ(values.RunMode, c.mode) << label;
+        // What ends the program before its display is looked for agrees with the dispatch.
+        EXPECT_EQ(IsModeSwitch(CommandSwitch(c.args)), c.mode != ModeUndecided) << label;
     }
     EXPECT_TRUE(platform.fakeDialogs.messages.empty());
 }
