@@ -198,6 +198,23 @@ class HackTest(E2ETest):
         self.assert_framed(box.window, 400, 300)
         self.assertIsNone(hack.poll())
 
+    def test_xscreensaver_settings_previews_our_pictures_fitted_to_its_pane(self):
+        s = self.framed_sandbox()
+        daemon = XscreensaverDaemon(self, s)
+        dialog = subprocess.Popen(daemon.nobody + ["xscreensaver-settings"], env=daemon.env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (dialog.terminate(), dialog.wait(timeout=5)))
+        # The dialog runs the programs line with its preview pane appended.
+        previews = lambda: subprocess.run(["pgrep", "-af", "^%s --root --window-id " % daemon.binary],
+                                          capture_output=True, text=True).stdout.split()
+        wait_for(previews, 15, "the settings dialog ran no preview")
+        pane = int(previews()[-1], 16)
+        _, _, w, h = harness.geometry(pane)
+        # The 4:3 picture fitted into the pane keeps its proportions, centred.
+        scale = min(w / 640, h / 480)
+        fw, fh = round(640 * scale), round(480 * scale)
+        assert_framed(self, pane, ((w - fw) // 2 + 1, (h - fh) // 2 + 1, fw - 2, fh - 2))
+
     def test_a_resized_window_gets_pictures_fitted_to_each_new_size(self):
         s = self.framed_sandbox()
         box = Host("--size", "400x300", "--position", "100x100", "--colour", "ff00ff")
