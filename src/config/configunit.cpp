@@ -28,6 +28,7 @@
 #include "saver/slideshow_engine.h"
 #include "settings/busy_scope.h"
 #include "settings/conversions.h"
+#include "settings/loading_controls.h"
 #include "settings/settings_catalogue.h"
 #include "ui_configunit.h"
 
@@ -212,13 +213,14 @@ DrawingSurface& TConfig::surface() {
 void TConfig::FormCreate() {
     BusyScope busy(busy_);
     setWindowTitle(kApplicationTitle);
-    ctx_.flags.LoadingControls = true;
-    LoadControls();
-    const int page = PropertyPageRule(ctx_.store.ReadSetting(
-        setting::SCPropertyPage, settings_table::SCPropertyPage.defaultText));
-    ui_->Tab1->setCurrentIndex(page);
-    HelpShown_ = false;
-    ctx_.flags.LoadingControls = false;
+    {
+        LoadingControlsScope loading(ctx_.flags);
+        LoadControls();
+        const int page = PropertyPageRule(ctx_.store.ReadSetting(
+            setting::SCPropertyPage, settings_table::SCPropertyPage.defaultText));
+        ui_->Tab1->setCurrentIndex(page);
+        HelpShown_ = false;
+    }
 
     presentation_.Frame = QImage();
     const QSize preview = ui_->picture1->deviceSize();
@@ -567,8 +569,7 @@ void TConfig::Tab1Change(int index) {
 }
 
 void TConfig::ClearSelection() {
-    const bool loading = ctx_.flags.LoadingControls;
-    ctx_.flags.LoadingControls = true;
+    LoadingControlsScope loading(ctx_.flags);
     ui_->lstqueue->clearSelection();
     for (QWidget* w : {static_cast<QWidget*>(ui_->image190), static_cast<QWidget*>(ui_->image191)})
         w->setEnabled(false);
@@ -577,7 +578,6 @@ void TConfig::ClearSelection() {
         a->setEnabled(false);
     SelectionMode_ = 0;
     RefreshProperties();
-    ctx_.flags.LoadingControls = loading;
 }
 
 void TConfig::Button4Click() {

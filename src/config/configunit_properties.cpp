@@ -27,6 +27,7 @@
 #include "imaging/thumbnail_decode.h"
 #include "queue/queue_file.h"
 #include "settings/conversions.h"
+#include "settings/loading_controls.h"
 #include "ui_configunit.h"
 
 namespace moravin {
@@ -170,7 +171,7 @@ void TConfig::lstqueueSelectItem(const QItemSelection& selected, const QItemSele
         for (const QItemSelectionRange& range : *change) line = std::max(line, range.bottom());
     }
     if (line < 0 || std::size_t(line) >= list_.Lines.size()) return;
-    FlagScope loading(ctx_.flags.LoadingControls, true);
+    LoadingControlsScope loading(ctx_.flags);
     SelectedListIndex_ = line;
     missingReportedSlot_ = 0;  // a new selection reports a missing file again
     const int entry = list_.Lines[std::size_t(line)].EntryNumber;
@@ -303,7 +304,7 @@ void TConfig::EnableSelectionCommands() {
 // --- what the panel shows ---
 
 void TConfig::ShowTiling(int tiled, bool withMenu) {
-    FlagScope loading(ctx_.flags.LoadingControls, true);
+    LoadingControlsScope loading(ctx_.flags);
     // Neither button checked needs the group's exclusiveness off for the moment.
     tilingGroup_->setExclusive(false);
     ui_->option10->setChecked(tiled == 1);
@@ -440,7 +441,7 @@ void TConfig::ShowSelectedPicture() {
         ui_->lblImageSize->setText(
             shown(ImageSizeText(r.PictureWidth(), r.PictureHeight(), r.ColorBits())));
         ShowSoundState();
-        FlagScope loading(ctx_.flags.LoadingControls, true);
+        LoadingControlsScope loading(ctx_.flags);
         // A thumbnail that does not decode leaves the preview screen showing. One that does
         // replaces the one shown in place, without uncovering the screen between the two.
         if (thumbnail.isNull()) {

@@ -106,6 +106,27 @@ private slots:
         std::filesystem::remove(latin1);  // QTemporaryDir cannot remove a name that is not UTF-8
     }
 
+    void aSettingsWriteThatFailsInACommandLeavesTheControlsAlive() {
+        Process p;
+        Window w(p);
+        const std::string picture = p.picture("a.jpg");
+        p.dialogs().fileChoices.push_back(FileDialogChoice{true, {picture}});
+        p.platform.fakeRegistry.failWrites = true;  // "AutoPreview" cannot be stored
+        bool thrown = false;
+        try {
+            w.action("menuadd")->trigger();
+        } catch (const std::exception&) {
+            thrown = true;
+        }
+        QVERIFY(thrown);
+        QVERIFY(!p.flags.LoadingControls);
+        QVERIFY(w.timer()->isActive());  // the preview runs again too
+        p.platform.fakeRegistry.failWrites = false;
+        p.dialogs().fileChoices.push_back(FileDialogChoice{true, {picture}});
+        w.action("menuadd")->trigger();
+        QCOMPARE(storedPaths(p.startup.QueueFileName), std::vector<std::string>{picture});
+    }
+
     void theDeleteDialogNamesItsControlsAndTellsSeveralApart() {
         NoHelp help;
         Tdeleteform one(false, help);
