@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <malloc.h>
+#include <wayland-client-core.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -20,11 +21,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/display_choice.h"
 #include "app/guarded_application.h"
 #include "app/information_switches.h"
 #include "app/main_window.h"
 #include "app/signal_bridge.h"
 #include "app/startup_checks.h"
+#include "config/file_dialog_service.h"
 #include "imaging/effect_image.h"
 #include "platform/linux/linux_platform.h"
 #include "saver/hack_options.h"
@@ -38,14 +41,22 @@ std::string executableDir(const char* argv0) {
     return exe.parent_path().string();
 }
 
-// Qt aborts when it cannot reach the display; the program ends quietly instead.
-bool displayReachable() {
-    if (const char* qpa = std::getenv("QT_QPA_PLATFORM"); qpa && std::strncmp(qpa, "xcb", 3) != 0)
-        return true;
+std::string environmentText(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+bool x11Reachable() {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     const bool ok = c && !xcb_connection_has_error(c);
     if (c) xcb_disconnect(c);
     return ok;
+}
+
+bool waylandReachable() {
+    wl_display* display = wl_display_connect(nullptr);
+    if (display) wl_display_disconnect(display);
+    return display != nullptr;
 }
 
 }  // namespace
@@ -67,10 +78,18 @@ int main(int argc, char** argv) {
         std::cerr << "moravin: " << hack.error << "\n";
         return 1;
     }
-    if (!displayReachable()) {
-        if (hack.isHack) std::cerr << "moravin: cannot open the X display\n";
-        return 0;
+    // Qt aborts when it cannot reach its display: the program says why and ends instead.
+    const bool needsX11 = hack.isHack || CommandSwitch(commandLine) == "/P";
+    const DisplayChoice display =
+        ChooseDisplay({environmentText("QT_QPA_PLATFORM"), environmentText("WAYLAND_DISPLAY"),
+                       environmentText("DISPLAY"), waylandReachable, x11Reachable},
+                      needsX11);
+    if (!display.error.empty()) {
+        std::cerr << "moravin: " << display.error << "\n";
+        return 1;
     }
+    // Set in the environment, so that the saver the Test button starts runs on the same one.
+    if (!display.platform.empty()) setenv("QT_QPA_PLATFORM", display.platform.c_str(), 1);
 
     GuardedApplication app(argc, argv);
     app.setApplicationName("moravin");
@@ -83,6 +102,8 @@ int main(int argc, char** argv) {
                                        ? MessageOutput::BoxesAndStandardError
                                        : MessageOutput::Boxes;
     LinuxPlatform platform(executableDir(argv[0]), messages);
+    QtFileDialogs fileDialogs(platform);
+    platform.attachFileDialogs(fileDialogs);
     app.setDialogs(&platform.dialogs());
 
     SettingsStore store(platform.registry());

@@ -227,6 +227,10 @@ QList<QRgb> PictureBuffer::GetPaletteHandle() {
     });
 }
 
+void PictureBuffer::Cancel() {
+    picture_buffer_detail::CurrentCancel(*d_).raise();
+}
+
 void PictureBuffer::ClearImage(int) {
     State& d = *d_;
     if (d.working) {  // from a callback: the decode is abandoned and the buffer emptied

@@ -15,6 +15,7 @@
 
 #include "queue/queue_file.h"
 #include "saver/hack_monitor_show.h"
+#include "saver/loading_callback.h"
 #include "saver/monitor_show.h"
 #include "saver/picture_surface.h"
 #include "saver/slideshow_engine.h"
@@ -64,10 +65,8 @@ HackWindow::HackWindow(ProcessContext& ctx, QueueState& queue, LoadingState& loa
     retryTimer_.setInterval(kMonitorRetryInterval);
     connect(&retryTimer_, &QTimer::timeout, this, &HackWindow::ShowTick);
 
-    // A close makes a long load give up at its next callback.
-    picknife1_.SetOnCallback([this](PictureBuffer&, std::int16_t& lines) {
-        if (ctx_.flags.Closing) lines = 0;
-    });
+    // A signal is heard while a picture loads; a close makes the load give up.
+    picknife1_.SetOnCallback(ServeEventsWhileLoading(ctx_.platform.eventPump(), ctx_.flags));
     QTimer::singleShot(0, this, &HackWindow::SetUp);
 }
 

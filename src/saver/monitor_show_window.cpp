@@ -10,7 +10,7 @@ namespace moravin {
 
 MonitorShowWindow::MonitorShowWindow(QScreen& screen, QWidget& saverWindow, ProcessContext& ctx,
                                      QueueState& queue, QueueList& list, SaverState& saver)
-    : MonitorCover(screen, &saverWindow)
+    : MonitorCover(screen, &saverWindow, ctx.platform.windows().coverStyle(false))
     , ctx_(ctx)
     , saverWindow_(saverWindow)
     , image1_(new PictureSurface(this)) {
@@ -28,7 +28,9 @@ MonitorShowWindow::MonitorShowWindow(QScreen& screen, QWidget& saverWindow, Proc
     // A coarse timer may fire early; a picture period must never end before its time.
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, [this] { show_->Tick(); });
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        if (!dropped_) show_->Tick();
+    });
     MonitorShowActions& actions = *this;
     show_ = std::make_unique<MonitorShow>(ctx, queue, list, saver, actions, shownSize.width(),
                                           shownSize.height());
@@ -52,18 +54,28 @@ void MonitorShowWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
+void MonitorShowWindow::drop() {
+    dropped_ = true;
+    timer_.stop();
+    hide();
+}
+
+MonitorShowWindow* ShowOnMonitor(QScreen& screen, QWidget& saverWindow, ProcessContext& ctx,
+                                 QueueState& queue, QueueList& list, SaverState& saver) {
+    auto* window = new MonitorShowWindow(screen, saverWindow, ctx, queue, list, saver);
+    window->show();
+    window->raise();
+    return window;
+}
+
 std::vector<MonitorShowWindow*> ShowOnOtherMonitors(QWidget& saverWindow, ProcessContext& ctx,
                                                     QueueState& queue, QueueList& list,
                                                     SaverState& saver) {
     std::vector<MonitorShowWindow*> shows;
     const QScreen* primary = QGuiApplication::primaryScreen();
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen == primary) continue;
-        auto* window = new MonitorShowWindow(*screen, saverWindow, ctx, queue, list, saver);
-        window->show();
-        window->raise();
-        shows.push_back(window);
-    }
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != primary)
+            shows.push_back(ShowOnMonitor(*screen, saverWindow, ctx, queue, list, saver));
     return shows;
 }
 

@@ -28,6 +28,10 @@ public:
     void startShow(int index, int shows);
     // Ends the show's timer for good (the saver shuts down).
     void stopShow() { timer_.stop(); }
+    // Its monitor is gone: hidden, and no further picture; a change under way still ends
+    // normally (its window is freed with the saver's).
+    void drop();
+    bool dropped() const { return dropped_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -35,7 +39,9 @@ protected:
 private:
     // MonitorShowActions
     DrawingSurface& surface() override;
-    void startShowTimer(int milliseconds) override { timer_.start(milliseconds); }
+    void startShowTimer(int milliseconds) override {
+        if (!dropped_) timer_.start(milliseconds);
+    }
     void requestSaverClose() override;
 
     ProcessContext& ctx_;
@@ -43,7 +49,12 @@ private:
     PictureSurface* image1_;
     QTimer timer_;
     std::unique_ptr<MonitorShow> show_;
+    bool dropped_ = false;
 };
+
+// A show on one screen, in its window (owned by saverWindow), shown.
+MonitorShowWindow* ShowOnMonitor(QScreen& screen, QWidget& saverWindow, ProcessContext& ctx,
+                                 QueueState& queue, QueueList& list, SaverState& saver);
 
 // A show on every screen but the primary one, each in its window (owned by saverWindow).
 std::vector<MonitorShowWindow*> ShowOnOtherMonitors(QWidget& saverWindow, ProcessContext& ctx,

@@ -12,6 +12,7 @@
 #include "imaging/effect_image.h"
 #include "platform/cursor.h"
 #include "queue/queue_file.h"
+#include "saver/loading_callback.h"
 #include "saver/monitor_covers.h"
 #include "saver/monitor_show_window.h"
 #include "saver/slideshow_engine.h"
@@ -27,11 +28,12 @@ TLumoSaverForm::TLumoSaverForm(ProcessContext& ctx, QueueState& queue, LoadingSt
     , controller_(ctx, *this)
     , image1_(new PictureSurface(this)) {
     setObjectName("LumoSaverForm");
-    setWindowTitle("LumoSaverForm");
+    // Task lists, compositors and screenshot tools see the program's name; the design's title
+    // is kept for the running-instance checks alone (setTitle).
+    setWindowTitle("Moravin");
+    searchTitle_ = kSaverRunningTitle;
     setAttribute(Qt::WA_DeleteOnClose);
-    // No window manager would honour "stay on top" for an unmanaged window, so bypass it.
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                   Qt::X11BypassWindowManagerHint);
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     image1_->setObjectName("Image1");
@@ -54,10 +56,8 @@ TLumoSaverForm::TLumoSaverForm(ProcessContext& ctx, QueueState& queue, LoadingSt
     retryTimer_.setSingleShot(true);
     retryTimer_.setInterval(kMonitorRetryInterval);
     connect(&retryTimer_, &QTimer::timeout, this, &TLumoSaverForm::ShowTick);
-    // A close request makes a long load give up at its next callback.
-    picknife1_.SetOnCallback([this](PictureBuffer&, std::int16_t& lines) {
-        if (ctx_.flags.Closing) lines = 0;
-    });
+    // Input is heard while a picture loads; a close request makes the load give up.
+    picknife1_.SetOnCallback(ServeEventsWhileLoading(ctx_.platform.eventPump(), ctx_.flags));
     // Set up from inside the event loop, so that a close during set-up ends the program.
     QTimer::singleShot(0, this, &TLumoSaverForm::FormCreate);
 }
@@ -69,20 +69,37 @@ bool TLumoSaverForm::isEmptyQueue() const {
 void TLumoSaverForm::grabInput() {
     activateWindow();
     grabKeyboard();
-    grabMouse();
+    // A Wayland client cannot grab the pointer: the covers pass on what they get instead.
+    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (x11) grabMouse();
+    // A managed window is mapped by its manager a moment after show(), and an X grab of a
+    // window not yet viewable fails: try again until it holds (no longer than two seconds).
+    QWindow* window = windowHandle();
+    if (!window || !x11 || ctx_.platform.windows().coverStyle(true).bypassManager) return;
+    auto* retry = new QTimer(this);
+    retry->setInterval(50);
+    connect(retry, &QTimer::timeout, this, [this, retry, window, tries = 0]() mutable {
+        const bool held = window->setKeyboardGrabEnabled(true) && window->setMouseGrabEnabled(true);
+        if (held || ++tries >= 40 || ctx_.flags.Closing) retry->deleteLater();
+    });
+    retry->start();
 }
 
 void TLumoSaverForm::releaseInput() {
     releaseKeyboard();
-    releaseMouse();
+    if (QWidget::mouseGrabber() == this) releaseMouse();
 }
 
 void TLumoSaverForm::FormCreate() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
+    QScreen* screen = QGuiApplication::primaryScreen();
     const QRect bounds = screen
                              ? screen->geometry()
                              : QRect(0, 0, ctx_.settings.ScreenWidth, ctx_.settings.ScreenHeight);
-    setGeometry(bounds);
+    const ScreenCoverStyle style = ctx_.platform.windows().coverStyle(true);
+    if (screen)
+        CoverScreen(*this, *screen, style);
+    else
+        setGeometry(bounds);
     image1_->setGeometry(0, 0, bounds.width(), bounds.height());
     // Pictures are fitted, composed and shown in device pixels.
     const QSize shownSize = image1_->deviceSize();
@@ -108,6 +125,7 @@ void TLumoSaverForm::FormCreate() {
 
     winId();
     ctx_.platform.windows().setWindowClass(*windowHandle(), "TLumoSaverForm");
+    ctx_.platform.windows().setSearchTitle(*windowHandle(), searchTitle_);
     ctx_.platform.windows().hideFromTaskbar(*windowHandle());
 
     ctx_.flags.TransitionRunning = true;
@@ -116,7 +134,9 @@ void TLumoSaverForm::FormCreate() {
     if (ctx_.settings.AllMonitors)
         monitorShows_ = ShowOnOtherMonitors(*this, ctx_, queue_, lstqueue_, controller_.state());
     else
-        CoverOtherMonitors(*this);
+        CoverOtherMonitors(*this, ctx_.platform.windows().coverStyle(false));
+    connect(qApp, &QGuiApplication::screenAdded, this, &TLumoSaverForm::monitorAdded);
+    connect(qApp, &QGuiApplication::screenRemoved, this, &TLumoSaverForm::monitorRemoved);
     grabInput();
     repaint();
     ctx_.platform.eventPump().processMessages();
@@ -162,6 +182,35 @@ void TLumoSaverForm::FormCreate() {
     const int shows = int(monitorShows_.size()) + 1;
     for (int index = 1; index < shows; ++index)
         monitorShows_[std::size_t(index - 1)]->startShow(index, shows);
+    showsStarted_ = true;
+}
+
+void TLumoSaverForm::monitorAdded(QScreen* screen) {
+    if (!screen || ctx_.flags.Closing || !isVisible()) return;
+    if (!ctx_.settings.AllMonitors) {
+        CoverMonitor(*this, *screen, ctx_.platform.windows().coverStyle(false));
+        return;
+    }
+    MonitorShowWindow* show =
+        ShowOnMonitor(*screen, *this, ctx_, queue_, lstqueue_, controller_.state());
+    monitorShows_.push_back(show);
+    const int shows = int(monitorShows_.size()) + 1;
+    if (showsStarted_) show->startShow(shows - 1, shows);
+}
+
+void TLumoSaverForm::monitorRemoved(QScreen* screen) {
+    QWindow* own = windowHandle();
+    if (own && own->screen() == screen) {
+        // The monitor of the saver's own show is gone: the saver ends as on input.
+        ctx_.flags.Closing = true;
+        close();
+        return;
+    }
+    for (MonitorShowWindow* show : monitorShows_)
+        if (show->coveredScreen() == screen) show->drop();
+    for (MonitorCover* cover : findChildren<MonitorCover*>(Qt::FindDirectChildrenOnly))
+        if (cover->coveredScreen() == screen && !qobject_cast<MonitorShowWindow*>(cover))
+            cover->close();
 }
 
 void TLumoSaverForm::Timer1Timer() {
@@ -248,6 +297,12 @@ void TLumoSaverForm::hideWindow() {
     releaseInput();
     for (MonitorCover* cover : findChildren<MonitorCover*>()) cover->hide();
     hide();
+}
+
+void TLumoSaverForm::setTitle(const char* title) {
+    searchTitle_ = title;
+    if (QWindow* window = windowHandle())
+        ctx_.platform.windows().setSearchTitle(*window, searchTitle_);
 }
 
 WindowHandle TLumoSaverForm::saverWindowHandle() {

@@ -3,12 +3,14 @@
 // frameless, with keyboard and pointer grabbed, first shows the desktop as it was, then lets
 // the slide-show engine replace it picture by picture. Its rules (input, password, deferred
 // close, timing, green time) live in SaverController; this class holds the controls and the
-// timers and forwards events. Its title becomes "Lumo SaverForm" the moment it starts to
+// timers and forwards events. It shows the title "Moravin"; the title the running-instance
+// checks compare is "LumoSaverForm" and becomes "Lumo SaverForm" the moment it starts to
 // close, so that a new saver may start.
 
 #include <QTimer>
 #include <QWidget>
 
+#include <string>
 #include <vector>
 
 #include "imaging/picture_buffer.h"
@@ -22,9 +24,14 @@
 #include "saver/saver_controller.h"
 #include "settings/process_context.h"
 
+class QScreen;
+
 namespace moravin {
 
 class MonitorShowWindow;
+
+// The title the running-instance checks know a showing saver by.
+inline constexpr const char* kSaverRunningTitle = "LumoSaverForm";
 
 inline constexpr const char* kEmptyQueueMessage =
     "There are no files in the Moravin queue. Configure the screen saver first.";
@@ -60,13 +67,17 @@ private:
     bool isEmptyQueue() const;
     void grabInput();
     void releaseInput();
+    // A monitor plugged in during the show is covered (or shows pictures of its own); one
+    // unplugged is dropped, and the saver ends when it was the saver window's own.
+    void monitorAdded(QScreen* screen);
+    void monitorRemoved(QScreen* screen);
 
     // SaverWindowActions
     void requestClose() override { close(); }
     void setShowTimerInterval(int milliseconds) override { timer1_.setInterval(milliseconds); }
     void startDeferredCloseTimer() override { timer2_.start(); }
     void stopGreenTimer() override { timer3_.stop(); }
-    void setTitle(const char* title) override { setWindowTitle(title); }
+    void setTitle(const char* title) override;
     void hideWindow() override;
     WindowHandle saverWindowHandle() override;
     void presentAfterRefusedPassword() override;
@@ -97,6 +108,8 @@ private:
     // window's own tick when one of them is inside a change.
     std::vector<MonitorShowWindow*> monitorShows_;
     QTimer retryTimer_;
+    bool showsStarted_ = false;
+    std::string searchTitle_;
 };
 
 }  // namespace moravin

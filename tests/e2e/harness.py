@@ -118,6 +118,23 @@ def wait_window(title, timeout=5.0, pid=None):
     raise AssertionError("no window titled %r within %s s" % (title, timeout))
 
 
+def saver_windows(pid=None):
+    """Ids of mapped windows that the running-instance check takes for a showing saver: titled
+    "Moravin" for users, they carry the design's title "LumoSaverForm" in a property of ours."""
+    return [w for w in windows_named("Moravin", pid)
+            if window_property(w, "_MORAVIN_WINDOW_TITLE") == '"LumoSaverForm"']
+
+
+def wait_saver(pid=None, timeout=5.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        found = saver_windows(pid)
+        if found:
+            return found[0]
+        time.sleep(0.05)
+    raise AssertionError("no saver window within %s s" % timeout)
+
+
 def window_property(window, name):
     """The value text xprop prints for a property of window, or None when it is not set."""
     out = subprocess.run(["xprop", "-id", str(window), name], capture_output=True, text=True).stdout

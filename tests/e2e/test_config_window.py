@@ -65,8 +65,9 @@ class ConfigWindowTest(E2ETest):
         cases = [
             ("3", 4, "space", "ShowPreview", "False"),   # Animate Preview Window
             ("3", 5, "Home", "EffectDelay", "0"),       # the speed slider
-            ("2", 4, "space", "SetWallpaper", "True"),  # Make Wallpaper
-            ("2", 5, "End", "MouseSensitivity", "25"),  # the mouse slider
+            ("2", 4, "Down", "CaptionMode", "1"),        # Caption
+            ("2", 5, "space", "SetWallpaper", "True"),  # Make Wallpaper
+            ("2", 6, "End", "MouseSensitivity", "25"),  # the mouse slider
             ("1", 5, "space", "UseGreenTime", "True"),  # Stop Changing After
         ]
         for page, back, key, name, value in cases:
@@ -91,13 +92,13 @@ class ConfigWindowTest(E2ETest):
         # page, then Test comes two further on.
         keys(window, "shift+Tab", "shift+Tab")
         keys(window, "space")
-        saver = wait_window("LumoSaverForm", timeout=8)
+        saver = harness.wait_saver(timeout=8)
         self.assertTrue(saver)
         keys(saver, "Escape")
         deadline = time.monotonic() + 5
-        while time.monotonic() < deadline and windows_named("LumoSaverForm"):
+        while time.monotonic() < deadline and harness.saver_windows():
             time.sleep(0.1)
-        self.assertEqual(windows_named("LumoSaverForm"), [])
+        self.assertEqual(harness.saver_windows(), [])
         self.assertIsNone(process.poll(), "the configuration window stays open")
         keys(window, "alt+f", "x")
         self.assertEqual(process.wait(timeout=5), 0)

@@ -27,7 +27,7 @@ class DesktopColourTest(E2ETest):
         saver = subprocess.Popen([harness.BINARY, "/s"], env=env, stdout=subprocess.DEVNULL,
                                  stderr=subprocess.DEVNULL)
         s.processes.append(saver)
-        wait_window("LumoSaverForm", pid=saver.pid)
+        harness.wait_saver(saver.pid)
         wait_until_drawn(COLOURS, "red", timeout=5.0, spread=(40, 30))
         w, h = screen_size()
         corners = [pixel(x, y) for x, y in ((5, 5), (w - 6, 5), (5, h - 6), (w - 6, h - 6))]

@@ -43,7 +43,7 @@ def show_effect(s, queue, effect, delay, expected, scale=None, poll=0.2):
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     s.processes.append(saver)
     try:
-        wait_window("LumoSaverForm", pid=saver.pid)
+        harness.wait_saver(saver.pid)
         started = time.monotonic()
         shot = os.path.join(s.root, "shot.png")
         while True:

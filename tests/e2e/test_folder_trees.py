@@ -5,7 +5,8 @@ new subfolder during the show is picked up."""
 import os
 import shutil
 
-from harness import E2ETest, key, make_pictures, main, wait_window, watch_colours
+import harness
+from harness import E2ETest, key, make_pictures, main, watch_colours
 
 COLOURS = {"red": (255, 0, 0), "lime": (0, 255, 0), "blue": (0, 0, 255), "black": (0, 0, 0)}
 
@@ -22,7 +23,7 @@ class FolderTreeTest(E2ETest):
         s.set_user_values({"QueueName": queue, "SCTime": "1", "EffectDelay": "0", "Background": "black",
                            "IncludeSubfolders": include})
         saver = s.start("/s")
-        wait_window("LumoSaverForm", pid=saver.pid)
+        harness.wait_saver(saver.pid)
         return saver
 
     def end_saver(self, saver):

@@ -27,7 +27,7 @@ class HeifDecoderFailureTest(E2ETest):
         else:
             saver = subprocess.Popen([binary, "/s"], env=s.env(), stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
             s.processes.append(saver)
-        wait_window("LumoSaverForm", pid=saver.pid)
+        harness.wait_saver(saver.pid)
         w, h = harness.screen_size()
         seen = []
         deadline = time.monotonic() + 15

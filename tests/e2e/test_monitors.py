@@ -71,7 +71,7 @@ class MonitorsTest(E2ETest):
         queue = s.make_queue("two.qu3", make_pictures(s.root, ["red"]))
         s.set_user_values({"QueueName": queue, "SCTime": "1", "EffectDelay": "0", "Background": "black"})
         saver = s.start("/s")
-        wait_window("LumoSaverForm", pid=saver.pid)
+        harness.wait_saver(saver.pid)
         deadline = time.monotonic() + 10
         while self.colour(LEFT_CENTRE) != "red" and time.monotonic() < deadline:
             time.sleep(0.05)
@@ -101,7 +101,7 @@ class MonitorsTest(E2ETest):
         s.set_user_values({"QueueName": queue, "SCTime": "60", "EffectDelay": "0", "Background": "black",
                            "AllMonitors": "True"})
         saver = s.start("/s")
-        wait_window("LumoSaverForm", pid=saver.pid)
+        harness.wait_saver(saver.pid)
         shown = None
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:

@@ -50,7 +50,7 @@ class OrientationAndFormatsTest(E2ETest):
         s.set_user_values({"QueueName": queue, "SCTime": "60", "EffectDelay": "0", "Background": "black",
                            "ChangeEffect": ""})
         saver = s.start("/s")
-        wait_window("LumoSaverForm", pid=saver.pid)
+        harness.wait_saver(saver.pid)
         w, h = harness.screen_size()
         shot = picture + ".screen.png"
         deadline = time.monotonic() + 10

@@ -53,11 +53,11 @@ class SpecialSoundFilesTest(E2ETest):
         settings.update(values)
         s.set_user_values(settings)
         saver = s.start("/s")
-        wait_window("LumoSaverForm", pid=saver.pid)
+        harness.wait_saver(saver.pid)
         wait_until_drawn(COLOURS, "red", timeout=5.0, spread=(60, 40))
         started = time.monotonic()
         key("Escape")
-        while harness.windows_named("LumoSaverForm", pid=saver.pid) and time.monotonic() - started < 3:
+        while harness.saver_windows(saver.pid) and time.monotonic() - started < 3:
             time.sleep(0.02)
         gone = time.monotonic() - started
         self.assertEqual(saver.wait(timeout=4), 0)
@@ -99,7 +99,7 @@ class WallpaperFileTest(E2ETest):
         saver = subprocess.Popen([harness.BINARY, "/s"], env=env, stdout=subprocess.DEVNULL,
                                  stderr=subprocess.DEVNULL)
         s.processes.append(saver)
-        wait_window("LumoSaverForm", pid=saver.pid)
+        harness.wait_saver(saver.pid)
         wait_until_drawn(COLOURS, "red", timeout=5.0, spread=(60, 40))
         key("Escape")
         self.assertEqual(saver.wait(timeout=4), 0)

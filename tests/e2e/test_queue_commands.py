@@ -171,7 +171,7 @@ class QueueCommandsTest(E2ETest):
 
         s.set_user_values({"QueueName": queue, "SCTime": "1", "EffectDelay": "0", "Background": "black"})
         saver = s.start("/s")
-        wait_window("LumoSaverForm", pid=saver.pid)
+        harness.wait_saver(saver.pid)
         wait_until_drawn({"lime": (0, 255, 0), "black": (0, 0, 0)}, "lime", timeout=8)
         harness.key("Escape")
         self.assertEqual(saver.wait(timeout=5), 0)

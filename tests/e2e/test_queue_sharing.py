@@ -55,7 +55,7 @@ class QueueSharingTest(E2ETest):
         queue = s.make_queue("shared.qu3", first, random=True)
         s.set_user_values({"QueueName": queue, "SCTime": "1", "EffectDelay": "0", "Background": "black"})
         saver = s.start("/s")
-        wait_window("LumoSaverForm", pid=saver.pid)
+        harness.wait_saver(saver.pid)
 
         # Names are bytes: one that is not UTF-8 and one that ends in a space go in unchanged.
         added = [p.encode() for p in make_pictures(s.root, ["blue", "yellow"])]
@@ -133,7 +133,7 @@ class QueueSharingTest(E2ETest):
             f.write(bytes([len(stored)]) + stored)
         s.set_user_values({"QueueName": queue, "SCTime": "1", "EffectDelay": "0", "Background": "black"})
         saver = s.start("/s")
-        wait_window("LumoSaverForm", pid=saver.pid)
+        harness.wait_saver(saver.pid)
         colours = {"red": (255, 0, 0), "lime": (0, 255, 0), "black": (0, 0, 0)}
         seen = set(watch_colours(colours, 5, until=4))
         saver.terminate()

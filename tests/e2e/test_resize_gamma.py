@@ -61,7 +61,7 @@ class ResizeGammaTest(E2ETest):
     def saver_shows(self, s, points):
         """Starts the saver and returns the colours at the points once the picture is drawn."""
         saver = s.start("/s")
-        wait_window("LumoSaverForm", pid=saver.pid)
+        harness.wait_saver(saver.pid)
         w, h = screen_size()
         deadline = time.monotonic() + 8
         seen = None

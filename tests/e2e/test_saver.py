@@ -25,7 +25,7 @@ def shown(seq):
 def wait_gone(saver, timeout=3.0):
     """Seconds until the saver window of this process is no longer shown."""
     started = time.monotonic()
-    while harness.windows_named("LumoSaverForm", pid=saver.pid) and time.monotonic() - started < timeout:
+    while harness.saver_windows(saver.pid) and time.monotonic() - started < timeout:
         time.sleep(0.02)
     return time.monotonic() - started
 
@@ -36,7 +36,7 @@ class SaverTest(E2ETest):
         settings.update(values)
         s.set_user_values(settings)
         saver = s.start("/s")
-        window = wait_window("LumoSaverForm", pid=saver.pid)
+        window = harness.wait_saver(saver.pid)
         return saver, window
 
     def end_saver(self, saver):
@@ -161,7 +161,7 @@ class SaverEndingTest(E2ETest):
         size = os.path.getsize(queue)
         for delay in (0.3, 0.9, 1.6, 2.4, 3.1):
             saver = s.start("/s")
-            wait_window("LumoSaverForm", pid=saver.pid)
+            harness.wait_saver(saver.pid)
             time.sleep(delay)
             key("Escape")
             self.assertLess(wait_gone(saver), 1.0, delay)
@@ -173,7 +173,7 @@ class SaverEndingTest(E2ETest):
         queue = self.big_queue(s)
         size = os.path.getsize(queue)
         saver = s.start("/s")
-        window = wait_window("LumoSaverForm", pid=saver.pid)
+        window = harness.wait_saver(saver.pid)
         time.sleep(1.2)
         started = time.monotonic()
         saver.terminate()
@@ -181,7 +181,7 @@ class SaverEndingTest(E2ETest):
         self.assertLess(time.monotonic() - started, 2.0)
         self.assert_queue_intact(queue, size)
         # The saver window no longer counts as running: a new saver starts.
-        self.assertEqual(harness.windows_named("LumoSaverForm"), [])
+        self.assertEqual(harness.saver_windows(), [])
         del window
 
 

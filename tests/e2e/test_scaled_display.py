@@ -64,7 +64,7 @@ class ScaledDisplayTest(E2ETest):
         saver = subprocess.Popen([harness.BINARY, "/s"], env=scaled_env(s, scale), stdout=subprocess.PIPE,
                                  stderr=subprocess.STDOUT)
         s.processes.append(saver)
-        wait_window("LumoSaverForm", pid=saver.pid)
+        harness.wait_saver(saver.pid)
         w, h = harness.screen_size()
         centre = (w // 2, h // 2)
         deadline = time.monotonic() + 8

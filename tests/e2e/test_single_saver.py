@@ -23,11 +23,11 @@ class SingleSaverTest(E2ETest):
         for round_number in range(ROUNDS):
             savers = [s.start("/s") for _ in range(TOGETHER)]
             deadline = time.monotonic() + 5
-            while not windows_named("LumoSaverForm") and time.monotonic() < deadline:
+            while not harness.saver_windows() and time.monotonic() < deadline:
                 time.sleep(0.05)
             # Long enough for a second saver to set up and show, had it gone on.
             time.sleep(1.5)
-            shown = windows_named("LumoSaverForm")
+            shown = harness.saver_windows()
             running = [p for p in savers if p.poll() is None]
             self.assertEqual(len(shown), 1, "round %d: %d saver windows" % (round_number, len(shown)))
             self.assertEqual(len(running), 1, "round %d: %d savers still running" % (round_number, len(running)))
@@ -38,7 +38,7 @@ class SingleSaverTest(E2ETest):
             key("Escape")
             self.assertEqual(running[0].wait(timeout=5), 0)
             deadline = time.monotonic() + 3
-            while windows_named("LumoSaverForm") and time.monotonic() < deadline:
+            while harness.saver_windows() and time.monotonic() < deadline:
                 time.sleep(0.05)
 
 

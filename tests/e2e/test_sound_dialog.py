@@ -96,7 +96,7 @@ class SoundDialogTest(E2ETest):
         s.set_user_values({"QueueName": queue, "SCTime": "30", "EffectDelay": "0", "Background": "black"})
         with Recording(os.path.join(s.root, "heard.raw")) as heard:
             saver = s.start("/s")
-            wait_window("LumoSaverForm", pid=saver.pid, timeout=10)
+            harness.wait_saver(saver.pid, timeout=10)
             wait_until_drawn({"lime": (0, 255, 0), "black": (0, 0, 0)}, "lime", timeout=10)
             time.sleep(1.5)
             harness.key("Escape")

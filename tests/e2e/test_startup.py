@@ -37,8 +37,11 @@ class StartupTest(E2ETest):
         s = self.sandbox()
         s.set_user_values({"QueueName": s.make_queue("one.qu3", make_pictures(s.root, ["red"]))})
         saver = s.start("/s")
-        window = wait_window("LumoSaverForm", pid=saver.pid)
+        window = harness.wait_saver(saver.pid)
         self.assertEqual(window_class(window), "TLumoSaverForm")
+        # A task list, a window rule or a screenshot tool sees the program, not a class of it.
+        self.assertEqual(harness.window_property(window, "WM_CLASS"), '"moravin", "moravin"')
+        self.assertEqual(harness.window_property(window, "_NET_WM_NAME"), '"Moravin"')
         for args in (["/s"], ["/c"], []):
             code, seconds = s.run(*args)
             self.assertEqual((code, seconds < 2.0), (0, True), args)

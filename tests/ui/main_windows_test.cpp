@@ -95,6 +95,8 @@ private slots:
         QVERIFY(window);
         QTRY_VERIFY(window->isVisible());
         QVERIFY(p.platform.fakeWindows.windowExists(className.toStdString(), title.toStdString()));
+        // What a task list or a compositor shows is the program's name, never a class name.
+        QVERIFY(window->windowTitle().startsWith("Moravin"));
         QCOMPARE(p.settings.PictureSeconds, 33);  // the saver settings are loaded on creation
         QVERIFY(p.platform.fakeWindows.isHiddenFromTaskbar(*window->windowHandle()));
         window->close();
@@ -120,6 +122,31 @@ private slots:
         QTRY_VERIFY(!window);
         QVERIFY(!p.platform.fakeCursor.blank());
         QCOMPARE(p.platform.fakeDesktop.runningHistory, (std::vector<bool>{true, false}));
+    }
+
+    // Unmanaged and on top on a bare X server; where a manager or compositor runs, a request
+    // for full screen, which also puts the window above that desktop's panels.
+    void saverCoversItsScreenInThePlatformsStyle_data() {
+        QTest::addColumn<bool>("bypass");
+        QTest::addColumn<bool>("fullScreen");
+        QTest::newRow("bare X server") << true << false;
+        QTest::newRow("managed or Wayland") << false << true;
+    }
+    void saverCoversItsScreenInThePlatformsStyle() {
+        QFETCH(bool, bypass);
+        QFETCH(bool, fullScreen);
+        Process p;
+        p.startup.RunMode = ModeSaver;
+        p.useQueueWithOnePicture();
+        p.platform.fakeWindows.cover = ScreenCoverStyle{bypass, fullScreen};
+        QPointer<QWidget> window = CreateMainWindow(p.ctx, p.queue, p.loading);
+        QTRY_VERIFY(p.flags.SaverActive);
+        QCOMPARE(window->windowFlags().testFlag(Qt::X11BypassWindowManagerHint), bypass);
+        QCOMPARE(window->windowState().testFlag(Qt::WindowFullScreen), fullScreen);
+        QVERIFY(window->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QCOMPARE(window->geometry(), QGuiApplication::primaryScreen()->geometry());
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_VERIFY(!window);
     }
 
     void saverWithAnEmptyQueueSaysSoAndCloses() {

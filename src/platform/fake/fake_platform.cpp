@@ -33,6 +33,21 @@ void FakeWindows::setWindowClass(QWindow& window, const std::string& className) 
     tagged_.push_back(Tagged{QPointer<QWindow>(&window), className});
 }
 
+void FakeWindows::setSearchTitle(QWindow& window, const std::string& title) {
+    for (auto& [tagged, text] : searchTitles_)
+        if (tagged == &window) {
+            text = title;
+            return;
+        }
+    searchTitles_.emplace_back(&window, title);
+}
+
+std::string FakeWindows::searchTitle(const QWindow& window) const {
+    for (const auto& [tagged, text] : searchTitles_)
+        if (tagged == &window) return text;
+    return window.title().toStdString();
+}
+
 void FakeWindows::hideFromTaskbar(QWindow& window) {
     noTaskbar_.emplace_back(&window);
 }
@@ -50,7 +65,7 @@ bool FakeWindows::windowExists(std::string_view className, std::string_view titl
     for (const auto& [cls, t] : foreign_)
         if (cls == className && t == title) return true;
     for (const auto& tag : tagged_)
-        if (tag.window && tag.className == className && tag.window->title().toStdString() == title)
+        if (tag.window && tag.className == className && searchTitle(*tag.window) == title)
             return true;
     return false;
 }

@@ -53,10 +53,17 @@ public:
 class FakeWindows : public Windows {
 public:
     void setWindowClass(QWindow& window, const std::string& className) override;
+    void setSearchTitle(QWindow& window, const std::string& title) override;
     void hideFromTaskbar(QWindow& window) override;
     bool windowExists(std::string_view className, std::string_view title) override;
     WindowHandle desktopWindow() override { return desktop; }
     WindowHandle desktop = 0x1e1;
+    ScreenCoverStyle coverStyle(bool primaryScreen) override {
+        return primaryScreen ? cover : otherCover;
+    }
+    // A bare X server's by default.
+    ScreenCoverStyle cover;
+    ScreenCoverStyle otherCover;
 
     // A window of another process.
     void addForeignWindow(std::string className, std::string title);
@@ -67,6 +74,9 @@ private:
         QPointer<QWindow> window;
         std::string className;
     };
+    // The title the checks see for one of our windows.
+    std::string searchTitle(const QWindow& window) const;
+    std::vector<std::pair<QPointer<QWindow>, std::string>> searchTitles_;
     std::vector<Tagged> tagged_;
     std::vector<std::pair<std::string, std::string>> foreign_;
     std::vector<QPointer<QWindow>> noTaskbar_;

@@ -49,6 +49,9 @@ public:
     SaverInstanceLock& saverInstanceLock() override { return saverLock_; }
     Clock& clock() override { return clock_; }
 
+    // The program's file dialogs, which main builds above the platform and hands down here.
+    void attachFileDialogs(FileDialogs& fileDialogs) { dialogs_.attachFileDialogs(fileDialogs); }
+
 private:
     QtDialogs dialogs_;
     std::unique_ptr<StandardErrorMessages> standardError_;

@@ -1,5 +1,6 @@
 #include "platform/linux/x11_windows.h"
 
+#include <QGuiApplication>
 #include <QWindow>
 
 #include <cstdlib>
@@ -41,6 +42,7 @@ bool X11Windows::connect() {
     connection_ = c;
     root_ = it.data->root;
     classAtom_ = atom("_MORAVIN_WINDOW_CLASS");
+    titleAtom_ = atom("_MORAVIN_WINDOW_TITLE");
     netWmName_ = atom("_NET_WM_NAME");
     utf8String_ = atom("UTF8_STRING");
     return true;
@@ -53,16 +55,28 @@ xcb_atom_t X11Windows::atom(const char* name) {
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+bool X11Windows::ownWindowsAreX11() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
 void X11Windows::setWindowClass(QWindow& window, const std::string& className) {
-    if (!connect()) return;
+    if (!ownWindowsAreX11() || !connect()) return;
     const auto id = xcb_window_t(window.winId());
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, id, classAtom_, XCB_ATOM_STRING, 8,
                         std::uint32_t(className.size()), className.data());
     xcb_flush(connection_);
 }
 
+void X11Windows::setSearchTitle(QWindow& window, const std::string& title) {
+    if (!ownWindowsAreX11() || !connect()) return;
+    const auto id = xcb_window_t(window.winId());
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, id, titleAtom_, utf8String_, 8,
+                        std::uint32_t(title.size()), title.data());
+    xcb_flush(connection_);
+}
+
 void X11Windows::hideFromTaskbar(QWindow& window) {
-    if (!connect()) return;
+    if (!ownWindowsAreX11() || !connect()) return;
     const auto id = xcb_window_t(window.winId());
     const xcb_atom_t state = atom("_NET_WM_STATE");
     const xcb_atom_t skip = atom("_NET_WM_STATE_SKIP_TASKBAR");
@@ -86,31 +100,48 @@ void X11Windows::hideFromTaskbar(QWindow& window) {
     xcb_flush(connection_);
 }
 
+bool X11Windows::windowManagerRunning() {
+    // EWMH: the root names a check window, which names itself, while a manager runs.
+    const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
+    auto named = [&](xcb_window_t window) -> xcb_window_t {
+        auto reply = own(xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, check, XCB_ATOM_WINDOW, 0, 1),
+            nullptr));
+        if (!reply || reply->type != XCB_ATOM_WINDOW ||
+            xcb_get_property_value_length(reply.get()) < 4)
+            return 0;
+        return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+    };
+    const xcb_window_t child = named(root_);
+    return child != 0 && named(child) == child;
+}
+
+ScreenCoverStyle X11Windows::coverStyle(bool primaryScreen) {
+    if (!ownWindowsAreX11()) return {false, true};
+    if (primaryScreen && connect() && windowManagerRunning()) return {false, true};
+    return {true, false};
+}
+
 WindowHandle X11Windows::desktopWindow() {
     return connect() ? root_ : 0;
 }
 
+std::optional<std::string> X11Windows::textProperty(xcb_window_t window, xcb_atom_t property,
+                                                    xcb_atom_t type) {
+    auto reply = own(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, property, type, 0, 1024), nullptr));
+    if (!reply || reply->type == XCB_ATOM_NONE) return std::nullopt;
+    return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                       std::size_t(xcb_get_property_value_length(reply.get())));
+}
+
 bool X11Windows::matches(xcb_window_t window, std::string_view className, std::string_view title) {
-    auto cls = own(xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, window, classAtom_, XCB_ATOM_STRING, 0, 256),
-        nullptr));
-    if (!cls || cls->type == XCB_ATOM_NONE) return false;
-    const std::string_view got(static_cast<const char*>(xcb_get_property_value(cls.get())),
-                               std::size_t(xcb_get_property_value_length(cls.get())));
-    if (got != className) return false;
-    auto name = own(xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, window, netWmName_, utf8String_, 0, 1024),
-        nullptr));
-    if (!name || name->type == XCB_ATOM_NONE) {
-        name = own(xcb_get_property_reply(
-            connection_,
-            xcb_get_property(connection_, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 1024),
-            nullptr));
-    }
-    if (!name || name->type == XCB_ATOM_NONE) return title.empty();
-    const std::string_view gotTitle(static_cast<const char*>(xcb_get_property_value(name.get())),
-                                    std::size_t(xcb_get_property_value_length(name.get())));
-    return gotTitle == title;
+    const std::optional<std::string> cls = textProperty(window, classAtom_, XCB_ATOM_STRING);
+    if (!cls || *cls != className) return false;
+    std::optional<std::string> name = textProperty(window, titleAtom_, utf8String_);
+    if (!name) name = textProperty(window, netWmName_, utf8String_);
+    if (!name) name = textProperty(window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
+    return name ? *name == title : title.empty();
 }
 
 bool X11Windows::windowExists(std::string_view className, std::string_view title) {
