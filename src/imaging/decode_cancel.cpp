@@ -10,6 +10,12 @@ DecodeCancel DecodeCancel::Make() {
     return made;
 }
 
+DecodeCancel DecodeCancel::watching(const std::atomic<bool>* watched) const {
+    DecodeCancel both = *this;
+    both.watched_ = watched;
+    return both;
+}
+
 void DecodeCancel::raise() const {
     if (flag_) flag_->store(true, std::memory_order_relaxed);
 }

@@ -13,14 +13,21 @@ class DecodeCancel {
 public:
     DecodeCancel() = default;
     static DecodeCancel Make();
+    // The same, raised also once *watched is true (a worker's own flag; it must outlive every
+    // decode given this one).
+    DecodeCancel watching(const std::atomic<bool>* watched) const;
 
     void raise() const;
-    bool raised() const { return flag_ && flag_->load(std::memory_order_relaxed); }
+    bool raised() const {
+        return (flag_ && flag_->load(std::memory_order_relaxed)) ||
+               (watched_ && watched_->load(std::memory_order_relaxed));
+    }
     // Throws PictureBufferError (LoadAbandoned) once raised.
     void throwIfRaised() const;
 
 private:
     std::shared_ptr<std::atomic<bool>> flag_;
+    const std::atomic<bool>* watched_ = nullptr;
 };
 
 }  // namespace moravin

@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QList>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -113,6 +114,9 @@ public:
     // From any thread: the decode under way (or, when none is, the next one) gives up soon with
     // LoadAbandoned, whatever its decoder is doing.
     void Cancel();
+    // A flag of the caller's (a worker's) that cancels this buffer's decodes as Cancel() does
+    // once it is true; it must outlive them. Null: none.
+    void WatchCancel(const std::atomic<bool>* flag);
 
     // Painting guard of the host: while set, the buffer does not paint; the next erase-background
     // request is reported as handled (true) and clears it.

@@ -70,6 +70,7 @@ struct PictureBuffer::State {
     // the next decode gets a new one.
     std::mutex cancelMutex;
     DecodeCancel cancel = DecodeCancel::Make();
+    const std::atomic<bool>* watchedCancel = nullptr;  // WatchCancel's
 
     void clearPicture() {
         held = false;
@@ -114,7 +115,7 @@ auto Guarded(PictureBuffer::State& d, F body) -> decltype(body()) {
 // The signal the next decode is given, and a new one once a decode has used it up.
 inline DecodeCancel CurrentCancel(PictureBuffer::State& d) {
     const std::lock_guard lock(d.cancelMutex);
-    return d.cancel;
+    return d.cancel.watching(d.watchedCancel);
 }
 inline void RenewCancel(PictureBuffer::State& d) {
     const std::lock_guard lock(d.cancelMutex);

@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -151,6 +152,21 @@ TEST(PictureBounds, ADecodeCancelledFromAnotherThreadGivesUp) {
     canceller.join();
     EXPECT_EQ(error, picture_error::LoadAbandoned);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    // A worker's own flag, watched by its buffer, does the same.
+    std::atomic<bool> workerDone{false};
+    PictureBuffer workers;
+    workers.WatchCancel(&workerDone);
+    workers.SetFileName(buffer.FileName());
+    workers.SetImageFormat(FormatOther);
+    std::thread dropper([&] {
+        std::this_thread::sleep_for(200ms);
+        workerDone = true;
+    });
+    const auto dropped = std::chrono::steady_clock::now();
+    EXPECT_THROW(workers.LoadImage(), PictureBufferError);
+    dropper.join();
+    EXPECT_EQ(workers.ErrorNumber(), picture_error::LoadAbandoned);
+    EXPECT_LT(std::chrono::steady_clock::now() - dropped, 1s);
     // A cancel while no decode is under way ends the next one.
     buffer.Cancel();
     try {
