@@ -142,6 +142,10 @@ void TConfig::dropEvent(QDropEvent* event) {
     }
     const std::vector<std::string> files = droppedFiles(event->mimeData());
     event->acceptProposedAction();
+    RunGuarded(ctx_.platform.dialogs(), [this, &files] { AddDropped(files); });
+}
+
+void TConfig::AddDropped(const std::vector<std::string>& files) {
     WaitForPreviewStep();
     EntryCommand command = EntryCommandFor();
     AddDroppedFiles(command, files);

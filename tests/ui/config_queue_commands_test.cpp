@@ -112,13 +112,10 @@ private slots:
         const std::string picture = p.picture("a.jpg");
         p.dialogs().fileChoices.push_back(FileDialogChoice{true, {picture}});
         p.platform.fakeRegistry.failWrites = true;  // "AutoPreview" cannot be stored
-        bool thrown = false;
-        try {
-            w.action("menuadd")->trigger();
-        } catch (const std::exception&) {
-            thrown = true;
-        }
-        QVERIFY(thrown);
+        w.action("menuadd")->trigger();
+        // The error is shown; nothing of it reaches the event loop.
+        QCOMPARE(p.dialogs().messages.size(), std::size_t(1));
+        QCOMPARE(p.dialogs().messages.back().icon, MessageIcon::Error);
         QVERIFY(!p.flags.LoadingControls);
         QVERIFY(w.timer()->isActive());  // the preview runs again too
         p.platform.fakeRegistry.failWrites = false;
