@@ -27,6 +27,7 @@
 #include "platform/fake/fake_process.h"
 #include "platform/linux/file_registry.h"
 #include "platform/linux/linux_services.h"
+#include "queue/queue_entries.h"
 #include "queue/queue_file.h"
 #include "queue/queue_state.h"
 #include "settings/process_context.h"
@@ -128,6 +129,9 @@ int main(int argc, char** argv) {
     const bool existed = ::stat(out.c_str(), &before) == 0 && before.st_size > 0;
 
     QueueState queue;
+    queue.LockWait.onLongWait = [&out] {
+        std::fprintf(stderr, "%s: another program is changing the queue; waiting\n", out.c_str());
+    };
     auto report = [&] {
         for (const auto& m : platform.fakeDialogs.messages)
             std::fprintf(stderr, "%s\n", m.text.c_str());
@@ -179,6 +183,17 @@ int main(int argc, char** argv) {
         const AppendResult added = AppendQueueEntry(ctx, queue, slot);
         if (added == AppendResult::Full) {
             std::fprintf(stderr, "%s\n", kLimitMessage);
+            return 1;
+        }
+        if (added == AppendResult::Locked) {
+            std::fprintf(stderr,
+                         "%s: the queue file stayed in use by another program; %s and the "
+                         "pictures after it were not added\n",
+                         out.c_str(), path.c_str());
+            return 1;
+        }
+        if (added == AppendResult::NoRoom) {
+            std::fprintf(stderr, "%s: %s\n", path.c_str(), kWriteErrorMessage);
             return 1;
         }
         if (added != AppendResult::Added) {

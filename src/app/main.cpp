@@ -27,6 +27,7 @@
 #include "app/main_window.h"
 #include "app/signal_bridge.h"
 #include "app/startup_checks.h"
+#include "config/file_dialog_service.h"
 #include "imaging/effect_image.h"
 #include "platform/linux/linux_platform.h"
 #include "saver/hack_options.h"
@@ -84,6 +85,8 @@ int main(int argc, char** argv) {
                        environmentText("DISPLAY"), waylandReachable, x11Reachable},
                       needsX11);
     if (!display.error.empty()) {
+        // A switch that starts no mode ends silently, with a display or without one.
+        if (!hack.isHack && !IsModeSwitch(CommandSwitch(commandLine))) return 0;
         std::cerr << "moravin: " << display.error << "\n";
         return 1;
     }
@@ -101,6 +104,8 @@ int main(int argc, char** argv) {
                                        ? MessageOutput::BoxesAndStandardError
                                        : MessageOutput::Boxes;
     LinuxPlatform platform(executableDir(argv[0]), messages);
+    QtFileDialogs fileDialogs(platform);
+    platform.attachFileDialogs(fileDialogs);
     app.setDialogs(&platform.dialogs());
 
     SettingsStore store(platform.registry());

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -125,6 +126,7 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
     connect(ui_->text1, &QLineEdit::textChanged, this, &TConfig::text1Change);
     connect(ui_->Check2, &QCheckBox::clicked, this, &TConfig::Check2Click);
     connect(ui_->Check1, &QCheckBox::clicked, this, &TConfig::Check1Click);
+    connect(ui_->comboCaption, &QComboBox::activated, this, &TConfig::comboCaptionChange);
     connect(ui_->Check5, &QCheckBox::clicked, this, &TConfig::Check5Click);
     connect(ui_->slider1, &QSlider::valueChanged, this, &TConfig::slider1Change);
     connect(ui_->Slider2, &QSlider::valueChanged, this, &TConfig::Slider2Change);
@@ -183,6 +185,12 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
     SetUpPropertiesPanel();
     picknife1_.SetOnCallback(
         [this](PictureBuffer&, std::int16_t& lines) { picknife1Callback(lines); });
+    // A queue that another program holds is waited for under the hourglass.
+    queue_.LockWait.onLongWait = [] {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    queue_.LockWait.onWaitEnded = [] { QGuiApplication::restoreOverrideCursor(); };
 
     FormCreate();
 }
@@ -258,6 +266,7 @@ void TConfig::LoadControls() {
     (s.FixedImage ? ui_->option71 : ui_->option70)->setChecked(true);
     ui_->Check1->setChecked(s.MakeWallpaper);
     ui_->mnuIncludeSubfolders->setChecked(s.IncludeSubfolders);
+    ui_->comboCaption->setCurrentIndex(s.CaptionMode);
     ui_->slider1->setValue(s.MouseSensitivity);
     ui_->Slider2->setValue(EffectSliderPosition(s.EffectDelay));
     ui_->text2->setText(QString::number(s.PictureSeconds));
@@ -471,6 +480,12 @@ void TConfig::Check1Click() {
     if (ctx_.flags.LoadingControls) return;
     ctx_.settings.MakeWallpaper = ui_->Check1->isChecked();
     ctx_.store.WriteSetting(setting::SetWallpaper, TrueFalseText(ctx_.settings.MakeWallpaper));
+}
+
+void TConfig::comboCaptionChange(int mode) {
+    if (ctx_.flags.LoadingControls) return;
+    ctx_.settings.CaptionMode = settings_table::CaptionMode.clamp(mode);
+    ctx_.store.WriteSetting(setting::CaptionMode, std::to_string(ctx_.settings.CaptionMode));
 }
 
 void TConfig::Check31Click() {

@@ -175,6 +175,7 @@ private:
     void mnuQueSaveAsClick();
     void mnuUseFolderClick();
     void mnuIncludeSubfoldersClick();
+    void comboCaptionChange(int mode);
     void mnuChangeFolderClick();
 
     // The image properties panel (Frame1) and the list's selection events.

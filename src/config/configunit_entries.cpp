@@ -27,6 +27,7 @@ namespace {
 
 inline constexpr const char* kEditorKey = "Software\\VB and VBA Program Settings\\Tavrin\\Pictovo";
 inline constexpr const char* kEditorFailed = "Unable to open image editor";
+inline constexpr int kAddImagesHelpContext = 13;
 
 // The path bytes of a local file URL, exactly as the file manager sent them: a name that is
 // not UTF-8 keeps its bytes.
@@ -98,6 +99,7 @@ void TConfig::menuaddClick() {
                 .value_or(0);
         if (FileExists(queue_.ImageFolder)) request.initialFolder = queue_.ImageFolder;
         request.owner = this;
+        request.help = [this] { help_->showContext(kAddImagesHelpContext); };
         const FileDialogAnswer answer = ctx_.platform.dialogs().openFileDialog(request);
         if (answer.accepted) {
             setBusyCursor(true);

@@ -221,9 +221,10 @@ void TConfig::mnuQueSaveAsClick() {
     ClearSelection();
     bool copied = false;
     {
-        // No other writer is half-way through the file while it is copied.
-        const QueueLock lock(ctx_.startup.QueueFileName);
-        copied = CopyQueueFile(ctx_.startup.QueueFileName, name);
+        // No other writer is half-way through the file while it is copied; while one holds
+        // it for the whole wait, nothing is copied.
+        const QueueLock lock(ctx_.startup.QueueFileName, queue_.LockWait);
+        copied = !lock.refused() && CopyQueueFile(ctx_.startup.QueueFileName, name);
     }
     if (copied) {
         ctx_.startup.QueueFileName = name;

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 
 #include "ui_delform.h"
 
@@ -24,6 +25,9 @@ Tdeleteform::Tdeleteform(bool several, HelpService& help, QWidget* parent)
     connect(ui_->Button2, &QPushButton::clicked, this, &Tdeleteform::Button2Click);
     connect(ui_->Button3, &QPushButton::clicked, this,
             [this] { help_.showTopic(kDeleteHelpTopic); });
+    // F1 opens the same page as the Help button.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, ui_->Button3,
+            &QPushButton::click);
     adjustSize();
     // Centred on the desktop, not on the window.
     if (const QScreen* screen = QGuiApplication::primaryScreen())

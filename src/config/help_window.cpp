@@ -1,5 +1,6 @@
 #include "config/help_window.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -12,10 +13,14 @@
 #include <QHelpSearchEngine>
 #include <QHelpSearchQueryWidget>
 #include <QHelpSearchResultWidget>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "config/glyphs.h"
 #include "config/help_topics.h"
@@ -53,7 +58,20 @@ HelpTopicsWindow::HelpTopicsWindow(const QString& collection, QWidget* parent) :
 
     auto* index = new QWidget(tabs_);
     auto* indexLayout = new QVBoxLayout(index);
+    // The index filtered by what is typed; Return opens the keyword shown first.
+    auto* lookFor = new QLineEdit(index);
+    lookFor->setObjectName("IndexFilter");
+    lookFor->setPlaceholderText(QStringLiteral("Type a keyword to find"));
+    lookFor->setClearButtonEnabled(true);
+    auto* lookForLabel = new QLabel(QStringLiteral("&Look for:"), index);
+    lookForLabel->setBuddy(lookFor);
+    indexLayout->addWidget(lookForLabel);
+    indexLayout->addWidget(lookFor);
     indexLayout->addWidget(engine_->indexWidget());
+    QHelpIndexWidget* indexList = engine_->indexWidget();
+    connect(lookFor, &QLineEdit::textChanged, indexList,
+            [indexList](const QString& text) { indexList->filterIndices(text); });
+    connect(lookFor, &QLineEdit::returnPressed, indexList, &QHelpIndexWidget::activateCurrentItem);
     tabs_->addTab(index, QStringLiteral("Index"));
 
     auto* search = new QWidget(tabs_);
@@ -86,6 +104,7 @@ HelpTopicsWindow::HelpTopicsWindow(const QString& collection, QWidget* parent) :
     // The search index is built once, in the background, from the pages themselves.
     searchEngine->reindexDocumentation();
     showPage(kHelpContentsPage);
+    qApp->installEventFilter(this);
 }
 
 HelpTopicsWindow::~HelpTopicsWindow() = default;
@@ -100,6 +119,27 @@ void HelpTopicsWindow::showContentsTab() {
 
 void HelpTopicsWindow::showPage(const std::string& page) {
     showUrl(QUrl(QString::fromStdString(HelpUrl(page))));
+}
+
+void HelpTopicsWindow::followModalDialog() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == this) modal = nullptr;
+    winId();  // the native window carries the relation
+    if (modal) modal->winId();
+    QWindow* dialog = modal ? modal->windowHandle() : nullptr;
+    if (windowHandle() && windowHandle()->transientParent() != dialog)
+        windowHandle()->setTransientParent(dialog);
+}
+
+bool HelpTopicsWindow::eventFilter(QObject* watched, QEvent* event) {
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched != this &&
+        watched->isWidgetType()) {
+        const auto* widget = static_cast<QWidget*>(watched);
+        // The modal stack changes once the event is handled: follow it then.
+        if (widget->isWindow() && widget->windowModality() != Qt::NonModal)
+            QTimer::singleShot(0, this, &HelpTopicsWindow::followModalDialog);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void HelpTopicsWindow::showUrl(const QUrl& url) {
@@ -136,6 +176,7 @@ HelpTopicsWindow* QtHelpService::open() {
         }
         window_ = std::make_unique<HelpTopicsWindow>(collection);
     }
+    window_->followModalDialog();
     window_->show();
     window_->raise();
     window_->activateWindow();

@@ -28,6 +28,13 @@ public:
     void showContentsTab();
     void showPage(const std::string& page);
     QTabWidget* tabs() const { return tabs_; }
+    // While a modal dialog is open, this window is a child window of it: the dialog then
+    // leaves it working (its tabs, links and scrolling), as a dialog blocks every other window.
+    void followModalDialog();
+
+protected:
+    // Application-wide: a modal dialog shown or hidden.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showUrl(const QUrl& url);

@@ -116,6 +116,7 @@ void TSoundForm::Command1Click() {
     const std::string soundFolder = SplitPath(ctx_.settings.SoundFolder).Folder;
     request.initialFolder = FileExists(soundFolder) ? soundFolder : ctx_.startup.InstallFolder;
     request.owner = this;
+    request.help = [this] { Button1Click(); };  // the page of this dialog's mode
     const FileDialogAnswer answer = ctx_.platform.dialogs().openFileDialog(request);
     if (!answer.accepted || answer.files.empty()) return;
     const std::string chosen = answer.files.front();

@@ -38,6 +38,8 @@ std::optional<FittedPicture> PrepareFittedPicture(const FitRequest& request,
     FittedPicture result;
     result.path = request.path;
     result.file = IdentityOfFile(request.path);
+    // The decoders give up as soon as the picture is no longer wanted, whatever they do.
+    picture->WatchCancel(&cancel);
     try {
         picture->SetFileName(request.path);
         if (!RunFormatDetection(*picture) || picture->Contents() != 1) return std::nullopt;
@@ -68,6 +70,7 @@ std::optional<FittedPicture> PrepareFittedPicture(const FitRequest& request,
         return std::nullopt;
     }
     if (cancel.load()) return std::nullopt;
+    picture->WatchCancel(nullptr);  // the flag is the worker's; the picture outlives it
     result.picture = std::move(picture);
     return result;
 }

@@ -1,5 +1,6 @@
 #include "imaging/heif_decoder_messages.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,7 +63,21 @@ bool WriteHeifFailure(int fd, std::int32_t number, const std::string& what) {
     return writeMessage(fd, "FAIL", number, length) && writeAll(fd, what.data(), length);
 }
 
+bool LimitProcessMemory(std::uint64_t bytes) {
+    // RLIMIT_DATA rather than the address space: the allocator's and the threads' reservations
+    // cost address space without memory, and more of it the more cores the machine has.
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's shadow memory alone is terabytes of data mappings.
+    (void)bytes;
+    return false;
+#else
+    const rlimit limit{rlim_t(bytes), rlim_t(bytes)};
+    return ::setrlimit(RLIMIT_DATA, &limit) == 0;
+#endif
+}
+
 int ServeHeifDecode(int inputFd, int outputFd) {
+    LimitProcessMemory(kHeifDecoderMemoryLimit);
     try {
         const RegularFile file = RegularFile::open("/proc/self/fd/" + std::to_string(inputFd));
         if (!file.isOpen())

@@ -26,8 +26,18 @@ bool WriteHeifSize(int fd, int width, int height);
 bool WriteHeifPicture(int fd, const QImage& image);  // Format_RGB32 or Format_ARGB32
 bool WriteHeifFailure(int fd, std::int32_t number, const std::string& what);
 
+// The memory the decoder process may take: a picture at the pixel limit needs about 0.7 GB in
+// libheif and its codecs (a 64-megapixel photograph peaks at 0.45 GB); a file that asks for
+// much more is damaged, and its decode fails there as out of memory.
+inline constexpr std::uint64_t kHeifDecoderMemoryLimit = std::uint64_t(2) << 30;
+
+// Limits this process's data (heap, anonymous mappings, thread stacks) to `bytes`; false when
+// the system refuses.
+bool LimitProcessMemory(std::uint64_t bytes);
+
 // The decoder program's whole work: decodes the HEIF picture open on `inputFd` (a regular file)
-// in this process and writes its messages to `outputFd`. Returns the exit status.
+// in this process, under kHeifDecoderMemoryLimit, and writes its messages to `outputFd`.
+// Returns the exit status.
 int ServeHeifDecode(int inputFd, int outputFd);
 
 }  // namespace moravin

@@ -26,6 +26,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How often a wait for the decoder looks whether it is still wanted.
+constexpr int kCancelCheckMilliseconds = 20;
+
 [[noreturn]] void fail(std::int32_t number, const std::string& what) {
     throw PictureBufferError(number, what);
 }
@@ -66,8 +69,9 @@ public:
     DecoderProcess& operator=(const DecoderProcess&) = delete;
 
     // Its wait status once it has ended, waiting until `deadline` at most.
-    std::optional<int> endedBy(Clock::time_point deadline) {
+    std::optional<int> endedBy(Clock::time_point deadline, const DecodeCancel& cancel) {
         for (;;) {
+            cancel.throwIfRaised();
             int status = 0;
             const pid_t done = ::waitpid(pid_, &status, WNOHANG);
             if (done == pid_) {
@@ -89,7 +93,8 @@ enum class Got { All, Ended, TooLate };
 // The read end of the decoder's pipe, read against a deadline.
 class DecoderPipe {
 public:
-    DecoderPipe(int fd, Clock::time_point deadline) : fd_(fd), deadline_(deadline) {}
+    DecoderPipe(int fd, Clock::time_point deadline, const DecodeCancel& cancel)
+        : fd_(fd), deadline_(deadline), cancel_(cancel) {}
 
     void setDeadline(Clock::time_point deadline) { deadline_ = deadline; }
     Clock::time_point deadline() const { return deadline_; }
@@ -97,12 +102,14 @@ public:
     Got read(void* target, std::size_t size) {
         auto* out = static_cast<char*>(target);
         while (size > 0) {
+            cancel_.throwIfRaised();
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now())
                     .count();
             if (left <= 0) return Got::TooLate;
             pollfd wait{fd_, POLLIN, 0};
-            const int ready = ::poll(&wait, 1, int(std::min<long long>(left, 1000)));
+            const int ready =
+                ::poll(&wait, 1, int(std::min<long long>(left, kCancelCheckMilliseconds)));
             if (ready < 0 && errno != EINTR) return Got::Ended;
             if (ready <= 0) continue;
             const ssize_t n = ::read(fd_, out, size);
@@ -122,6 +129,7 @@ public:
 private:
     int fd_;
     Clock::time_point deadline_;
+    const DecodeCancel& cancel_;
 };
 
 pid_t startDecoder(const std::string& decoderPath, int input, int output) {
@@ -142,12 +150,13 @@ pid_t startDecoder(const std::string& decoderPath, int input, int output) {
 }
 
 // Why the decoder gave no answer: its end, told from its wait status.
-[[noreturn]] void failSilent(DecoderProcess& process, Got got, Clock::time_point deadline) {
+[[noreturn]] void failSilent(DecoderProcess& process, Got got, Clock::time_point deadline,
+                             const DecodeCancel& cancel) {
     if (got == Got::TooLate)
         fail(picture_error::CorruptData, "the HEIF picture took too long to decode");
     // Its output has ended, so it is ending; a decoder that lingers is killed all the same.
     const std::optional<int> status =
-        process.endedBy(std::min(deadline, Clock::now() + std::chrono::seconds(2)));
+        process.endedBy(std::min(deadline, Clock::now() + std::chrono::seconds(2)), cancel);
     if (status && WIFSIGNALED(*status))
         fail(picture_error::CorruptData, "the HEIF decoder failed on the picture (signal " +
                                              std::to_string(WTERMSIG(*status)) + ")");
@@ -161,10 +170,12 @@ void checkSize(std::uint32_t width, std::uint32_t height) {
         fail(picture_error::TooLarge, "picture above the pixel limit");
 }
 
+// What the decoder may report as it is; anything else, its running out of memory too (its
+// limit is far below what the program may have), counts as a damaged picture.
 bool isPictureError(std::int32_t number) {
-    for (std::int32_t known : {picture_error::NotThisFormat, picture_error::CannotOpen,
-                               picture_error::TooLarge, picture_error::CorruptData,
-                               picture_error::OutOfMemory, picture_error::UnsupportedCompression})
+    for (std::int32_t known :
+         {picture_error::NotThisFormat, picture_error::CannotOpen, picture_error::TooLarge,
+          picture_error::CorruptData, picture_error::UnsupportedCompression})
         if (number == known) return true;
     return false;
 }
@@ -181,7 +192,7 @@ std::string HeifDecoderPath() {
 }
 
 HeifPicture DecodeHeifWithDecoder(const RegularFile& file, const std::string& decoderPath,
-                                  const HeifDecoderTimes& times) {
+                                  const HeifDecoderTimes& times, const DecodeCancel& cancel) {
     // Both numbered 3 or above, so that placing one as the decoder's 0 or 1 never overwrites the
     // other.
     const Descriptor input = highCopy(file.fd());
@@ -198,9 +209,9 @@ HeifPicture DecodeHeifWithDecoder(const RegularFile& file, const std::string& de
     DecoderProcess process(startDecoder(decoderPath, input.get(), output.get()));
     output.reset();  // the decoder holds the only write end now
 
-    DecoderPipe pipe(reading.get(), Clock::now() + times.toSize);
+    DecoderPipe pipe(reading.get(), Clock::now() + times.toSize, cancel);
     const auto expect = [&](Got got) {
-        if (got != Got::All) failSilent(process, got, pipe.deadline());
+        if (got != Got::All) failSilent(process, got, pipe.deadline(), cancel);
     };
     std::optional<std::pair<std::uint32_t, std::uint32_t>> announced;
     for (;;) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 
+#include "imaging/decode_cancel.h"
 #include "imaging/heif_pictures.h"
 #include "platform/regular_file.h"
 
@@ -25,13 +26,16 @@ struct HeifDecoderTimes {
 // running program.
 std::string HeifDecoderPath();
 
-// Throws PictureBufferError as DecodeHeif does; a decoder that crashes, hangs or answers
-// nonsense is CorruptData, a decoder that cannot be started UnsupportedCompression.
+// Throws PictureBufferError as DecodeHeif does; a decoder that crashes, hangs, runs out of its
+// memory or answers nonsense is CorruptData, a decoder that cannot be started
+// UnsupportedCompression. A raised cancel ends the wait at once (LoadAbandoned). The decoder is
+// killed and reaped on every way out.
 HeifPicture DecodeHeifWithDecoder(const RegularFile& file, const std::string& decoderPath,
-                                  const HeifDecoderTimes& times = {});
+                                  const HeifDecoderTimes& times = {},
+                                  const DecodeCancel& cancel = {});
 
-inline HeifPicture DecodeHeifIsolated(const RegularFile& file) {
-    return DecodeHeifWithDecoder(file, HeifDecoderPath());
+inline HeifPicture DecodeHeifIsolated(const RegularFile& file, const DecodeCancel& cancel = {}) {
+    return DecodeHeifWithDecoder(file, HeifDecoderPath(), {}, cancel);
 }
 
 }  // namespace moravin

@@ -91,10 +91,16 @@ void skipInput(j_decompress_ptr cinfo, long count) {
 struct ScanLimit {
     jpeg_progress_mgr pub;
     ErrorManager* error;
+    const DecodeCancel* cancel = nullptr;  // a decode that is no longer wanted stops here too
 };
 
 void checkScans(j_common_ptr cinfo) {
     auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (auto* limit = reinterpret_cast<ScanLimit*>(cinfo->progress);
+        limit->cancel && limit->cancel->raised()) {
+        std::snprintf(limit->error->message, sizeof limit->error->message, "load abandoned");
+        std::longjmp(limit->error->jump, 1);
+    }
     if (d->input_scan_number > kMaxScans) {
         auto* limit = reinterpret_cast<ScanLimit*>(cinfo->progress);
         std::snprintf(limit->error->message, sizeof limit->error->message, "more than %d scans",
@@ -270,12 +276,14 @@ JpegDecodeTarget PrepareJpegDecode(const JpegInfo& info, int minWidth, int minHe
     return target;
 }
 
-void DecodeJpegInto(const JpegSource& source, const JpegInfo& info, JpegDecodeTarget& target) {
+void DecodeJpegInto(const JpegSource& source, const JpegInfo& info, JpegDecodeTarget& target,
+                    const DecodeCancel& cancel) {
     QImage& out = target.image;
     const int w = out.width(), h = out.height();
     uchar* const bits = out.bits();
     const std::size_t stride = std::size_t(out.bytesPerLine());
     Decompressor d(source, target.coefficients);
+    d.limit.cancel = &cancel;
     bool sizeMatches = true;
     const bool ok = runGuarded(d, [&] {
         d.start();
@@ -298,6 +306,7 @@ void DecodeJpegInto(const JpegSource& source, const JpegInfo& info, JpegDecodeTa
         }
     });
     target.coefficientBytes = d.arrays.heldBytes;
+    if (!ok) cancel.throwIfRaised();
     if (!ok) fail(classify(d.error.message), d.error.message);
     if (!sizeMatches)
         fail(picture_error::CorruptData, "the JPEG changed since its header was read");
@@ -330,7 +339,7 @@ int JpegShrinkEighths(const JpegInfo& info, int width, int height) {
 }
 
 void DecodeJpegShrunkInto(const JpegSource& source, const JpegInfo& info, int eighths,
-                          QImage& target) {
+                          QImage& target, const DecodeCancel& cancel) {
     const int w = scaledExtent(info.width, eighths), h = scaledExtent(info.height, eighths);
     if (target.format() != QImage::Format_RGB32 || target.width() > w || target.height() > h)
         fail(picture_error::BadArgument, "a reduced decode cannot enlarge");
@@ -338,6 +347,7 @@ void DecodeJpegShrunkInto(const JpegSource& source, const JpegInfo& info, int ei
     std::vector<QRgb> rows(std::size_t(w) * kRows);
     AreaShrinker shrinker(w, h, target);
     Decompressor d(source);
+    d.limit.cancel = &cancel;
     bool sizeMatches = true;
     const bool ok = runGuarded(d, [&] {
         d.start();
@@ -361,6 +371,7 @@ void DecodeJpegShrunkInto(const JpegSource& source, const JpegInfo& info, int ei
             for (unsigned i = 0; i < got; ++i) shrinker.addRow(rows.data() + std::size_t(w) * i);
         }
     });
+    if (!ok) cancel.throwIfRaised();
     if (!ok) fail(classify(d.error.message), d.error.message);
     if (!sizeMatches)
         fail(picture_error::CorruptData, "the JPEG changed since its header was read");

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "imaging/decode_cancel.h"
 #include "platform/regular_file.h"
 
 namespace moravin {
@@ -74,7 +75,9 @@ struct JpegDecodeTarget {
     std::size_t coefficientBytes = 0;  // after the decode: the memory its coefficient arrays took
 };
 JpegDecodeTarget PrepareJpegDecode(const JpegInfo& info, int minWidth = 0, int minHeight = 0);
-void DecodeJpegInto(const JpegSource& source, const JpegInfo& info, JpegDecodeTarget& target);
+// A raised cancel ends it at its next scan or rows with LoadAbandoned.
+void DecodeJpegInto(const JpegSource& source, const JpegInfo& info, JpegDecodeTarget& target,
+                    const DecodeCancel& cancel = {});
 
 // Where no decoder scale gives exactly minWidth x minHeight, a colour picture is better decoded
 // at the next scale of 1, 2, 4 or 8 eighths (the decoder's fast ones) and area-averaged to the
@@ -85,7 +88,7 @@ int JpegShrinkEighths(const JpegInfo& info, int width, int height);
 // most the scaled picture's), so that the scaled picture is never held. Throws like
 // DecodeJpegInto.
 void DecodeJpegShrunkInto(const JpegSource& source, const JpegInfo& info, int eighths,
-                          QImage& target);
+                          QImage& target, const DecodeCancel& cancel = {});
 
 // Encodes a picture (any storage format) as a baseline JFIF file at quality 1..100.
 QByteArray EncodeJpeg(const QImage& image, int quality);

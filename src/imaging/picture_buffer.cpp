@@ -227,6 +227,15 @@ QList<QRgb> PictureBuffer::GetPaletteHandle() {
     });
 }
 
+void PictureBuffer::Cancel() {
+    picture_buffer_detail::CurrentCancel(*d_).raise();
+}
+
+void PictureBuffer::WatchCancel(const std::atomic<bool>* flag) {
+    const std::lock_guard lock(d_->cancelMutex);
+    d_->watchedCancel = flag;
+}
+
 void PictureBuffer::ClearImage(int) {
     State& d = *d_;
     if (d.working) {  // from a callback: the decode is abandoned and the buffer emptied

@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QList>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -57,10 +58,10 @@ inline constexpr std::int32_t PaletteNeedsFlag =
     20166;  // ReduceColors above 235 colours needs the flag
 inline constexpr std::int32_t UnsupportedJpeg = 20174;  // a JPEG kind the decoder cannot read
 inline constexpr std::int32_t UnsupportedColorSpace = 20201;
-inline constexpr std::int32_t LoadAbandoned = 20300;      // OnCallback set the count to 0
-inline constexpr std::int32_t NoPicture = 20400;          // the member needs a picture; none held
-inline constexpr std::int32_t BadArgument = 20401;        // size, depth, index or mode out of range
-inline constexpr std::int32_t Busy = 20402;               // called again while a load is under way
+inline constexpr std::int32_t LoadAbandoned = 20300;  // OnCallback set the count to 0, or Cancel
+inline constexpr std::int32_t NoPicture = 20400;      // the member needs a picture; none held
+inline constexpr std::int32_t BadArgument = 20401;    // size, depth, index or mode out of range
+inline constexpr std::int32_t Busy = 20402;           // called again while a load is under way
 inline constexpr std::int32_t CannotWriteFormat = 20403;  // SaveImage with a code other than 3 or 7
 }  // namespace picture_error
 
@@ -110,6 +111,12 @@ public:
     void SetPicture(const QImage& picture);  // same as SetFromBitmap
     std::int32_t ErrorNumber() const;
     void SetOnCallback(CallbackHandler handler);
+    // From any thread: the decode under way (or, when none is, the next one) gives up soon with
+    // LoadAbandoned, whatever its decoder is doing.
+    void Cancel();
+    // A flag of the caller's (a worker's) that cancels this buffer's decodes as Cancel() does
+    // once it is true; it must outlive them. Null: none.
+    void WatchCancel(const std::atomic<bool>* flag);
 
     // Painting guard of the host: while set, the buffer does not paint; the next erase-background
     // request is reported as handled (true) and clears it.

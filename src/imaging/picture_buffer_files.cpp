@@ -95,9 +95,9 @@ void PictureBuffer::LoadImage() {
             const std::string path = d.fileName;
             const PictureSignature signature = probe.signature;
             const int number = d.imageNumber;
-            DecodedPicture picture =
-                RunDecode<DecodedPicture>(*this, d, [opened, path, signature, number] {
-                    return DecodePictureFile(std::move(*opened), path, signature, number);
+            DecodedPicture picture = RunDecode<DecodedPicture>(
+                *this, d, [opened, path, signature, number](const DecodeCancel& cancel) {
+                    return DecodePictureFile(std::move(*opened), path, signature, number, cancel);
                 });
             d.clearPicture();
             d.held = true;

@@ -21,10 +21,11 @@ QImage decodeJpeg(PictureBuffer& self, PictureBuffer::State& d, int width, int h
     const JpegInfo info = d.jpegInfo;
     const QSize stored = OrientedSize(QSize(width, height), info.orientation);
     JpegDecodeTarget target = PrepareJpegDecode(info, stored.width(), stored.height());
-    return RunDecode<QImage>(self, d, [source, info, target = std::move(target)]() mutable {
-        DecodeJpegInto(*source, info, target);
-        return ApplyOrientation(std::move(target.image), info.orientation);
-    });
+    return RunDecode<QImage>(
+        self, d, [source, info, target = std::move(target)](const DecodeCancel& cancel) mutable {
+            DecodeJpegInto(*source, info, target, cancel);
+            return ApplyOrientation(std::move(target.image), info.orientation);
+        });
 }
 
 // Decodes the pending JPEG at `eighths` and shrinks it row by row to width x height (the shown
@@ -36,11 +37,12 @@ QImage decodeJpegShrunk(PictureBuffer& self, PictureBuffer::State& d, int width,
     const QSize stored = OrientedSize(QSize(width, height), info.orientation);
     QImage target = ScreenImage(stored.width(), stored.height());
     if (target.isNull()) Fail(picture_error::OutOfMemory, "no memory for the picture");
-    return RunDecode<QImage>(self, d,
-                             [source, info, eighths, target = std::move(target)]() mutable {
-                                 DecodeJpegShrunkInto(*source, info, eighths, target);
-                                 return ApplyOrientation(std::move(target), info.orientation);
-                             });
+    return RunDecode<QImage>(
+        self, d,
+        [source, info, eighths, target = std::move(target)](const DecodeCancel& cancel) mutable {
+            DecodeJpegShrunkInto(*source, info, eighths, target, cancel);
+            return ApplyOrientation(std::move(target), info.orientation);
+        });
 }
 
 // Decodes the pending PNG straight into width x height (at most its size).
@@ -48,10 +50,11 @@ QImage decodePngShrunk(PictureBuffer& self, PictureBuffer::State& d, int width, 
     auto file = d.pngFile;
     const PngStreamInfo info = d.pngInfo;
     QImage target = PreparePngShrink(info, width, height);
-    return RunDecode<QImage>(self, d, [file, info, target = std::move(target)]() mutable {
-        DecodePngShrunkInto(*file, info, target);
-        return std::move(target);
-    });
+    return RunDecode<QImage>(
+        self, d, [file, info, target = std::move(target)](const DecodeCancel& cancel) mutable {
+            DecodePngShrunkInto(*file, info, target, cancel);
+            return std::move(target);
+        });
 }
 
 bool covers(const QImage& image, int width, int height) {
@@ -80,8 +83,10 @@ QImage& FullImage(PictureBuffer& self, PictureBuffer::State& d) {
         d.reduced = QImage();
         auto file = d.pngFile;
         const int depth = d.depth;
-        DecodedPicture whole = RunDecode<DecodedPicture>(
-            self, d, [file, depth] { return DecodeHeldPng(*file, depth); });
+        DecodedPicture whole =
+            RunDecode<DecodedPicture>(self, d, [file, depth](const DecodeCancel& cancel) {
+                return DecodeHeldPng(*file, depth, cancel);
+            });
         if (whole.width != d.width || whole.height != d.height)
             Fail(picture_error::CorruptData, "the PNG changed since its header was read");
         d.image = std::move(whole.image);

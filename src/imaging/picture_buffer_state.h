@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "imaging/decode_cancel.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/picture_buffer.h"
 #include "imaging/picture_decode_pump.h"
@@ -64,6 +66,11 @@ struct PictureBuffer::State {
     FileProbe probe;
     bool working = false;         // a decode is under way (callbacks may re-enter)
     bool clearRequested = false;  // ClearImage came in while it was
+    // The present decode's signal to give up; a decode that gave up keeps its raised one, and
+    // the next decode gets a new one.
+    std::mutex cancelMutex;
+    DecodeCancel cancel = DecodeCancel::Make();
+    const std::atomic<bool>* watchedCancel = nullptr;  // WatchCancel's
 
     void clearPicture() {
         held = false;
@@ -105,32 +112,61 @@ auto Guarded(PictureBuffer::State& d, F body) -> decltype(body()) {
     }
 }
 
-// Runs work (which must touch nothing but its own copies) under the host's callbacks: on the
-// decode pump while OnCallback is set, else right here. A count set to 0, or ClearImage from
-// the handler, abandons it (error 20300).
+// The signal the next decode is given, and a new one once a decode has used it up.
+inline DecodeCancel CurrentCancel(PictureBuffer::State& d) {
+    const std::lock_guard lock(d.cancelMutex);
+    return d.cancel.watching(d.watchedCancel);
+}
+inline void RenewCancel(PictureBuffer::State& d) {
+    const std::lock_guard lock(d.cancelMutex);
+    d.cancel = DecodeCancel::Make();
+}
+
+// Runs work(cancel) (which must touch nothing but its own copies) under the host's callbacks:
+// on the decode pump while OnCallback is set, else right here. A count set to 0, or ClearImage
+// from the handler, abandons it (error 20300) and raises its cancel, so that the decoder left
+// on the pool stops too; Cancel() from another thread ends it the same way.
 template <typename T, typename Work>
 T RunDecode(PictureBuffer& self, PictureBuffer::State& d, Work work) {
-    if (!d.onCallback) return work();
+    const DecodeCancel cancel = CurrentCancel(d);
+    const auto settle = [&] {
+        if (cancel.raised()) RenewCancel(d);
+    };
+    if (!d.onCallback) {
+        try {
+            T value = work(cancel);
+            settle();
+            return value;
+        } catch (...) {
+            settle();
+            throw;
+        }
+    }
     d.working = true;
     d.clearRequested = false;
     std::int16_t count = 0;
     const auto tick = [&] {
         std::int16_t c = count < 32767 ? ++count : count;
         d.onCallback(self, c);
-        return c != 0 && !d.clearRequested;
+        return c != 0 && !d.clearRequested && !cancel.raised();
     };
     std::optional<T> value;
     try {
-        value = RunPumped<T>(std::move(work), tick);
+        value =
+            RunPumped<T>([work = std::move(work), cancel]() mutable { return work(cancel); }, tick);
     } catch (...) {
         d.working = false;
+        settle();
         throw;
     }
     d.working = false;
     if (!value) {
+        cancel.raise();
+        settle();
         if (d.clearRequested) d.clearPicture();
         Fail(picture_error::LoadAbandoned, "load abandoned");
     }
+    settle();
     return std::move(*value);
 }
 

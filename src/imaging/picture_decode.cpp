@@ -19,6 +19,7 @@
 #include "imaging/magick_handlers.h"
 #include "imaging/picture_buffer.h"
 #include "imaging/picture_pixels.h"
+#include "imaging/png_data_bound.h"
 
 namespace moravin {
 namespace {
@@ -70,21 +71,48 @@ void settle(DecodedPicture& out, QImage image, int headerDepth) {
     out.depth = settleDepth(headerDepth, out.image);
 }
 
+// The file as the image plugins read it: every read fails once the decode is to give up, so
+// that a plugin's decoder, which knows nothing of cancelling, stops at its next read.
+class CancellableDevice : public QIODevice {
+public:
+    CancellableDevice(std::unique_ptr<QIODevice> file, DecodeCancel cancel)
+        : file_(std::move(file)), cancel_(std::move(cancel)) {
+        QIODevice::open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return file_->isSequential(); }
+    qint64 size() const override { return file_->size(); }
+    bool seek(qint64 at) override { return QIODevice::seek(at) && file_->seek(at); }
+
+protected:
+    qint64 readData(char* data, qint64 size) override {
+        if (cancel_.raised()) return -1;
+        return file_->read(data, size);
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    std::unique_ptr<QIODevice> file_;
+    DecodeCancel cancel_;
+};
+
+using DeviceOpener = std::function<std::unique_ptr<QIODevice>()>;
+
 // Only these hold several images; counting them reads the file's structure once more.
 bool canHoldSeveral(const QByteArray& format) {
     return format == "gif" || format == "tiff";
 }
 
-DecodedPicture decodeWithPlugin(QIODevice& device, const QByteArray& format, int headerDepth,
-                                int imageNumber,
-                                const std::function<std::unique_ptr<QIODevice>()>& reopen) {
+DecodedPicture decodeWithPlugin(const QByteArray& format, int headerDepth, int imageNumber,
+                                const DeviceOpener& open, const DecodeCancel& cancel) {
     raisePluginLimit();
     DecodedPicture out;
     if (canHoldSeveral(format)) {
-        const std::unique_ptr<QIODevice> again = reopen();
-        QImageReader counter(again.get(), format);
+        CancellableDevice again(open(), cancel);
+        QImageReader counter(&again, format);
         out.imageCount = std::max(1, counter.imageCount());
+        cancel.throwIfRaised();
     }
+    CancellableDevice device(open(), cancel);
     QImageReader reader(&device, format);
     // TIFF and the other plugins' pictures are shown the way their orientation tag says.
     reader.setAutoTransform(true);
@@ -104,6 +132,7 @@ DecodedPicture decodeWithPlugin(QIODevice& device, const QByteArray& format, int
     }
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
+        cancel.throwIfRaised();
         switch (reader.error()) {
             case QImageReader::UnsupportedFormatError:
                 fail(picture_error::UnsupportedCompression, reader.errorString().toStdString());
@@ -162,7 +191,7 @@ const char* pluginFormat(const PictureSignature& signature) {
     return pluginName(signature.code);
 }
 
-std::function<std::unique_ptr<QIODevice>()> opener(const std::string& path) {
+DeviceOpener opener(const std::string& path) {
     return [path]() -> std::unique_ptr<QIODevice> {
         FileOpenError error = FileOpenError::None;
         std::unique_ptr<QFile> opened = openRegularQFile(path, &error);
@@ -173,18 +202,19 @@ std::function<std::unique_ptr<QIODevice>()> opener(const std::string& path) {
 
 }  // namespace
 
-DecodedPicture DecodeHeldPng(const RegularFile& file, int headerDepth) {
+DecodedPicture DecodeHeldPng(const RegularFile& file, int headerDepth, const DecodeCancel& cancel) {
+    CheckPngDataBound(file, cancel);
     // A name of the open file itself, with an offset of its own.
-    const auto open = opener("/proc/self/fd/" + std::to_string(file.fd()));
-    const std::unique_ptr<QIODevice> device = open();
-    return decodeWithPlugin(*device, "png", headerDepth, 0, open);
+    return decodeWithPlugin("png", headerDepth, 0,
+                            opener("/proc/self/fd/" + std::to_string(file.fd())), cancel);
 }
 
 DecodedPicture DecodePictureFile(RegularFile file, const std::string& path,
-                                 const PictureSignature& signature, int imageNumber) {
+                                 const PictureSignature& signature, int imageNumber,
+                                 const DecodeCancel& cancel) {
     checkClaimedSize(signature);
     if (signature.code == FormatOther && signature.qtFormat == kHeifFormatName) {
-        HeifPicture heif = DecodeHeifIsolated(file);
+        HeifPicture heif = DecodeHeifIsolated(file, cancel);
         DecodedPicture out;
         settle(out, std::move(heif.image), 0);
         return out;
@@ -206,11 +236,9 @@ DecodedPicture DecodePictureFile(RegularFile file, const std::string& path,
         }
     }
     if (const char* format = pluginFormat(signature)) {
-        const auto open = opener(path);
-        const std::unique_ptr<QIODevice> device = open();
-        return decodeWithPlugin(*device, format,
-                                signature.code == FormatOther ? 0 : signature.depth, imageNumber,
-                                open);
+        if (signature.code == FormatPng) CheckPngDataBound(file, cancel);
+        return decodeWithPlugin(format, signature.code == FormatOther ? 0 : signature.depth,
+                                imageNumber, opener(path), cancel);
     }
     switch (signature.code) {
         case FormatPcx:

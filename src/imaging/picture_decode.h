@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "imaging/decode_cancel.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/picture_formats.h"
 #include "imaging/png_stream.h"
@@ -30,11 +31,14 @@ struct DecodedPicture {
 
 // Throws PictureBufferError. file: the picture, opened as a regular file; path: its name, for
 // the readers that open it again. imageNumber: 0 or 1 for the first image, n for the n-th.
+// A raised cancel ends the decode soon with LoadAbandoned.
 DecodedPicture DecodePictureFile(RegularFile file, const std::string& path,
-                                 const PictureSignature& signature, int imageNumber);
+                                 const PictureSignature& signature, int imageNumber,
+                                 const DecodeCancel& cancel = {});
 
 // The whole picture of a PNG held for a reduced decode, read by the image plugin from the same
 // file (not the name, which may have changed hands since).
-DecodedPicture DecodeHeldPng(const RegularFile& file, int headerDepth);
+DecodedPicture DecodeHeldPng(const RegularFile& file, int headerDepth,
+                             const DecodeCancel& cancel = {});
 
 }  // namespace moravin

@@ -326,7 +326,7 @@ void unfilterPair(int upper, const unsigned char* in1, unsigned char* out1, int 
 }  // namespace
 
 bool ReadPngRows(const RegularFile& file, int width, int height,
-                 const std::function<void(const QRgb*)>& deliver) {
+                 const std::function<void(const QRgb*)>& deliver, const DecodeCancel& cancel) {
     Bytes in(file.fd());
     unsigned char signature[8];
     in.read(signature, 8);
@@ -464,7 +464,12 @@ bool ReadPngRows(const RegularFile& file, int width, int height,
         z.next_in = input.data();
         z.avail_in = uInt(got);
     };
+    int checkedAt = -64;
     for (int y = 0; y < height; ++y) {
+        if (y - checkedAt >= 64) {
+            cancel.throwIfRaised();
+            checkedAt = y;
+        }
         const unsigned char* filtered = nullptr;
         if (whole) {
             filtered = whole.get() + std::size_t(y) * (bytes + 1);

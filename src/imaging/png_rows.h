@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "imaging/decode_cancel.h"
 #include "platform/regular_file.h"
 
 namespace moravin {
@@ -16,8 +17,8 @@ namespace moravin {
 // Hands each row, as QRgb values (ARGB32 unpremultiplied: opaque for RGB, transparent where
 // an RGB picture's transparent colour is), to `row` from top to bottom. False when the file is
 // not of this kind (the caller reads it otherwise); throws PictureBufferError (CorruptData)
-// when its data is damaged or cut.
+// when its data is damaged or cut, LoadAbandoned once cancel is raised.
 bool ReadPngRows(const RegularFile& file, int width, int height,
-                 const std::function<void(const QRgb*)>& row);
+                 const std::function<void(const QRgb*)>& row, const DecodeCancel& cancel = {});
 
 }  // namespace moravin

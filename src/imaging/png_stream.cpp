@@ -116,13 +116,15 @@ QImage PreparePngShrink(const PngStreamInfo& info, int width, int height) {
     return target;
 }
 
-void DecodePngShrunkInto(const RegularFile& file, const PngStreamInfo& info, QImage& target) {
+void DecodePngShrunkInto(const RegularFile& file, const PngStreamInfo& info, QImage& target,
+                         const DecodeCancel& cancel) {
     if (target.width() > info.width || target.height() > info.height)
         fail("a reduced decode cannot enlarge");
     {
         AreaShrinker shrinker(info.width, info.height, target);
-        if (ReadPngRows(file, info.width, info.height,
-                        [&shrinker](const QRgb* row) { shrinker.addRow(row); })) {
+        if (ReadPngRows(
+                file, info.width, info.height,
+                [&shrinker](const QRgb* row) { shrinker.addRow(row); }, cancel)) {
             shrinker.finish();
             return;
         }
@@ -162,11 +164,12 @@ void DecodePngShrunkInto(const RegularFile& file, const PngStreamInfo& info, QIm
             sameKind = false;
             return;
         }
-        for (int y = 0; y < info.height; ++y) {
+        for (int y = 0; y < info.height && !cancel.raised(); ++y) {
             png_read_row(r.png, reinterpret_cast<png_bytep>(row.data()), nullptr);
             shrinker.addRow(row.data());
         }
     });
+    cancel.throwIfRaised();
     if (!ok) fail(r.message);
     if (!sameKind) fail("the PNG changed since its header was read");
     shrinker.finish();

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "imaging/decode_cancel.h"
 #include "platform/regular_file.h"
 
 namespace moravin {
@@ -28,7 +29,9 @@ PngStreamInfo ReadPngStreamInfo(const RegularFile& file);
 // The memory of a reduced decode, taken on the calling thread: width x height, RGB32 or ARGB32.
 QImage PreparePngShrink(const PngStreamInfo& info, int width, int height);
 // Decodes the whole file into target (at most the picture's size), area-averaged; throws
-// PictureBufferError (CorruptData) when the data cannot be read to the end.
-void DecodePngShrunkInto(const RegularFile& file, const PngStreamInfo& info, QImage& target);
+// PictureBufferError (CorruptData) when the data cannot be read to the end, LoadAbandoned once
+// cancel is raised.
+void DecodePngShrunkInto(const RegularFile& file, const PngStreamInfo& info, QImage& target,
+                         const DecodeCancel& cancel = {});
 
 }  // namespace moravin

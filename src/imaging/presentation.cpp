@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPalette>
 
+#include "imaging/caption.h"
 #include "imaging/effect_image.h"
 #include "imaging/effect_runner.h"
 #include "imaging/sound_player.h"
@@ -200,8 +201,9 @@ void PresentPicture(ProcessContext& context, QueueState& queue, PresentationStat
         return;
     }
 
-    // 13.
+    // 13. The caption goes on what is shown, never into the Frame the next effect starts from.
     surface.image() = state.Frame;
+    DrawPictureCaption(surface.image(), context.settings.CaptionMode, queue.Parts.FullPath);
     if (context.startup.DisplayColorBits == 8 && runMode == ModeSaver) {
         try {
             source.RealizePalette();

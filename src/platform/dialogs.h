@@ -2,6 +2,7 @@
 // Dialogs service: modal message boxes with fixed texts, and the program's file dialogs (open,
 // save, folder choice). Tests answer them through the fake.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,10 @@ struct FileDialogRequest {
     std::string initialFolder;  // used when it is an existing folder
     bool allowMultiSelect = false;
     bool fileMustExist = false;
-    bool autoPreview = false;  // "Auto Preview" at the start (pictures, sounds)
-    int listStyle = 0;         // the file list's view style: 1 details, any other value a list
-    QObject* owner = nullptr;  // the window the dialog is modal to; none: the application
+    bool autoPreview = false;    // "Auto Preview" at the start (pictures, sounds)
+    int listStyle = 0;           // the file list's view style: 1 details, any other value a list
+    QObject* owner = nullptr;    // the window the dialog is modal to; none: the application
+    std::function<void()> help;  // what F1 opens in the dialog; none: the dialog has no help
 };
 
 // The folder chooser's answer for a folder: a path inside it, "<folder>/Junk".
@@ -55,6 +57,15 @@ struct FileDialogAnswer {
     int filterIndex = 1;
     bool autoPreview = false;  // as the user left it
     int listStyle = 0;         // 1 when the list was last in details, 3 for a list
+};
+
+// The program's own file dialogs. They are built on widgets of the configuration window's
+// layer, above the platform: main hands them to the platform's dialog service.
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+    virtual FileDialogAnswer openFileDialog(const FileDialogRequest& request) = 0;
+    virtual FileDialogAnswer saveFileDialog(const FileDialogRequest& request) = 0;
 };
 
 class Dialogs {

@@ -111,19 +111,22 @@ void copyEntryTables(const QueueHeader& from, QueueHeader& to) {
     }
 }
 
+enum class TablesWrite { Written, Failed, Locked };
+
 // The entry tables of the file as they are now, less the deleted slots, written under the
-// queue lock (tables before the count). adopted receives the tables written; false when the
-// file could not be written.
-bool writeTablesWithout(ProcessContext& ctx, const std::set<int>& deleted, QueueHeader& adopted) {
-    if (deleted.empty()) return true;
-    const QueueLock lock(ctx.startup.QueueFileName);
+// queue lock (tables before the count). adopted receives the tables written.
+TablesWrite writeTablesWithout(ProcessContext& ctx, const QueueLockWait& wait,
+                               const std::set<int>& deleted, QueueHeader& adopted) {
+    if (deleted.empty()) return TablesWrite::Written;
+    const QueueLock lock(ctx.startup.QueueFileName, wait);
+    if (lock.refused()) return TablesWrite::Locked;
     FileHandle file = FileHandle::openExisting(ctx.startup.QueueFileName, true);
     int error = 0;
     QueueHeader current;
     if (!file.valid() || file.size() < kHeaderSize ||
         !ReadBlock(file, 0, current.raw().data(), kHeaderSize, error) ||
         current.Signature() != "QU3")
-        return false;
+        return TablesWrite::Failed;
     RepairEntryTables(current, file.size());
     const int count = current.EntryCount();
     int kept = 0;
@@ -136,9 +139,9 @@ bool writeTablesWithout(ProcessContext& ctx, const std::set<int>& deleted, Queue
     for (const int slot : deleted)
         if (slot >= 1 && slot <= kMaxEntries) current.SetSlotTable(slot - 1, 0);
     current.SetEntryCount(kept);
-    if (!WriteHeaderFieldBlocks(file, current, kEntryTables)) return false;
+    if (!WriteHeaderFieldBlocks(file, current, kEntryTables)) return TablesWrite::Failed;
     copyEntryTables(current, adopted);
-    return true;
+    return TablesWrite::Written;
 }
 
 bool sameEntries(const QueueHeader& a, const QueueHeader& b) {
@@ -183,7 +186,10 @@ AddResult AddImageRecord(EntryCommand& command, const std::string& path) {
     int slot = -1;
     for (int attempt = 0; attempt < kAddAttempts; ++attempt) {
         result = AppendQueueEntry(ctx, queue, slot);
-        if (result == AppendResult::Added || result == AppendResult::Full) break;
+        // A lock held elsewhere was waited for long enough once: nothing is written without it.
+        if (result == AppendResult::Added || result == AppendResult::Full ||
+            result == AppendResult::Locked || result == AppendResult::NoRoom)
+            break;
     }
     if (result == AppendResult::Full) {
         // Another process filled the queue meanwhile.
@@ -192,7 +198,9 @@ AddResult AddImageRecord(EntryCommand& command, const std::string& path) {
     }
     if (result != AppendResult::Added) {
         busyCursor(command.hooks, false);
-        showMessage(ctx, kNotAddedMessage);
+        // A full disk is said as such: a user who is told only that an error occurred tries
+        // every further picture in vain.
+        showMessage(ctx, result == AppendResult::NoRoom ? kWriteErrorMessage : kNotAddedMessage);
         return AddResult::Failed;
     }
     const int position = h.EntryCount();
@@ -301,18 +309,21 @@ bool DeleteSelectedEntries(EntryCommand& command, const std::vector<bool>& selec
     QueueHeader written;
     copyEntryTables(h, written);
     bool refill = false;
+    TablesWrite tables = TablesWrite::Failed;
     if (!deleted.empty() && !queue.QueueFileBusy) {
         queue.QueueFileBusy = true;
-        const bool ok = writeTablesWithout(ctx, deleted, written);
+        tables = writeTablesWithout(ctx, queue.LockWait, deleted, written);
         queue.QueueFileBusy = false;
-        if (ok) {
+        if (tables == TablesWrite::Written) {
             refill = !sameEntries(written, h);
             copyEntryTables(written, h);
             copyEntryTables(written, queue.UnchangedHeader);
         }
     }
     busyCursor(command.hooks, false);
-    WriteQueueHeader(ctx, queue);
+    // While another process holds the queue the deletion stays in memory, as a header write
+    // that fails leaves it; the lock is not waited for twice.
+    if (tables != TablesWrite::Locked) WriteQueueHeader(ctx, queue);
     QueueCaption(ctx, queue, command.hooks, queueBaseName(ctx));
     return refill;
 }

@@ -18,6 +18,9 @@
 namespace moravin {
 
 inline constexpr const char* kNotAddedMessage = "An error occurred and the file was not added";
+inline constexpr const char* kWriteErrorMessage =
+    "A file write error occurred.  There may be inadequate disk space available, or the file may "
+    "be read-only.";
 inline constexpr const char* kPathTooLongTail =
     " cannot be added: its full path is longer than the 255 bytes a queue entry can hold.";
 inline constexpr const char* kRelinkTooLongTail =

@@ -1,10 +1,12 @@
 #include "queue/queue_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <cerrno>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -205,15 +207,23 @@ LoadResult LoadQueueFile(ProcessContext& ctx, QueueState& queue, QueueHooks* hoo
 
     // Held while a file is replaced or its entry tables repaired, so that no other writer
     // comes in between; taken only then, since most loads only read.
+    // A file replaced under the lock is locked under its new identity too.
     std::optional<QueueLock> lock;
     if (!exists || signature != "QU3") {
-        lock.emplace(path);
+        lock.emplace(path, queue.LockWait);
+        if (lock->refused()) return unusable();
         if (exists && probedSize > 0) {
             if (!startAgain(kNotAQueueMessageTail)) return unusable();
         } else {
             ResetQueueHeader(ctx, queue);
+            // A first start's new queue is a folder queue of the user's pictures.
+            std::string& firstStart = ctx.startup.FirstStartFolder;
+            if (!firstStart.empty() && queue.Header.SetImageFolder(firstStart))
+                queue.Header.SetFolderQueue(1);
+            firstStart.clear();
             if (!CreateQueueFile(path, queue.Header)) return unusable();
         }
+        lock->follow(path);
     }
 
     FileHandle file = FileHandle::openExisting(path, true, &why);
@@ -226,8 +236,9 @@ LoadResult LoadQueueFile(ProcessContext& ctx, QueueState& queue, QueueHooks* hoo
         // A queue header cut short holds no record at all: the queue starts again, empty,
         // with the options of the queue used before.
         file = FileHandle();
-        if (!lock) lock.emplace(path);
-        if (!startAgain(kShortQueueMessageTail)) return unusable();
+        if (!lock) lock.emplace(path, queue.LockWait);
+        if (lock->refused() || !startAgain(kShortQueueMessageTail)) return unusable();
+        lock->follow(path);
         file = FileHandle::openExisting(path, true, &why);
         if (!file.valid()) return unusable(why);
         size = file.size();
@@ -238,7 +249,7 @@ LoadResult LoadQueueFile(ProcessContext& ctx, QueueState& queue, QueueHooks* hoo
     EntryRepair repair = RepairEntryTables(queue.Header, size);
     if (repair.damaged && !lock) {
         // Another writer may be half-way through its entry tables: look again under the lock.
-        lock.emplace(path);
+        lock.emplace(path, queue.LockWait);
         size = file.size();
         if (size < kHeaderSize || !ReadBlock(file, 0, block.data(), block.size(), error))
             return unusable();
@@ -249,8 +260,9 @@ LoadResult LoadQueueFile(ProcessContext& ctx, QueueState& queue, QueueHooks* hoo
         reportDamage(
             ctx, queue, path,
             repair.droppedEntries > 0 ? kDamagedQueueMessageTail : kRepairedQueueMessageTail);
-        // Only the entry tables change; every other field and every record stays.
-        WriteHeaderFieldBlocks(file, queue.Header, kEntryTables);
+        // Only the entry tables change; every other field and every record stays. While another
+        // process holds the lock the repair stays in memory: its writer may be mid-way.
+        if (!lock->refused()) WriteHeaderFieldBlocks(file, queue.Header, kEntryTables);
     }
     file = FileHandle();
 
@@ -309,13 +321,15 @@ FileHandle openQueueForWriting(const std::string& path) {
     return file;
 }
 
+enum class HeaderWrite { Written, Failed, Locked };
+
 // Writes the named fields, each with the fields written together with it, and records them
-// as this process's stored values.
+// as this process's stored values. Locked: another process held the queue lock throughout.
 template <typename Fields>
-bool writeChangedFields(ProcessContext& ctx, QueueState& queue, const Fields& fields) {
-    if (queue.QueueFileBusy) return false;
+HeaderWrite writeChangedFields(ProcessContext& ctx, QueueState& queue, const Fields& fields) {
+    if (queue.QueueFileBusy) return HeaderWrite::Failed;
     queue.QueueFileBusy = true;
-    bool ok = false;
+    HeaderWrite result = HeaderWrite::Failed;
     {
         std::vector<HeaderField> all;
         bool entries = false;
@@ -328,27 +342,25 @@ bool writeChangedFields(ProcessContext& ctx, QueueState& queue, const Fields& fi
         if (entries) all.insert(all.end(), kEntryTables.begin(), kEntryTables.end());
         // Fields written whole need no lock; the entry tables are read and changed by others.
         std::optional<QueueLock> lock;
-        if (entries) lock.emplace(ctx.startup.QueueFileName);
-        FileHandle file = openQueueForWriting(ctx.startup.QueueFileName);
-        ok = file.valid() && WriteHeaderFieldBlocks(file, queue.Header, all);
-        if (ok)
-            for (const HeaderField field : all) {
-                const auto from = queue.Header.field(field);
-                std::copy(from.begin(), from.end(), queue.UnchangedHeader.field(field).begin());
+        if (entries) lock.emplace(ctx.startup.QueueFileName, queue.LockWait);
+        if (lock && lock->refused()) {
+            result = HeaderWrite::Locked;
+        } else {
+            FileHandle file = openQueueForWriting(ctx.startup.QueueFileName);
+            if (file.valid() && WriteHeaderFieldBlocks(file, queue.Header, all)) {
+                result = HeaderWrite::Written;
+                for (const HeaderField field : all) {
+                    const auto from = queue.Header.field(field);
+                    std::copy(from.begin(), from.end(), queue.UnchangedHeader.field(field).begin());
+                }
             }
+        }
     }
     queue.QueueFileBusy = false;
-    return ok;
+    return result;
 }
 
-}  // namespace
-
-bool WriteHeaderFields(ProcessContext& ctx, QueueState& queue,
-                       std::initializer_list<HeaderField> fields) {
-    return writeChangedFields(ctx, queue, fields);
-}
-
-bool WriteQueueHeaderOnce(ProcessContext& ctx, QueueState& queue) {
+HeaderWrite writeChangedHeader(ProcessContext& ctx, QueueState& queue) {
     std::vector<HeaderField> changed;
     for (const FieldSpec& layout : kHeaderLayout) {
         const auto field = static_cast<HeaderField>(layout.id);
@@ -360,9 +372,24 @@ bool WriteQueueHeaderOnce(ProcessContext& ctx, QueueState& queue) {
     return writeChangedFields(ctx, queue, changed);
 }
 
+}  // namespace
+
+bool WriteHeaderFields(ProcessContext& ctx, QueueState& queue,
+                       std::initializer_list<HeaderField> fields) {
+    return writeChangedFields(ctx, queue, fields) == HeaderWrite::Written;
+}
+
+bool WriteQueueHeaderOnce(ProcessContext& ctx, QueueState& queue) {
+    return writeChangedHeader(ctx, queue) == HeaderWrite::Written;
+}
+
 bool WriteQueueHeader(ProcessContext& ctx, QueueState& queue) {
-    for (int attempt = 0; attempt < kHeaderWriteAttempts; ++attempt)
-        if (WriteQueueHeaderOnce(ctx, queue)) return true;
+    for (int attempt = 0; attempt < kHeaderWriteAttempts; ++attempt) {
+        const HeaderWrite result = writeChangedHeader(ctx, queue);
+        if (result == HeaderWrite::Written) return true;
+        // The lock was waited for long enough once; the change stays in memory.
+        if (result == HeaderWrite::Locked) return false;
+    }
     return false;
 }
 
@@ -380,7 +407,8 @@ AppendResult AppendQueueEntry(ProcessContext& ctx, QueueState& queue, int& slot)
         queue.QueueFileBusy = false;
         return result;
     };
-    const QueueLock lock(ctx.startup.QueueFileName);
+    const QueueLock lock(ctx.startup.QueueFileName, queue.LockWait);
+    if (lock.refused()) return done(AppendResult::Locked);
     FileHandle file = openQueueForWriting(ctx.startup.QueueFileName);
     QueueHeader current;
     int error = 0;
@@ -397,6 +425,7 @@ AppendResult AppendQueueEntry(ProcessContext& ctx, QueueState& queue, int& slot)
     if (h.EntryCount() >= kMaxEntries) return done(AppendResult::Full);
     h.SetEntryCount(h.EntryCount() + 1);
     const int taken = AllocateSlot(queue);
+    const long long sizeBefore = file.size();
     // The record first: a reader that sees the entry always finds its record.
     if (taken < 1 ||
         !WriteBlock(file, RecordOffset(taken), queue.Record.raw().data(), kRecordSize, error) ||
@@ -405,7 +434,11 @@ AppendResult AppendQueueEntry(ProcessContext& ctx, QueueState& queue, int& slot)
             const auto from = queue.UnchangedHeader.field(field);
             std::copy(from.begin(), from.end(), h.field(field).begin());
         }
-        return done(AppendResult::Failed);
+        // A record cut short by a full disk goes again: the file is as it was.
+        if (sizeBefore >= kHeaderSize && file.size() > sizeBefore)
+            (void)::ftruncate(file.fd(), off_t(sizeBefore));
+        const bool noRoom = error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS;
+        return done(noRoom ? AppendResult::NoRoom : AppendResult::Failed);
     }
     for (const HeaderField field : kEntryTables) {
         const auto from = h.field(field);
@@ -448,7 +481,11 @@ RecordPatch WriteThumbnailFields(ProcessContext& ctx, QueueState& queue, int slo
         bool& busy;
         ~Release() { busy = false; }
     } release{queue.QueueFileBusy};
-    const QueueLock lock(ctx.startup.QueueFileName);
+    // A thumbnail is worth no wait of the show's: it is made again at the next showing.
+    QueueLockWait brief = queue.LockWait;
+    brief.milliseconds = std::min(brief.milliseconds, 300);
+    const QueueLock lock(ctx.startup.QueueFileName, brief);
+    if (lock.refused()) return RecordPatch::Locked;
     const FileHandle file = FileHandle::openExisting(ctx.startup.QueueFileName, true);
     if (!file.valid()) return RecordPatch::Failed;
     const FieldSpec& path = ImageRecord::layoutOf(RecordField::ImagePath);

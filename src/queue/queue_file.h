@@ -66,7 +66,8 @@ bool CreateQueueFile(const std::string& path, const QueueHeader& header);
 
 // Writes every field changed in memory since the header was loaded or last written: up to 11
 // attempts in a row. Entry changes made in memory replace the file's entry tables; additions
-// go through AppendQueueEntry, which works on the file's own tables.
+// go through AppendQueueEntry, which works on the file's own tables. A queue lock that another
+// process holds for the whole wait ends the attempts: the change stays in memory only.
 bool WriteQueueHeader(ProcessContext& ctx, QueueState& queue);
 
 // The entry tables, in the order they are written: the count last, so that a reader that does
@@ -94,11 +95,13 @@ bool WriteHeaderFields(ProcessContext& ctx, QueueState& queue,
 // Where the show stopped: LastPosition's two bytes alone, up to 11 attempts.
 bool WriteLastPosition(ProcessContext& ctx, QueueState& queue);
 
-enum class AppendResult { Added, Busy, Full, Failed };
+enum class AppendResult { Added, Busy, Full, Failed, Locked, NoRoom };
 // Adds the record buffer as a new last entry, against the entry tables the file holds now
 // (other processes' additions stay): under the queue lock it re-reads them into memory, takes
 // the lowest free slot, writes the record, then the entry tables that list it. slot receives
-// the slot taken. Full when the file already lists 6000 entries.
+// the slot taken. Full when the file already lists 6000 entries; Locked, with nothing written,
+// when another process held the queue lock for the whole wait; NoRoom when the disk is full
+// or the file read-only (the file is left as it was).
 AppendResult AppendQueueEntry(ProcessContext& ctx, QueueState& queue, int& slot);
 
 // One attempt each, for slots 1 .. 6000. A failed read leaves the record buffer unchanged.
@@ -120,6 +123,7 @@ enum class RecordPatch {
     Written,
     Failed,  // busy, or the file could not be opened or written: worth another attempt
     Moved,   // the slot no longer holds this picture's record: nothing was written
+    Locked,  // another process holds the queue lock: nothing was written, try at a later showing
 };
 // Writes the thumbnail fields of the record buffer into slot's record and nothing else, so
 // that settings another process stored in the record meanwhile (its tiling, its resizing, its

@@ -1,17 +1,20 @@
 #include "queue/queue_replace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <vector>
 
 #include "platform/file_replacement.h"
-#include "platform/regular_file.h"
 #include "queue/paths.h"
+#include "queue/queue_files.h"
 
 namespace moravin {
 
@@ -37,11 +40,9 @@ mode_t processUmask() {
     return 022;
 }
 
-// Copies a regular file's bytes into a new file that did not exist (O_EXCL, never a link).
-bool copyExclusively(const std::string& from, const std::string& to, bool& nameTaken) {
+// Copies the bytes of the open file into a new file that did not exist (O_EXCL, never a link).
+bool copyExclusively(int from, const std::string& to, bool& nameTaken) {
     nameTaken = false;
-    RegularFile source = RegularFile::open(from);
-    if (!source.isOpen()) return false;
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0) {
         nameTaken = errno == EEXIST;
@@ -49,13 +50,14 @@ bool copyExclusively(const std::string& from, const std::string& to, bool& nameT
     }
     std::vector<char> buffer(1 << 16);
     bool ok = true;
-    for (;;) {
-        const ssize_t got = ::read(source.fd(), buffer.data(), buffer.size());
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(from, buffer.data(), buffer.size(), at);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
             ok = got == 0;
             break;
         }
+        at += got;
         if (!WriteAllBytes(out, std::string_view(buffer.data(), std::size_t(got)))) {
             ok = false;
             break;
@@ -65,6 +67,36 @@ bool copyExclusively(const std::string& from, const std::string& to, bool& nameT
     ok = ::close(out) == 0 && ok;
     if (!ok) ::unlink(to.c_str());
     return ok;
+}
+
+// ".<name>.XXXXXX" of a queue file: the temporary WriteFileReplacing makes beside it.
+bool isOurTemporary(const std::string& entry) {
+    constexpr std::size_t kSuffix = 7;  // ".XXXXXX"
+    if (entry.size() < 1 + 4 + kSuffix || entry[0] != '.' || entry[entry.size() - kSuffix] != '.')
+        return false;
+    for (std::size_t i = entry.size() - kSuffix + 1; i < entry.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
+    const std::string name = entry.substr(1, entry.size() - 1 - kSuffix);
+    return EndsInQu3(name) && name.size() > 4 && name[name.size() - 4] == '.';
+}
+
+// Temporaries of ours that a process killed half-way left in folder. One written to within
+// the last minute may still be another process's, under way.
+void removeStaleTemporaries(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const int folderFd = ::dirfd(dir);
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!isOurTemporary(name)) continue;
+        struct stat st {};
+        if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || now - st.st_mtime < 60)
+            continue;
+        ::unlinkat(folderFd, name.c_str(), 0);
+    }
+    ::closedir(dir);
 }
 
 }  // namespace
@@ -85,6 +117,7 @@ std::string ReplacementRefusal(const std::string& path) {
 bool WriteFileReplacing(const std::string& path, std::string_view bytes) {
     if (!ReplacementRefusal(path).empty()) return false;
     const PathParts parts = SplitPath(path);
+    removeStaleTemporaries(folderOf(path));
     std::string temporary = folderOf(path) + "/." + parts.FileName + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return false;
@@ -102,21 +135,29 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes) {
 }
 
 std::string KeepDamagedCopy(const std::string& path) {
-    for (int n = 0; n < 1000; ++n) {
-        std::string name = path + ".damaged";
-        if (n > 0) {
-            name += '.';
-            name += std::to_string(n);
+    // Only the regular file at the name itself, never what a link there points at.
+    const int source =
+        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (source < 0) return {};
+    struct stat st {};
+    std::string kept;
+    if (::fstat(source, &st) == 0 && S_ISREG(st.st_mode)) {
+        for (int n = 0; n < 1000; ++n) {
+            std::string name = path + ".damaged";
+            if (n > 0) {
+                name += '.';
+                name += std::to_string(n);
+            }
+            bool taken = false;
+            if (copyExclusively(source, name, taken)) {
+                kept = name;
+                break;
+            }
+            if (!taken) break;
         }
-        // A hard link keeps the bytes without copying them; link never replaces a name.
-        if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-            return name;
-        if (errno == EEXIST) continue;
-        bool taken = false;
-        if (copyExclusively(path, name, taken)) return name;
-        if (!taken) return {};
     }
-    return {};
+    ::close(source);
+    return kept;
 }
 
 }  // namespace moravin

@@ -15,6 +15,7 @@
 #include "queue/paths.h"
 #include "queue/queue_header.h"
 #include "queue/queue_layout.h"
+#include "queue/queue_lock.h"
 
 namespace moravin {
 
@@ -71,6 +72,10 @@ struct QueueState {
     std::atomic<bool> Watching{false};
     // The running watcher, if any; replacing it joins the old one first (see filthread.h).
     std::unique_ptr<TFileThread> Watcher;
+
+    // How this process's writers wait for a queue lock another process holds, and tell the user
+    // that they wait.
+    QueueLockWait LockWait;
 
     // The queue file last reported as damaged, so that one file is reported once per process.
     std::string DamageReportedFor;

@@ -15,6 +15,7 @@
 
 #include "queue/queue_file.h"
 #include "saver/hack_monitor_show.h"
+#include "saver/loading_callback.h"
 #include "saver/monitor_show.h"
 #include "saver/picture_surface.h"
 #include "saver/slideshow_engine.h"
@@ -64,10 +65,8 @@ HackWindow::HackWindow(ProcessContext& ctx, QueueState& queue, LoadingState& loa
     retryTimer_.setInterval(kMonitorRetryInterval);
     connect(&retryTimer_, &QTimer::timeout, this, &HackWindow::ShowTick);
 
-    // A close makes a long load give up at its next callback.
-    picknife1_.SetOnCallback([this](PictureBuffer&, std::int16_t& lines) {
-        if (ctx_.flags.Closing) lines = 0;
-    });
+    // A signal is heard while a picture loads; a close makes the load give up.
+    picknife1_.SetOnCallback(ServeEventsWhileLoading(ctx_.platform.eventPump(), ctx_.flags));
     QTimer::singleShot(0, this, &HackWindow::SetUp);
 }
 
@@ -98,6 +97,11 @@ void HackWindow::SetUp() {
     ForeignWindows& foreign = ctx_.platform.foreignWindows();
     if (!foreign.isWindow(target_)) {
         std::fprintf(stderr, "moravin: window 0x%lx does not exist\n",
+                     static_cast<unsigned long>(target_));
+        return EndHack(1);
+    }
+    if (!foreign.onThisScreen(target_)) {
+        std::fprintf(stderr, "moravin: window 0x%lx is on another screen than the display's\n",
                      static_cast<unsigned long>(target_));
         return EndHack(1);
     }
@@ -137,14 +141,17 @@ void HackWindow::SetUp() {
     ctx_.flags.SaverActive = true;
     running_.start();
     watchTimer_->start(kHackWatchInterval);
-    StartMonitorShows();
+    if (!queueUnusable_) StartMonitorShows();
     ShowTick();
 }
 
 bool HackWindow::LoadQueue() {
-    if (LoadQueueFile(ctx_, queue_, this) == LoadResult::Unusable) {
-        EndHack();
-        return false;
+    queueUnusable_ = LoadQueueFile(ctx_, queue_, this) == LoadResult::Unusable;
+    if (queueUnusable_) {
+        // The load asked for the end, as a window with a user before it would; the hack's show
+        // goes on, on its background.
+        ctx_.flags.Closing = false;
+        return !TargetGone();
     }
     if (TargetGone()) return false;
     ctx_.flags.ListFilled = false;
@@ -180,7 +187,7 @@ void HackWindow::ApplyOptions() {
 
 void HackWindow::ShowTick() {
     RunFlags& flags = ctx_.flags;
-    if (ended_ || picknife1_.Contents() != 0) return;
+    if (ended_ || queueUnusable_ || picknife1_.Contents() != 0) return;
     if (flags.ChoosingPicture || flags.Presenting || queue_.QueueFileBusy) {
         // Another monitor's show is inside a change: this show's turn comes as soon as it ends.
         if (!monitorShows_.empty() && busy_ == 0) retryTimer_.start();

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "saver/loading_callback.h"
 #include "saver/slideshow_engine.h"
 
 namespace moravin {
@@ -75,10 +76,8 @@ MonitorShow::MonitorShow(ProcessContext& process, QueueState& queue, QueueList& 
         buffer->CreateImage(24, 1, 1, 0);
         buffer->ClearImage();
     }
-    // A close request makes a long load give up at its next callback.
-    main_.SetOnCallback([this](PictureBuffer&, std::int16_t& lines) {
-        if (process_.flags.Closing) lines = 0;
-    });
+    // Input is heard while a picture loads; a close request makes the load give up.
+    main_.SetOnCallback(ServeEventsWhileLoading(platform_.eventPump(), process_.flags));
 }
 
 void MonitorShow::Start(int index, int shows) {

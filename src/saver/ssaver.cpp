@@ -14,6 +14,7 @@
 #include "imaging/effect_image.h"
 #include "platform/cursor.h"
 #include "queue/queue_file.h"
+#include "saver/loading_callback.h"
 #include "saver/monitor_covers.h"
 #include "saver/monitor_show_window.h"
 #include "saver/slideshow_engine.h"
@@ -57,10 +58,8 @@ TLumoSaverForm::TLumoSaverForm(ProcessContext& ctx, QueueState& queue, LoadingSt
     retryTimer_.setSingleShot(true);
     retryTimer_.setInterval(kMonitorRetryInterval);
     connect(&retryTimer_, &QTimer::timeout, this, &TLumoSaverForm::ShowTick);
-    // A close request makes a long load give up at its next callback.
-    picknife1_.SetOnCallback([this](PictureBuffer&, std::int16_t& lines) {
-        if (ctx_.flags.Closing) lines = 0;
-    });
+    // Input is heard while a picture loads; a close request makes the load give up.
+    picknife1_.SetOnCallback(ServeEventsWhileLoading(ctx_.platform.eventPump(), ctx_.flags));
     // Set up from inside the event loop, so that a close during set-up ends the program.
     QTimer::singleShot(0, this, &TLumoSaverForm::FormCreate);
 }

@@ -4,6 +4,7 @@ typed path, questions that destroy something answering No to Return, and help th
 read while a dialog is open."""
 
 import os
+import subprocess
 import time
 
 import harness
@@ -105,6 +106,45 @@ class FirstUseTest(E2ETest):
             time.sleep(0.3)
             self.assertEqual(i16(queue_bytes(queue), ENTRY_COUNT), count)
         self.close(process, window)
+
+    def test_help_asked_for_in_the_sound_dialogs_can_be_scrolled_while_they_are_open(self):
+        s = self.sandbox()
+        queue = s.make_queue("sound.qu3", make_pictures(s.root, ["lime"]))
+        process, window = self.open(s, queue)
+        # "Image Display", then "Default Sound" (with nothing selected the next enabled item).
+        keys(window, "alt+i", "Down", "Return", pause=0.15)
+        dialog = wait_window("Sound Options", pid=process.pid)
+        keys(dialog, "F1")
+        help_window = wait_window("Help Topics", pid=process.pid, timeout=10)
+        # Small enough that the page scrolls.
+        xdotool("windowsize", "--sync", help_window, 420, 220)
+        time.sleep(0.5)
+        before = self.shot(help_window)
+        x, y, w, h = geometry(help_window)
+        xdotool("mousemove", "--sync", x + w - 60, y + h // 2)
+        for _ in range(4):
+            xdotool("click", "5")  # the wheel, down
+            time.sleep(0.1)
+        self.assertTrue(wait_for(lambda: self.shot(help_window) != before, timeout=3),
+                        "the help page scrolls while the dialog is open")
+        self.assertTrue(windows_named("Sound Options", process.pid))
+
+        # F1 in "Choose a Sound File" opens help too, and it works while both dialogs are open.
+        keys(dialog, "Tab", "space", pause=0.15)
+        chooser = wait_window("Choose a Sound File", pid=process.pid)
+        time.sleep(0.3)
+        before = self.shot(help_window)
+        keys(chooser, "F1")
+        self.assertTrue(wait_for(lambda: self.shot(help_window) != before, timeout=3),
+                        "F1 in the chooser shows its page")
+        keys(chooser, "Escape", pause=0.15)
+        keys(dialog, "Escape", pause=0.15)
+        self.assertTrue(wait_for(lambda: not windows_named("Sound Options", process.pid)))
+        self.close(process, window)
+
+    def shot(self, window):
+        return subprocess.run(["/usr/bin/import", "-window", str(window), "rgb:-"],
+                              capture_output=True, check=True).stdout
 
 
 if __name__ == "__main__":

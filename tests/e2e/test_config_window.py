@@ -65,8 +65,9 @@ class ConfigWindowTest(E2ETest):
         cases = [
             ("3", 4, "space", "ShowPreview", "False"),   # Animate Preview Window
             ("3", 5, "Home", "EffectDelay", "0"),       # the speed slider
-            ("2", 4, "space", "SetWallpaper", "True"),  # Make Wallpaper
-            ("2", 5, "End", "MouseSensitivity", "25"),  # the mouse slider
+            ("2", 4, "Down", "CaptionMode", "1"),        # Caption
+            ("2", 5, "space", "SetWallpaper", "True"),  # Make Wallpaper
+            ("2", 6, "End", "MouseSensitivity", "25"),  # the mouse slider
             ("1", 5, "space", "UseGreenTime", "True"),  # Stop Changing After
         ]
         for page, back, key, name, value in cases:

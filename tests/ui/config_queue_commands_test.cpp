@@ -122,8 +122,24 @@ private slots:
                  QStringLiteral("Multiple files selected"));
         QTest::mouseClick(several.findChild<QPushButton*>("Button3"), Qt::LeftButton);
         QCOMPARE(help.topics, std::vector<std::string>{"rgnDeleteButton"});
+        // F1 opens the same page.
+        several.show();
+        several.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&several));
+        QTest::keyClick(&several, Qt::Key_F1);
+        QCOMPARE(help.topics, (std::vector<std::string>{"rgnDeleteButton", "rgnDeleteButton"}));
         QTest::keyClick(&several, Qt::Key_Escape);
         QCOMPARE(several.DeleteMode(), kDeleteCancel);
+        // With "From Queue and Disk" chosen, Return cancels; OK itself deletes from the disk.
+        Tdeleteform disk(false, help);
+        disk.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&disk));
+        disk.findChild<QRadioButton*>("RadioButton2")->click();
+        QTest::keyClick(disk.findChild<QRadioButton*>("RadioButton2"), Qt::Key_Return);
+        QCOMPARE(disk.result(), int(QDialog::Rejected));
+        QCOMPARE(disk.DeleteMode(), kDeleteCancel);
+        disk.findChild<QPushButton*>("Button1")->click();
+        QCOMPARE(disk.DeleteMode(), kDeleteFromDisk);
     }
 
     void deletingFromQueueAndDiskTrashesTheSelectedPicturesAndCancelChangesNothing() {

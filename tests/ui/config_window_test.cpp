@@ -5,8 +5,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QHelpIndexWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -29,6 +33,7 @@
 #include <memory>
 
 #include "config/configunit.h"
+#include "config/help_window.h"
 #include "config/queue_options.h"
 #include "platform/fake/fake_process.h"
 #include "queue/queue_file.h"
@@ -344,6 +349,39 @@ private slots:
         QVERIFY(!p.settings.AnimatePreview);
     }
 
+    void captionChoiceShowsTheStoredMode_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("2") << "2" << 2;
+        QTest::newRow("1") << "1" << 1;
+        QTest::newRow("no number") << "x" << 0;
+        QTest::newRow("above") << "9" << 2;
+    }
+
+    void captionChoiceShowsTheStoredMode() {
+        QFETCH(QString, stored);
+        QFETCH(int, mode);
+        Process p;
+        p.set(setting::CaptionMode, stored.toStdString());
+        Window w(p);
+        QCOMPARE(w.get<QComboBox>("comboCaption")->currentIndex(), mode);
+        QCOMPARE(p.settings.CaptionMode, mode);
+    }
+
+    void captionChoiceStoresTheChosenMode() {
+        Process p;
+        Window w(p);
+        w.get<QTabWidget>("Tab1")->setCurrentIndex(2);
+        auto* combo = w.get<QComboBox>("comboCaption");
+        QCOMPARE(combo->currentIndex(), 0);
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(p.stored(setting::CaptionMode), std::string("1"));
+        QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(p.stored(setting::CaptionMode), std::string("2"));
+        QCOMPARE(p.settings.CaptionMode, 2);
+    }
+
     void effectBoxesAndSpeedSlider() {
         Process p;
         p.set(setting::EffectDelay, "4");
@@ -454,6 +492,40 @@ private slots:
         QPointer<QWidget> alive(help);
         w.reset();
         QVERIFY(!alive || !alive->isVisible());
+    }
+
+    void theIndexFindsKeywordsTypedIntoItsFilter() {
+        // A private copy: the search index is written beside the collection.
+        QTemporaryDir copy;
+        const QFileInfo built(BuiltHelpCollection());
+        for (const QString& name : {built.fileName(), QStringLiteral("moravin.qch")})
+            QVERIFY(QFile::copy(built.dir().filePath(name), copy.filePath(name)));
+        HelpTopicsWindow help(copy.filePath(built.fileName()));
+        QVERIFY(help.valid());
+        auto* filter = help.findChild<QLineEdit*>("IndexFilter");
+        QVERIFY(filter);
+        auto* index = help.findChild<QHelpIndexWidget*>();
+        QVERIFY(index);
+        QTRY_VERIFY(index->model()->rowCount() > 0);  // the index is built in the background
+        const auto shown = [index] {
+            QStringList names;
+            for (int row = 0; row < index->model()->rowCount(); ++row)
+                names << index->model()->index(row, 0).data().toString();
+            return names;
+        };
+        for (const char* word : {"transition", "Spiral In", "Drop Paint", "queue", "gamma",
+                                 "resize", "tiling", "sound", "wallpaper", "folder queue"}) {
+            filter->setText(QString::fromUtf8(word));
+            QTRY_VERIFY2(!shown().isEmpty(), word);
+            for (const QString& name : shown())
+                QVERIFY2(name.contains(QString::fromUtf8(word), Qt::CaseInsensitive),
+                         qPrintable(name));
+        }
+        // Return opens the keyword found first.
+        filter->setText("Drop Paint");
+        QTest::keyClick(filter, Qt::Key_Return);
+        QTRY_COMPARE(help.findChild<QTextBrowser*>("HelpPage")->source().toString(),
+                     QString("qthelp://org.moravin.help/doc/effects.html#list"));
     }
 
     void aboutBoxShowsItsVersionAndOpensItsHelpPages() {

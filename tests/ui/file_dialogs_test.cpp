@@ -1,7 +1,7 @@
 // The file dialogs on the offscreen platform: the extras with their names, placed and shown
 // per use; previews on demand or at once; the sound preview stopping at the close; filters
 // that ignore letter case; the view style and the list's scroll position brought back; the
-// folder chooser's answer; and the Linux dialog service running them. With a large font (and
+// folder chooser's answer; and the dialog service running them. With a large font (and
 // the scaled run of this binary) nothing of ours is cut.
 
 #include <QApplication>
@@ -25,9 +25,9 @@
 #include <memory>
 
 #include "config/FileDlgs.h"
+#include "config/file_dialog_service.h"
 #include "config/preview_box.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/linux/linux_services.h"
 
 using namespace moravin;
 
@@ -454,8 +454,7 @@ private slots:
         QVERIFY(QFile::copy(QString::fromStdString(Fixture("images/jpeg_colour.jpg")),
                             QString::fromStdString(folder.path("x"))));
         QVERIFY(::rename(folder.path("x").c_str(), oddName.c_str()) == 0);
-        QtDialogs dialogs;
-        dialogs.attachPlatform(platform);
+        QtFileDialogs dialogs(platform);
         FileDialogRequest request;
         request.fileAction = FileActionPictures;
         request.title = "Add Image(s)";
@@ -465,10 +464,17 @@ private slots:
         request.fileMustExist = true;
         request.autoPreview = false;
         request.listStyle = 1;
+        int helped = 0;
+        request.help = [&helped] { ++helped; };
         WhenModal([&](QWidget& modal) {
             auto* dialog = qobject_cast<TOpenFileDialog*>(&modal);
             QVERIFY(dialog);
             QCOMPARE(dialog->windowTitle(), QString("Add Image(s)"));
+            // F1 is a shortcut of the dialog's window: it counts once the window is active.
+            dialog->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            QTest::keyClick(dialog, Qt::Key_F1);
+            QCOMPARE(helped, 1);
             QCOMPARE(dialog->viewMode(), QFileDialog::Detail);
             QTRY_VERIFY(ListedNames(*dialog).size() >= 4);
             QTest::mouseClick(Get<QCheckBox>(*dialog, "AutoPreview"), Qt::LeftButton);

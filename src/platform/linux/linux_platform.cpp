@@ -5,7 +5,6 @@
 namespace moravin {
 
 LinuxPlatform::LinuxPlatform(const std::string& executableDir, MessageOutput messages) {
-    dialogs_.attachPlatform(*this);
     if (messages != MessageOutput::Boxes) {
         standardError_ = std::make_unique<StandardErrorMessages>(
             messages == MessageOutput::StandardError ? nullptr : &dialogs_, std::cerr);

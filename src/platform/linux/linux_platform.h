@@ -51,6 +51,9 @@ public:
     Clock& clock() override { return clock_; }
     ScreenOverlay& screenOverlay() override { return overlay_; }
 
+    // The program's file dialogs, which main builds above the platform and hands down here.
+    void attachFileDialogs(FileDialogs& fileDialogs) { dialogs_.attachFileDialogs(fileDialogs); }
+
 private:
     QtDialogs dialogs_;
     std::unique_ptr<StandardErrorMessages> standardError_;

@@ -2,9 +2,6 @@
 
 #include "platform/linux/user_folders.h"
 
-#include "config/FileDlgs.h"
-#include "platform/platform.h"
-
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/resource.h>
@@ -92,59 +89,20 @@ MessageResult QtDialogs::messageBox(const std::string& text, const std::string& 
     }
 }
 
-namespace {
-
-QWidget* OwnerWidget(const FileDialogRequest& request) {
-    if (!request.owner || !request.owner->isWidgetType()) return nullptr;
-    return static_cast<QWidget*>(request.owner);
-}
-
-int ChosenFilterIndex(const QFileDialog& dialog) {
-    const qsizetype index = dialog.nameFilters().indexOf(dialog.selectedNameFilter());
-    return index < 0 ? 1 : int(index) + 1;
-}
-
-}  // namespace
-
 FileDialogAnswer QtDialogs::openFileDialog(const FileDialogRequest& request) {
-    FileDialogAnswer answer;
-    answer.autoPreview = request.autoPreview;
-    answer.listStyle = request.listStyle;
-    if (!platform_) return answer;
-    TOpenFileDialog dialog(*platform_, OwnerWidget(request));
-    dialog.setFileAction(request.fileAction);
-    SetUpFileDialog(dialog, request.title, request.filter, request.filterIndex,
-                    request.initialFolder);
-    // Several files are only ever chosen among existing ones.
-    dialog.setFileMode(request.allowMultiSelect ? QFileDialog::ExistingFiles
-                       : request.fileMustExist  ? QFileDialog::ExistingFile
-                                                : QFileDialog::AnyFile);
-    dialog.setAutoprev(request.autoPreview);
-    dialog.setLstyle(request.listStyle);
-    dialog.setListPosition(listPositions_[request.fileAction]);
-    answer.accepted = dialog.Execute();
-    if (!answer.accepted) return answer;
-    answer.files = dialog.Files();
-    answer.filterIndex = ChosenFilterIndex(dialog);
-    answer.autoPreview = dialog.autoprev();
-    answer.listStyle = dialog.lstyle();
-    listPositions_[request.fileAction] = dialog.listPosition();
-    return answer;
+    if (fileDialogs_) return fileDialogs_->openFileDialog(request);
+    FileDialogAnswer cancelled;
+    cancelled.autoPreview = request.autoPreview;
+    cancelled.listStyle = request.listStyle;
+    return cancelled;
 }
 
 FileDialogAnswer QtDialogs::saveFileDialog(const FileDialogRequest& request) {
-    FileDialogAnswer answer;
-    answer.autoPreview = request.autoPreview;
-    answer.listStyle = request.listStyle;
-    TSaveFileDialog dialog(OwnerWidget(request));
-    dialog.setFileAction(request.fileAction);
-    SetUpFileDialog(dialog, request.title, request.filter, request.filterIndex,
-                    request.initialFolder);
-    answer.accepted = dialog.Execute();
-    if (!answer.accepted) return answer;
-    answer.files = {dialog.FileName()};
-    answer.filterIndex = ChosenFilterIndex(dialog);
-    return answer;
+    if (fileDialogs_) return fileDialogs_->saveFileDialog(request);
+    FileDialogAnswer cancelled;
+    cancelled.autoPreview = request.autoPreview;
+    cancelled.listStyle = request.listStyle;
+    return cancelled;
 }
 
 void QtEventPump::processMessages() {
@@ -216,6 +174,15 @@ std::string PrivateTempFolder::systemTempFolder() {
 
 std::string PrivateTempFolder::userDataFolder() {
     return privateUserFolder("XDG_DATA_HOME", ".local/share");
+}
+
+std::vector<std::string> PrivateTempFolder::pictureFolders() {
+    std::vector<std::string> folders;
+    if (std::string pictures = userPicturesFolder(); !pictures.empty())
+        folders.push_back(std::move(pictures));
+    folders.push_back("/usr/share/backgrounds");
+    folders.push_back("/usr/share/wallpapers");
+    return folders;
 }
 
 }  // namespace moravin

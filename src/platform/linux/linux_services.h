@@ -4,9 +4,6 @@
 // temporary folder in the user's cache, the system version, and the password libraries (absent on
 // Linux).
 
-#include <map>
-
-#include "config/file_dialog_rules.h"
 #include "platform/dialogs.h"
 #include "platform/event_pump.h"
 #include "platform/password_libraries.h"
@@ -24,11 +21,8 @@ public:
     int colorPlanes() override { return 1; }
 };
 
-class Platform;
-
-// Message boxes through QMessageBox; the file dialogs are the program's own (config/FileDlgs),
-// which preview through the platform's other services. The list position of each use's last
-// accepted run is kept for the life of the process and restored at its next run.
+// Message boxes through QMessageBox; the file dialogs are the ones main attaches (the
+// program's own, config/FileDlgs), cancelled at once while none is attached.
 class QtDialogs : public Dialogs {
 public:
     MessageResult messageBox(const std::string& text, const std::string& caption,
@@ -37,17 +31,11 @@ public:
     FileDialogAnswer openFileDialog(const FileDialogRequest& request) override;
     FileDialogAnswer saveFileDialog(const FileDialogRequest& request) override;
 
-    // The platform whose services the file dialogs use; set once by the platform that owns this.
-    void attachPlatform(Platform& platform) { platform_ = &platform; }
-    // Where the list of a use's dialog was when it was last accepted.
-    FileListPosition listPosition(int fileAction) const {
-        const auto found = listPositions_.find(fileAction);
-        return found == listPositions_.end() ? FileListPosition() : found->second;
-    }
+    // Set once by main; the file dialogs outlive every use of this service.
+    void attachFileDialogs(FileDialogs& fileDialogs) { fileDialogs_ = &fileDialogs; }
 
 private:
-    Platform* platform_ = nullptr;
-    std::map<int, FileListPosition> listPositions_;
+    FileDialogs* fileDialogs_ = nullptr;
 };
 
 class QtEventPump : public EventPump {
@@ -68,6 +56,7 @@ class PrivateTempFolder : public TempFolderService {
 public:
     std::string systemTempFolder() override;
     std::string userDataFolder() override;
+    std::vector<std::string> pictureFolders() override;
 };
 
 class LinuxSystemVersion : public SystemVersion {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/instance_lock.h"
+#include "platform/runtime_folder.h"
 
 namespace moravin {
 
@@ -25,9 +26,5 @@ private:
     std::string folder_;
     int fd_ = -1;
 };
-
-// The private per-user runtime folder, created when missing; empty when the folder found is
-// not a directory of this user closed to others.
-std::string privateRuntimeFolder();
 
 }  // namespace moravin

@@ -3,7 +3,10 @@
 // nonsense costs only the picture, refused with the right error, on time.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QImage>
@@ -13,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "imaging/heif_decoder_messages.h"
@@ -131,6 +135,9 @@ TEST(HeifIsolatedDecode, ADecoderThatFailsCostsOnlyThePicture) {
          picture_error::UnsupportedCompression, "no AV1 codec"},
         {"tells of an error of no kind known", failure(77, "odd"), "", picture_error::CorruptData,
          "odd"},
+        // Its memory limit is far below the program's: running out there is a damaged file.
+        {"runs out of its memory", failure(picture_error::OutOfMemory, "no memory"), "",
+         picture_error::CorruptData, "no memory"},
         {"tells of a text too long",
          [] {
              std::string m = "FAIL";
@@ -157,6 +164,53 @@ TEST(HeifIsolatedDecode, ADecoderThatFailsCostsOnlyThePicture) {
         }
         EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << c.name;
     }
+}
+
+// A wait for a decoder that has announced a huge picture and stalls ends as soon as the decode
+// is no longer wanted, and the decoder is killed and reaped.
+TEST(HeifIsolatedDecode, ACancelEndsTheWaitForAStalledDecoder) {
+    const RegularFile file = RegularFile::open(fixture("heic_colour.heic"));
+    const std::string pidFile = ::testing::TempDir() + "/stalled-decoder.pid";
+    const std::string decoder = fakeDecoder("stalls", sizeMessage(10000, 10000),
+                                            "echo $$ > " + pidFile + "; exec sleep 60");
+    const DecodeCancel cancel = DecodeCancel::Make();
+    std::thread later([&] {
+        std::this_thread::sleep_for(300ms);
+        cancel.raise();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        DecodeHeifWithDecoder(file, decoder, {}, cancel);
+        ADD_FAILURE() << "decoded";
+    } catch (const PictureBufferError& error) {
+        EXPECT_EQ(error.number(), picture_error::LoadAbandoned) << error.what();
+    }
+    const auto took = std::chrono::steady_clock::now() - started;
+    later.join();
+    EXPECT_LT(took, 600ms);
+    int pid = 0;
+    std::ifstream(pidFile) >> pid;
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(::kill(pid, 0), 0) << "the decoder was left running or unreaped";
+}
+
+// The decoder process cannot take more than its limit: an allocation beyond it fails there.
+TEST(HeifIsolatedDecode, TheDecoderProcessHasAMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory leaves no room for a data limit";
+#endif
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!LimitProcessMemory(std::uint64_t(256) << 20)) ::_exit(2);
+        void* big = std::malloc(std::size_t(512) << 20);
+        ::_exit(big == nullptr ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the allocation beyond the limit was granted";
+    EXPECT_GE(kHeifDecoderMemoryLimit, std::uint64_t(1) << 30) << "room for a 100-megapixel photo";
 }
 
 // Every file the fuzzer found aborting, hanging, leaking or taking gigabytes inside libheif or a

@@ -1,11 +1,15 @@
 // Making a queue file never writes through a name someone else planted: a new file is made
 // exclusively beside its target and renamed into place, and in a folder that others can
-// write a symlink or another user's file is refused.
+// write a symlink or another user's file is refused. A damaged queue is copied only from the
+// regular file at its name; temporaries a killed process left are cleared.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
 
 #include "queue/queue_replace.h"
 #include "queue_fixture.h"
@@ -26,8 +30,7 @@ protected:
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             const std::string name = entry.path().filename().string();
-            if (name != "victim.txt" && name != "untitled.qu3" && name != "untitled.qu3.lock")
-                names.push_back(name);
+            if (name != "victim.txt" && name != "untitled.qu3") names.push_back(name);
         }
         return names;
     }
@@ -82,6 +85,47 @@ TEST_F(QueueCreationTest, ANewQueueIsMadeBesideItsNameAndRenamedIntoPlace) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ::unlink(fresh.c_str());
     EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(QueueCreationTest, TheDamagedCopyIsMadeOnlyFromTheRegularFileAtTheName) {
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    // A link at the queue's name to a file that is no queue: its target is neither linked nor
+    // copied as the damaged queue, nor replaced.
+    ASSERT_EQ(::symlink(victim.c_str(), startup.QueueFileName.c_str()), 0);
+    EXPECT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Unusable);
+    struct stat st {};
+    ASSERT_EQ(::stat(victim.c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u) << "the target was linked as the damaged copy";
+    EXPECT_EQ(readFile(victim), victimBytes);
+    EXPECT_FALSE(std::filesystem::exists(startup.QueueFileName + ".damaged"));
+
+    // A regular file is copied, byte for byte, before it is replaced.
+    ::unlink(startup.QueueFileName.c_str());
+    writeFile(startup.QueueFileName, victimBytes);
+    flags.Closing = false;
+    EXPECT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Loaded);
+    EXPECT_EQ(readFile(startup.QueueFileName + ".damaged"), victimBytes);
+    EXPECT_EQ(readFile(startup.QueueFileName).size(), 25600u);
+}
+
+TEST_F(QueueCreationTest, StaleTemporariesOfOursGoWhenTheFolderIsNextWritten) {
+    const auto plant = [&](const std::string& name, int ageSeconds) {
+        writeFile(file(name), victimBytes);
+        const std::time_t then = std::time(nullptr) - ageSeconds;
+        const struct timespec times[2] = {{then, 0}, {then, 0}};
+        ::utimensat(AT_FDCWD, file(name).c_str(), times, 0);
+    };
+    plant(".killed.qu3.Ab12Cd", 3600);  // a Save As killed an hour ago
+    plant(".Other.QU3.x9Y8z7", 120);    // any case of the extension
+    plant(".busy.qu3.Qw3Er4", 0);       // another process may be writing it now
+    plant(".notes.txt.Ab12Cd", 3600);   // not a queue's
+    plant(".killed.qu3.Ab12C", 3600);   // not our pattern
+    plant("killed.qu3.Ab12Cd", 3600);
+    ASSERT_TRUE(CreateQueueFile(startup.QueueFileName, queue->Header));
+    std::vector<std::string> left = leftovers();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".busy.qu3.Qw3Er4", ".killed.qu3.Ab12C",
+                                              ".notes.txt.Ab12Cd", "killed.qu3.Ab12Cd"}));
 }
 
 }  // namespace

@@ -146,6 +146,17 @@ TEST(SettingsCatalogue, TruthAndWordRules) {
     EXPECT_FALSE(Loaded().set("AllMonitors", "0").load().AllMonitors);
 }
 
+TEST(SettingsCatalogue, SubfoldersAndCaption) {
+    EXPECT_FALSE(Loaded().load().IncludeSubfolders);
+    EXPECT_TRUE(Loaded().set("includesubfolders", "yes").load().IncludeSubfolders);
+    EXPECT_FALSE(Loaded().set("IncludeSubfolders", "Y").load().IncludeSubfolders);
+    const std::pair<const char*, int> captions[] = {{"1", 1}, {"2", 2},  {" 2", 2},   {"0", 0},
+                                                    {"3", 2}, {"-1", 0}, {"name", 0}, {"", 0}};
+    for (const auto& [stored, mode] : captions)
+        EXPECT_EQ(Loaded().set("CaptionMode", stored).load().CaptionMode, mode) << stored;
+    EXPECT_EQ(Loaded().load().CaptionMode, CaptionNone);
+}
+
 TEST(SettingsCatalogue, GammaKeepsItsRangeElseOne) {
     struct Case {
         const char* stored;
