@@ -85,6 +85,8 @@ int main(int argc, char** argv) {
                        environmentText("DISPLAY"), waylandReachable, x11Reachable},
                       needsX11);
     if (!display.error.empty()) {
+        // A switch that starts no mode ends silently, with a display or without one.
+        if (!hack.isHack && !IsModeSwitch(CommandSwitch(commandLine))) return 0;
         std::cerr << "moravin: " << display.error << "\n";
         return 1;
     }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iterator>
 
+#include "app/first_start.h"
 #include "saver/hack_options.h"
 #include "settings/conversions.h"
 #include "settings/settings_catalogue.h"
@@ -35,6 +36,11 @@ bool isExistingFile(const std::string& path) {
 std::string CommandSwitch(const std::vector<std::string>& arguments) {
     if (arguments.empty()) return "/C";
     return UpperAscii(arguments.front().substr(0, 2));
+}
+
+bool IsModeSwitch(const std::string& commandSwitch) {
+    return commandSwitch == "/C" || commandSwitch == "/S" || commandSwitch == "/P" ||
+           commandSwitch == "/A";
 }
 
 bool ParseWindowHandle(const std::string& text, WindowHandle& handle) {
@@ -87,6 +93,17 @@ std::string DefaultQueueFile(StartupContext& ctx) {
 void ChooseQueueFile(StartupContext& ctx) {
     const std::string fallback = DefaultQueueFile(ctx);
     std::string name = ctx.store.ReadSetting(setting::QueueName, "");
+    // No queue was ever made or chosen: the start shows the user's pictures, subfolders and all.
+    if (name.empty() && !isExistingFile(fallback)) {
+        ctx.values.FirstStartFolder = FirstStartFolder(ctx.platform, ctx.values.ImageFileMask);
+        try {
+            if (!ctx.values.FirstStartFolder.empty() &&
+                ctx.store.ReadSetting(setting::IncludeSubfolders, "").empty())
+                ctx.store.WriteSetting(setting::IncludeSubfolders, "True");
+        } catch (const std::runtime_error&) {
+            // Unstored, the folder's own pictures are shown all the same.
+        }
+    }
     if (name.empty()) name = fallback;
     if (!isExistingFile(name)) name = fallback;
     if (name.size() < 3 || UpperAscii(name.substr(name.size() - 3)) != "QU3") name = fallback;

@@ -49,6 +49,8 @@ bool IsSharedInstallation(const std::string& folder, unsigned owner, unsigned us
 
 // The first two characters of the first argument, upper-cased; "/C" without arguments.
 std::string CommandSwitch(const std::vector<std::string>& arguments);
+// Whether a switch starts one of the four modes; any other ends the program silently.
+bool IsModeSwitch(const std::string& commandSwitch);
 // A window handle in decimal, or false.
 bool ParseWindowHandle(const std::string& text, WindowHandle& handle);
 

@@ -14,6 +14,9 @@ public:
     virtual bool isVisible(WindowHandle window) = 0;
     // The client area's size; 0 x 0 when the window is gone.
     virtual ScreenSize clientSize(WindowHandle window) = 0;
+    // Whether the window lies on the screen this program draws on (a display may have several,
+    // and no window can be drawn into across them); false when it is gone.
+    virtual bool onThisScreen(WindowHandle window) = 0;
 };
 
 }  // namespace moravin

@@ -216,6 +216,11 @@ LoadResult LoadQueueFile(ProcessContext& ctx, QueueState& queue, QueueHooks* hoo
             if (!startAgain(kNotAQueueMessageTail)) return unusable();
         } else {
             ResetQueueHeader(ctx, queue);
+            // A first start's new queue is a folder queue of the user's pictures.
+            std::string& firstStart = ctx.startup.FirstStartFolder;
+            if (!firstStart.empty() && queue.Header.SetImageFolder(firstStart))
+                queue.Header.SetFolderQueue(1);
+            firstStart.clear();
             if (!CreateQueueFile(path, queue.Header)) return unusable();
         }
         lock->follow(path);

@@ -100,6 +100,11 @@ void HackWindow::SetUp() {
                      static_cast<unsigned long>(target_));
         return EndHack(1);
     }
+    if (!foreign.onThisScreen(target_)) {
+        std::fprintf(stderr, "moravin: window 0x%lx is on another screen than the display's\n",
+                     static_cast<unsigned long>(target_));
+        return EndHack(1);
+    }
     const ScreenSize size = foreign.clientSize(target_);
     winId();
     if (onX11() && !onRoot_) {
@@ -136,14 +141,17 @@ void HackWindow::SetUp() {
     ctx_.flags.SaverActive = true;
     running_.start();
     watchTimer_->start(kHackWatchInterval);
-    StartMonitorShows();
+    if (!queueUnusable_) StartMonitorShows();
     ShowTick();
 }
 
 bool HackWindow::LoadQueue() {
-    if (LoadQueueFile(ctx_, queue_, this) == LoadResult::Unusable) {
-        EndHack();
-        return false;
+    queueUnusable_ = LoadQueueFile(ctx_, queue_, this) == LoadResult::Unusable;
+    if (queueUnusable_) {
+        // The load asked for the end, as a window with a user before it would; the hack's show
+        // goes on, on its background.
+        ctx_.flags.Closing = false;
+        return !TargetGone();
     }
     if (TargetGone()) return false;
     ctx_.flags.ListFilled = false;
@@ -179,7 +187,7 @@ void HackWindow::ApplyOptions() {
 
 void HackWindow::ShowTick() {
     RunFlags& flags = ctx_.flags;
-    if (ended_ || picknife1_.Contents() != 0) return;
+    if (ended_ || queueUnusable_ || picknife1_.Contents() != 0) return;
     if (flags.ChoosingPicture || flags.Presenting || queue_.QueueFileBusy) {
         // Another monitor's show is inside a change: this show's turn comes as soon as it ends.
         if (!monitorShows_.empty() && busy_ == 0) retryTimer_.start();

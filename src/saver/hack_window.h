@@ -67,8 +67,9 @@ private:
     QRect PrimaryArea() const;
     void EndHack(int exitCode = 0);
 
-    // QueueHooks: a queue that cannot be used ends the hack.
-    void endProgram() override { EndHack(); }
+    // QueueHooks: a queue that cannot be used was said on standard error; nobody can answer for
+    // it under the daemon, so the hack goes on with what it has, its background (see LoadQueue).
+    void endProgram() override {}
 
     ProcessContext& ctx_;
     QueueState& queue_;
@@ -95,6 +96,7 @@ private:
     bool sizeLimitSaid_ = false;
     bool fixedImageShown_ = false;
     bool emptyQueueSaid_ = false;
+    bool queueUnusable_ = false;  // the queue file could not be read: nothing to show
     bool ended_ = false;
     int busy_ = 0;  // a set-up or a picture change is on the stack
 };

@@ -42,6 +42,9 @@ struct StartupValues {
     int OsPlatform = 0;
     int OsVersion = 0;
     std::string QueueFileName;
+    // A first start's folder (see app/first_start.h), ending in '/': the queue file, missing
+    // until now, is made a folder queue of it; empty otherwise, and once that queue is made.
+    std::string FirstStartFolder;
 };
 
 // The process's pseudo-random generator (random picture order, effect choice); seeded from

@@ -26,11 +26,15 @@ def reg_text(text):
 class Sandbox:
     """A private home for one test: the two hives, an installation folder, a runtime folder."""
 
-    def __init__(self, file_path=True):
+    def __init__(self, file_path=True, first_start=False):
         self.root = tempfile.mkdtemp(prefix="moravin-e2e-")
         self.install = os.path.join(self.root, "share")
         self.runtime = os.path.join(self.root, "run")
         os.makedirs(self.install)
+        if not first_start:
+            # A machine the program has started on before: the installation's default queue
+            # exists (empty), so no start takes the first start's pictures folder instead.
+            open(os.path.join(self.install, "untitled.qu3"), "wb").close()
         os.makedirs(self.runtime, mode=0o700)
         machine = REG_HEADER + "[HKEY_LOCAL_MACHINE\\" + PROGRAM_KEY + "]\n"
         if file_path:

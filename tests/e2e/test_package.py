@@ -92,6 +92,9 @@ class PackageTest(E2ETest):
             self.assertIn("/usr/share/man/man1/%s.1.gz" % program, paths)
         for document in ("copyright", "changelog.Debian.gz"):
             self.assertIn("/usr/share/doc/moravin/" + document, paths)
+        # Where xscreensaver and MATE's screen saver look for hacks, and MATE's theme naming it.
+        self.assertIn("/usr/libexec/xscreensaver/moravin", paths)
+        self.assertIn("/usr/share/applications/screensavers/moravin.desktop", paths)
 
         tree = os.path.join(self.work, "contents")
         if not os.path.isdir(tree):
@@ -102,6 +105,8 @@ class PackageTest(E2ETest):
             "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
         self.assertIn("License: GPL-3.0-or-later\n", copyright_text)
         self.assertIn("libimagequant", copyright_text)
+        with open(os.path.join(tree, "usr/share/applications/screensavers/moravin.desktop"), encoding="utf-8") as f:
+            self.assertIn("Exec=/usr/libexec/xscreensaver/moravin --root\n", f.read())
         changelog = run(["zcat", os.path.join(tree, "usr/share/doc/moravin/changelog.Debian.gz")],
                         check=True).stdout
         self.assertTrue(changelog.startswith("moravin (%s) " % self.field("Version")), changelog[:80])

@@ -12,7 +12,7 @@ import time
 
 import harness
 from harness import E2ETest, make_pictures, nearest_name, pixel
-from test_preview import Host, build_tool
+from test_preview import Host, build_tool, root_window
 
 COLOURS = {"red": (255, 0, 0), "lime": (0, 255, 0), "black": (0, 0, 0), "magenta": (255, 0, 255)}
 NOBODY = pwd.getpwnam("nobody")
@@ -198,6 +198,23 @@ class HackTest(E2ETest):
         self.assert_framed(box.window, 400, 300)
         self.assertIsNone(hack.poll())
 
+    def test_xscreensaver_settings_previews_our_pictures_fitted_to_its_pane(self):
+        s = self.framed_sandbox()
+        daemon = XscreensaverDaemon(self, s)
+        dialog = subprocess.Popen(daemon.nobody + ["xscreensaver-settings"], env=daemon.env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (dialog.terminate(), dialog.wait(timeout=5)))
+        # The dialog runs the programs line with its preview pane appended.
+        previews = lambda: subprocess.run(["pgrep", "-af", "^%s --root --window-id " % daemon.binary],
+                                          capture_output=True, text=True).stdout.split()
+        wait_for(previews, 15, "the settings dialog ran no preview")
+        pane = int(previews()[-1], 16)
+        _, _, w, h = harness.geometry(pane)
+        # The 4:3 picture fitted into the pane keeps its proportions, centred.
+        scale = min(w / 640, h / 480)
+        fw, fh = round(640 * scale), round(480 * scale)
+        assert_framed(self, pane, ((w - fw) // 2 + 1, (h - fh) // 2 + 1, fw - 2, fh - 2))
+
     def test_a_resized_window_gets_pictures_fitted_to_each_new_size(self):
         s = self.framed_sandbox()
         box = Host("--size", "400x300", "--position", "100x100", "--colour", "ff00ff")
@@ -272,6 +289,38 @@ class HackTest(E2ETest):
         _, err = saver.communicate(timeout=3)
         self.assertLess(time.monotonic() - started, 0.5)
         self.assertEqual(err.count("There are no files in the Moravin queue."), 1, err)
+
+    def test_xscreensaver_window_naming_the_root_or_another_screens_window(self):
+        s, _ = self.sandbox_with_queue(["red"])
+        env = s.env()
+        env["XSCREENSAVER_WINDOW"] = str(root_window())
+        hack = self.start_hack(s, "--root", env=env)
+        w, h = harness.screen_size()
+        wait_for(lambda: nearest_name(pixel(w // 2, h // 2), COLOURS) == "red", 10,
+                 "no show on the root window")
+        hack.send_signal(signal.SIGTERM)
+        self.assertEqual(hack.wait(timeout=3), 0)
+
+        # A display of two screens: a window of the second cannot be drawn into from the first.
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
+                                   "-screen", "0", "320x240x24", "-screen", "1", "320x240x24"],
+                                  pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (server.terminate(), server.wait(timeout=5)))
+        os.close(write_end)
+        with os.fdopen(read_end) as f:
+            display = ":" + f.readline().strip()
+        host = subprocess.Popen([build_tool("MORAVIN_PREVIEW_HOST", "tests/e2e/moravin-preview-host"),
+                                 "--size", "200x150"], env=dict(os.environ, DISPLAY=display + ".1"),
+                                stdout=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: (host.terminate(), host.wait(timeout=5), host.stdout.close()))
+        other = int(host.stdout.readline())
+        env.update(DISPLAY=display + ".0", XSCREENSAVER_WINDOW=str(other))
+        hack = self.start_hack(s, "--root", env=env)
+        _, err = hack.communicate(timeout=10)
+        self.assertEqual(hack.returncode, 1)
+        self.assertIn("on another screen", err)
 
     def test_the_window_going_ends_the_hack(self):
         s, _ = self.sandbox_with_queue(["red"])

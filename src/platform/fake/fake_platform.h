@@ -86,8 +86,10 @@ class FakeTempFolder : public TempFolderService {
 public:
     std::string systemTempFolder() override { return folder; }
     std::string userDataFolder() override { return dataFolder; }
+    std::vector<std::string> pictureFolders() override { return pictures; }
     std::string folder;
     std::string dataFolder;
+    std::vector<std::string> pictures;
 };
 
 struct RecordedMessage {

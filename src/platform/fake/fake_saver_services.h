@@ -36,12 +36,14 @@ public:
     struct Window {
         ScreenSize size;
         bool visible = true;
+        bool otherScreen = false;
     };
     bool isWindow(WindowHandle w) override { return windows.count(w) != 0; }
     bool isVisible(WindowHandle w) override { return isWindow(w) && windows[w].visible; }
     ScreenSize clientSize(WindowHandle w) override {
         return isWindow(w) ? windows[w].size : ScreenSize{};
     }
+    bool onThisScreen(WindowHandle w) override { return isWindow(w) && !windows[w].otherScreen; }
     std::map<WindowHandle, Window> windows;
 };
 

@@ -176,4 +176,13 @@ std::string PrivateTempFolder::userDataFolder() {
     return privateUserFolder("XDG_DATA_HOME", ".local/share");
 }
 
+std::vector<std::string> PrivateTempFolder::pictureFolders() {
+    std::vector<std::string> folders;
+    if (std::string pictures = userPicturesFolder(); !pictures.empty())
+        folders.push_back(std::move(pictures));
+    folders.push_back("/usr/share/backgrounds");
+    folders.push_back("/usr/share/wallpapers");
+    return folders;
+}
+
 }  // namespace moravin

@@ -56,6 +56,7 @@ class PrivateTempFolder : public TempFolderService {
 public:
     std::string systemTempFolder() override;
     std::string userDataFolder() override;
+    std::vector<std::string> pictureFolders() override;
 };
 
 class LinuxSystemVersion : public SystemVersion {

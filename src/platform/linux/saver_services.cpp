@@ -46,8 +46,13 @@ XcbForeignWindows::~XcbForeignWindows() {
 
 bool XcbForeignWindows::connect() {
     if (connection_) return !xcb_connection_has_error(connection_);
-    connection_ = xcb_connect(nullptr, nullptr);
-    return connection_ && !xcb_connection_has_error(connection_);
+    int screen = 0;
+    connection_ = xcb_connect(nullptr, &screen);
+    if (!connection_ || xcb_connection_has_error(connection_)) return false;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+    for (int i = 0; it.rem > 0 && i < screen; ++i) xcb_screen_next(&it);
+    if (it.rem > 0) root_ = it.data->root;
+    return true;
 }
 
 namespace {
@@ -81,6 +86,15 @@ ScreenSize XcbForeignWindows::clientSize(WindowHandle window) {
         &std::free);
     if (!reply) return {};
     return {reply->width, reply->height};
+}
+
+bool XcbForeignWindows::onThisScreen(WindowHandle window) {
+    if (window == 0 || window > 0xFFFFFFFFu || !connect()) return false;
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> reply(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, xcb_window_t(window)),
+                               nullptr),
+        &std::free);
+    return reply && reply->root == root_;
 }
 
 }  // namespace moravin

@@ -37,10 +37,12 @@ public:
     bool isWindow(WindowHandle window) override;
     bool isVisible(WindowHandle window) override;
     ScreenSize clientSize(WindowHandle window) override;
+    bool onThisScreen(WindowHandle window) override;
 
 private:
     bool connect();
     xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;  // the root of the display's default screen
 };
 
 }  // namespace moravin

@@ -1,5 +1,7 @@
 #include "platform/linux/user_folders.h"
 
+#include "platform/regular_file.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -65,6 +67,60 @@ std::string privateUserFolder(const char* variable, const char* underHome) {
                       ((st.st_mode & 0777) == 0700 || ::fchmod(fd, 0700) == 0);
     ::close(fd);
     return ours ? folder : std::string();
+}
+
+std::string PicturesFolderInUserDirs(const std::string& text, const std::string& homeFolder) {
+    std::string home = homeFolder;
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    std::string found;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        line.erase(0, first);
+        static const std::string key = "XDG_PICTURES_DIR=\"";
+        if (line.compare(0, key.size(), key) != 0) continue;
+        // The shell's double-quoted text: a backslash takes the next character as it is.
+        std::string value;
+        bool closed = false;
+        for (std::size_t i = key.size(); i < line.size(); ++i) {
+            if (line[i] == '\\' && i + 1 < line.size()) {
+                value += line[++i];
+            } else if (line[i] == '"') {
+                closed = true;
+                break;
+            } else {
+                value += line[i];
+            }
+        }
+        if (!closed) continue;
+        std::string folder;
+        if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/'))
+            folder = home.empty() ? std::string() : home + value.substr(5);
+        else if (!value.empty() && value[0] == '/')
+            folder = value;
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        // The home folder itself is how the file says that no pictures folder is set.
+        found = folder == home ? std::string() : folder;
+    }
+    return found;
+}
+
+std::string userPicturesFolder() {
+    const std::string home = homeFolder();
+    if (home.empty()) return {};
+    const std::string config = userBaseFolder("XDG_CONFIG_HOME", ".config");
+    std::string text;
+    if (!config.empty() &&
+        readRegularFile(config + "/user-dirs.dirs", 64 * 1024, text) == FileOpenError::None) {
+        if (std::string folder = PicturesFolderInUserDirs(text, home); !folder.empty())
+            return folder;
+    }
+    return home + "/Pictures";
 }
 
 }  // namespace moravin

@@ -19,4 +19,12 @@ std::string userBaseFolder(const char* variable, const char* underHome);
 // owned by someone else is refused (empty result).
 std::string privateUserFolder(const char* variable, const char* underHome);
 
+// The user's pictures folder: XDG_PICTURES_DIR as user-dirs.dirs (in the user's configuration
+// folder) names it, "$HOME/..." or an absolute path, else <home>/Pictures; empty when there is
+// no home. A value that names the home folder itself means none is set.
+std::string userPicturesFolder();
+
+// XDG_PICTURES_DIR's folder in the text of a user-dirs.dirs file, or empty.
+std::string PicturesFolderInUserDirs(const std::string& text, const std::string& home);
+
 }  // namespace moravin

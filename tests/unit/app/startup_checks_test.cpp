@@ -71,6 +71,8 @@ TEST_F(Startup, SwitchesPickTheRunMode) {
         const std::string label = c.args.empty() ? "(none)" : c.args[0];
         EXPECT_EQ(run(c.args), c.goesOn) << label;
         EXPECT_EQ(values.RunMode, c.mode) << label;
+        // What ends the program before its display is looked for agrees with the dispatch.
+        EXPECT_EQ(IsModeSwitch(CommandSwitch(c.args)), c.mode != ModeUndecided) << label;
     }
     EXPECT_TRUE(platform.fakeDialogs.messages.empty());
 }
@@ -157,6 +159,25 @@ TEST_F(Startup, QueueFileFallsBackToUntitledInTheInstallationFolderAndIsStored) 
         EXPECT_EQ(values.QueueFileName, c.expected) << c.stored;
         EXPECT_EQ(queueSetting(), c.expected) << c.stored;
     }
+}
+
+TEST_F(Startup, OnlyAFirstStartLooksForTheUsersPictures) {
+    const std::string pictures = (root_ / "Pictures").string();
+    fs::create_directories(pictures);
+    std::ofstream(pictures + "/cat.jpg") << "x";
+    platform.fakeTempFolder.pictures = {pictures};
+    // Neither a queue's name nor the default queue file: a first start.
+    ASSERT_TRUE(run({"/s"}));
+    EXPECT_EQ(values.FirstStartFolder, pictures + "/");
+    EXPECT_EQ(values.QueueFileName, install() + "/untitled.qu3");
+    EXPECT_EQ(store.ReadSetting("IncludeSubfolders", ""), "True");
+    // A name is stored now (as a queue the user chose would be, even one gone since).
+    ASSERT_TRUE(run({"/c"}));
+    EXPECT_EQ(values.FirstStartFolder, "");
+    store.WriteSetting("QueueName", "");
+    touch("share/untitled.qu3");
+    ASSERT_TRUE(run({"/p", "5"}));
+    EXPECT_EQ(values.FirstStartFolder, "");
 }
 
 TEST_F(Startup, ASystemWideInstallationKeepsEachUsersDefaultQueueInTheirDataFolder) {

@@ -96,3 +96,27 @@ TEST_F(TempFolderTest, RefusesALinkAFileAndSomeoneElsesFolder) {
 }
 
 }  // namespace
+
+TEST(UserPicturesFolder, IsXdgPicturesDirOfUserDirsAsTheShellReadsIt) {
+    struct Case {
+        const char* text;
+        const char* folder;
+    } cases[] = {
+        {"XDG_PICTURES_DIR=\"$HOME/Pictures\"\n", "/home/ann/Pictures"},
+        {"# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+         "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+         "/home/ann/Bilder"},
+        {"  XDG_PICTURES_DIR=\"/srv/photos/\"", "/srv/photos"},
+        {"XDG_PICTURES_DIR=\"$HOME/My \\\"Best\\\" Photos\"\n", "/home/ann/My \"Best\" Photos"},
+        {"XDG_PICTURES_DIR=\"$HOME/a\"\nXDG_PICTURES_DIR=\"$HOME/b\"\n", "/home/ann/b"},
+        // None set: the home folder itself, a relative path, an unclosed quote, a comment.
+        {"XDG_PICTURES_DIR=\"$HOME/\"\n", ""},
+        {"XDG_PICTURES_DIR=\"Pictures\"\n", ""},
+        {"XDG_PICTURES_DIR=\"$HOME/Pictures\n", ""},
+        {"#XDG_PICTURES_DIR=\"$HOME/Pictures\"\n", ""},
+        {"XDG_PICTURES_DIR=\"$HOMEWORK/x\"\n", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PicturesFolderInUserDirs(c.text, "/home/ann"), c.folder) << c.text;
+}
