@@ -394,6 +394,7 @@ void TConfig::PreviewStep() {
         // Fitted and composed in device pixels, as the screen shows them.
         const QSize preview = ui_->picture1->deviceSize();
         ShowHost host{list_, picknife1_, picknife0_, preview.width(), preview.height()};
+        host.fitted = &previewFitted_;
         ChooseNextPicture(show, host);
         if (ctx_.flags.Closing) return;
         PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife0_, preview.width(),

@@ -17,6 +17,7 @@
 #include <set>
 #include <vector>
 
+#include "imaging/fitted_picture.h"
 #include "imaging/picture_buffer.h"
 #include "imaging/picture_loading.h"
 #include "imaging/presentation.h"
@@ -278,6 +279,7 @@ private:
     PictureBuffer picknife0_;  // work buffer
     PictureBuffer picknife1_;  // load buffer, the engine's main buffer
     PresentationState presentation_;
+    FittedPictureCache previewFitted_;  // the preview's last thumbnail, taken again while unchanged
     bool HelpShown_ = false;
     bool FirstPaintPending_ = false;
     bool FixedImageShown_ = false;

@@ -127,7 +127,7 @@ void TLumoSaverForm::FormCreate() {
             sized = desktop.scaled(shownSize).convertToFormat(QImage::Format_RGB32);
         desktop = sized;
     }
-    image1_->image() = desktop;
+    image1_->image() = std::move(desktop);  // no second owner: the first effect draws in place
 
     winId();
     ctx_.platform.windows().setWindowClass(*windowHandle(), "TLumoSaverForm");
