@@ -17,6 +17,8 @@
 #include <set>
 #include <vector>
 
+#include "config/guarded_handler.h"
+#include "imaging/fitted_picture.h"
 #include "imaging/picture_buffer.h"
 #include "imaging/picture_loading.h"
 #include "imaging/presentation.h"
@@ -81,12 +83,23 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool TakesDrop(const QMimeData* data) const;
+    void AddDropped(const std::vector<std::string>& files);
 
 public:
     // The colour-depth rule of the window's showing, run again when the display changes.
     void FormShow();
 
 private:
+    // Handlers as connected: no exception leaves one into Qt's event loop (guarded_handler.h).
+    template <typename... Args>
+    auto Guard(void (TConfig::*handler)(Args...)) {
+        return Guarded(this, ctx_.platform.dialogs(), handler);
+    }
+    template <typename Body>
+    auto GuardBody(Body body) {
+        return Guarded(ctx_.platform.dialogs(), body);
+    }
+
     void FormCreate();
     void LoadControls();
     void ShowDesktopThumbnail();
@@ -278,6 +291,7 @@ private:
     PictureBuffer picknife0_;  // work buffer
     PictureBuffer picknife1_;  // load buffer, the engine's main buffer
     PresentationState presentation_;
+    FittedPictureCache previewFitted_;  // the preview's last thumbnail, taken again while unchanged
     bool HelpShown_ = false;
     bool FirstPaintPending_ = false;
     bool FixedImageShown_ = false;

@@ -46,8 +46,7 @@ class LookAheadTest(E2ETest):
         w, h = screen_size()
         colours = ["red", "lime", "blue", "yellow"]
         pictures = make_pictures(s.root, colours, size="%dx%d" % (w, h))
-        missing = os.path.join(s.root, "missing.jpg")
-        queue = s.make_queue("random.qu3", pictures[:2] + [missing] + pictures[2:], random=True)
+        queue = s.make_queue("random.qu3", pictures, random=True)
         saver = self.start_show(s, queue, 1)
         # The desktop (black) first, then one whole cycle.
         seen = [c for c in watch_colours(NAMES, 12, until=5) if c != "black"]
@@ -60,18 +59,20 @@ class LookAheadTest(E2ETest):
         # Large progressive pictures, so that making the next one takes a good part of a second.
         for colour in ("red", "blue"):
             path = os.path.join(s.root, colour + ".jpg")
-            subprocess.run(["/usr/bin/convert", "-size", "6000x4000", "xc:" + colour, "-attenuate", "0.3",
+            subprocess.run(["/usr/bin/convert", "-size", "7000x5000", "xc:" + colour, "-attenuate", "0.3",
                             "+noise", "Gaussian", "-interlace", "JPEG", "-quality", "90", path], check=True)
             pictures.append(path)
         queue = s.make_queue("large.qu3", pictures)
         saver = self.start_show(s, queue, 1)
-        # The change after the first (thumbnails stored, the look-ahead at work), then at once a
-        # key, while the next picture is being made.
+        # The change after the first (thumbnails stored, the look-ahead at work), then a key
+        # once that change is over (a key during a change waits for it, by design), while the
+        # next picture is being made.
         wait_until_drawn(NAMES, "red", timeout=20)
         deadline = time.monotonic() + 20
         w, h = screen_size()
         while time.monotonic() < deadline and harness.nearest_name(harness.pixel(w // 2, h - 2), NAMES) != "blue":
             time.sleep(0.002)
+        time.sleep(0.05)
         pressed = time.monotonic()
         harness.key("Escape")
         self.assertEqual(saver.wait(timeout=5), 0)

@@ -149,6 +149,31 @@ private slots:
         QTRY_VERIFY(!window);
     }
 
+    // Where the compositor offers an overlay, the saver's window is drawn into it, output by
+    // output, and the overlay's input ends the saver as the window's own would.
+    void saverDrawsIntoTheOverlayAndTakesItsInput() {
+        Process p;
+        p.startup.RunMode = ModeSaver;
+        p.store.WriteSetting("EffectDelay", "0");
+        p.useQueueWithOnePicture();
+        p.platform.fakeOverlay.offered = true;
+        QPointer<QWidget> window = CreateMainWindow(p.ctx, p.queue, p.loading);
+        QTRY_VERIFY(p.flags.SaverActive);
+        QVERIFY(p.platform.fakeOverlay.running);
+        QTRY_VERIFY(p.platform.fakeOverlay.changes > 0);  // the first picture was drawn
+        const std::string primary = QGuiApplication::primaryScreen()->name().toStdString();
+        const QSize size = QGuiApplication::primaryScreen()->geometry().size();
+        const QImage shown = p.platform.fakeOverlay.paintOutput(primary, size);
+        QCOMPARE(shown.pixelColor(size.width() / 2, size.height() / 2), QColor(Qt::red));
+        QCOMPARE(shown.pixelColor(0, 0), window->grab().toImage().pixelColor(0, 0));
+        // An output the program has no window on yet is black, never left showing anything.
+        QCOMPARE(p.platform.fakeOverlay.paintOutput("elsewhere", QSize(8, 8)).pixelColor(4, 4),
+                 QColor(Qt::black));
+        p.platform.fakeOverlay.input.keyDown();
+        QVERIFY(!p.platform.fakeOverlay.running);  // gone the moment the saver starts to close
+        QTRY_VERIFY(!window);
+    }
+
     void saverWithAnEmptyQueueSaysSoAndCloses() {
         Process p;
         p.startup.RunMode = ModeSaver;
