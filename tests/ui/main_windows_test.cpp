@@ -16,7 +16,11 @@
 #include "app/startup_checks.h"
 #include "platform/fake/fake_process.h"
 #include "queue/queue_file.h"
+#include "saver/monitor_show_window.h"
 #include "saver/ssaver.h"
+
+#include <qpa/qplatformscreen.h>
+#include <qpa/qwindowsysteminterface.h>
 
 using namespace moravin;
 
@@ -59,6 +63,18 @@ struct Process : FakeProcess {
         WriteImageRecord(ctx, making, AllocateSlot(making));
         WriteQueueHeader(ctx, making);
     }
+};
+
+// A monitor plugged in beside the offscreen platform's own.
+class PluggedScreen : public QPlatformScreen {
+public:
+    explicit PluggedScreen(QRect geometry) : geometry_(geometry) {}
+    QRect geometry() const override { return geometry_; }
+    int depth() const override { return 32; }
+    QImage::Format format() const override { return QImage::Format_RGB32; }
+
+private:
+    QRect geometry_;
 };
 
 class Thrower : public QObject {
@@ -171,6 +187,44 @@ private slots:
                  QColor(Qt::black));
         p.platform.fakeOverlay.input.keyDown();
         QVERIFY(!p.platform.fakeOverlay.running);  // gone the moment the saver starts to close
+        QTRY_VERIFY(!window);
+    }
+
+    // A monitor plugged in during the show is covered (black, or a show of its own with
+    // "AllMonitors"); unplugged, its window goes and the show goes on.
+    void monitorsPluggedInAndOutDuringTheShow_data() {
+        QTest::addColumn<bool>("allMonitors");
+        QTest::newRow("black cover") << false;
+        QTest::newRow("a show of its own") << true;
+    }
+    void monitorsPluggedInAndOutDuringTheShow() {
+        QFETCH(bool, allMonitors);
+        Process p;
+        p.startup.RunMode = ModeSaver;
+        p.store.WriteSetting("AllMonitors", allMonitors ? "True" : "False");
+        p.useQueueWithOnePicture();
+        QPointer<QWidget> window = CreateMainWindow(p.ctx, p.queue, p.loading);
+        QTRY_VERIFY(p.flags.SaverActive);
+        const QRect primary = QGuiApplication::primaryScreen()->geometry();
+        auto* plugged = new PluggedScreen(QRect(primary.right() + 1, 0, 640, 480));
+        QWindowSystemInterface::handleScreenAdded(plugged);
+        auto coverOf = [&]() -> QPointer<MonitorCover> {
+            for (MonitorCover* cover : window->findChildren<MonitorCover*>())
+                if (cover->coveredScreen() && cover->coveredScreen()->handle() == plugged &&
+                    cover->isVisible())
+                    return cover;
+            return nullptr;
+        };
+        QPointer<MonitorCover> cover = coverOf();
+        QVERIFY(cover);
+        QCOMPARE(cover->geometry(), plugged->geometry());
+        QCOMPARE(bool(qobject_cast<MonitorShowWindow*>(cover)), allMonitors);
+        QWindowSystemInterface::handleScreenRemoved(plugged);  // frees it
+        QTRY_VERIFY(!cover || cover->isHidden());
+        QTest::qWait(100);
+        QVERIFY(window);
+        QVERIFY(p.flags.SaverActive && !p.flags.Closing);
+        window->close();
         QTRY_VERIFY(!window);
     }
 
