@@ -92,6 +92,8 @@ private:
     }
 
     void FormCreate();
+    // Every control to its handler (configunit_connections.cpp); run once by the constructor.
+    void ConnectHandlers();
     void LoadControls();
     void FormClose();
     void StartAfterFirstPaint();
