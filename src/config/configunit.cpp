@@ -1,4 +1,5 @@
 #include "config/configunit.h"
+#include "config/guarded_handler.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -28,6 +29,7 @@
 #include "saver/slideshow_engine.h"
 #include "settings/busy_scope.h"
 #include "settings/conversions.h"
+#include "settings/loading_controls.h"
 #include "settings/settings_catalogue.h"
 #include "ui_configunit.h"
 
@@ -118,70 +120,75 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
     ui_->PaintBox1->setTransitionTest([&flags] { return flags.TransitionRunning; });
     ui_->picture1->setTransitionTest([&flags] { return flags.TransitionRunning; });
 
-    connect(backgroundGroup_, &QButtonGroup::idClicked, this, &TConfig::option21Click);
-    connect(timerGroup_, &QButtonGroup::idClicked, this, &TConfig::option70Click);
-    connect(effectGroup_, &QButtonGroup::idClicked, this, &TConfig::Check31Click);
-    connect(orderGroup_, &QButtonGroup::idClicked, this, &TConfig::SpeedButton2Click);
-    connect(ui_->text2, &QLineEdit::textChanged, this, &TConfig::text2Change);
-    connect(ui_->text1, &QLineEdit::textChanged, this, &TConfig::text1Change);
-    connect(ui_->Check2, &QCheckBox::clicked, this, &TConfig::Check2Click);
-    connect(ui_->Check1, &QCheckBox::clicked, this, &TConfig::Check1Click);
-    connect(ui_->comboCaption, &QComboBox::activated, this, &TConfig::comboCaptionChange);
-    connect(ui_->Check5, &QCheckBox::clicked, this, &TConfig::Check5Click);
-    connect(ui_->slider1, &QSlider::valueChanged, this, &TConfig::slider1Change);
-    connect(ui_->Slider2, &QSlider::valueChanged, this, &TConfig::Slider2Change);
-    connect(ui_->menuseq, &QAction::triggered, this, &TConfig::menuseqClick);
-    connect(ui_->menurand, &QAction::triggered, this, &TConfig::menurandClick);
-    connect(ui_->mnustartfirst, &QAction::triggered, this, &TConfig::mnustartfirstClick);
-    connect(ui_->Tab1, &QTabWidget::currentChanged, this, &TConfig::Tab1Change);
+    connect(backgroundGroup_, &QButtonGroup::idClicked, this, Guard(&TConfig::option21Click));
+    connect(timerGroup_, &QButtonGroup::idClicked, this, Guard(&TConfig::option70Click));
+    connect(effectGroup_, &QButtonGroup::idClicked, this, Guard(&TConfig::Check31Click));
+    connect(orderGroup_, &QButtonGroup::idClicked, this, Guard(&TConfig::SpeedButton2Click));
+    connect(ui_->text2, &QLineEdit::textChanged, this, Guard(&TConfig::text2Change));
+    connect(ui_->text1, &QLineEdit::textChanged, this, Guard(&TConfig::text1Change));
+    connect(ui_->Check2, &QCheckBox::clicked, this, Guard(&TConfig::Check2Click));
+    connect(ui_->Check1, &QCheckBox::clicked, this, Guard(&TConfig::Check1Click));
+    connect(ui_->comboCaption, &QComboBox::activated, this, Guard(&TConfig::comboCaptionChange));
+    connect(ui_->Check5, &QCheckBox::clicked, this, Guard(&TConfig::Check5Click));
+    connect(ui_->slider1, &QSlider::valueChanged, this, Guard(&TConfig::slider1Change));
+    connect(ui_->Slider2, &QSlider::valueChanged, this, Guard(&TConfig::Slider2Change));
+    connect(ui_->menuseq, &QAction::triggered, this, Guard(&TConfig::menuseqClick));
+    connect(ui_->menurand, &QAction::triggered, this, Guard(&TConfig::menurandClick));
+    connect(ui_->mnustartfirst, &QAction::triggered, this, Guard(&TConfig::mnustartfirstClick));
+    connect(ui_->Tab1, &QTabWidget::currentChanged, this, Guard(&TConfig::Tab1Change));
     connect(ui_->Button1, &QPushButton::clicked, this, &QWidget::close);
     connect(ui_->menuexit, &QAction::triggered, this, &QWidget::close);
-    connect(ui_->Button4, &QPushButton::clicked, this, &TConfig::Button4Click);
-    connect(ui_->SpeedButton4, &QToolButton::clicked, this, &TConfig::SpeedButton4Click);
-    connect(ui_->mnuHelpContents, &QAction::triggered, this, &TConfig::SpeedButton4Click);
-    connect(ui_->Aboutwc, &QAction::triggered, this, &TConfig::AboutwcClick);
-    connect(ui_->mnuSelectNone, &QAction::triggered, this, &TConfig::ClearSelection);
-    connect(ui_->mnuSelectAll, &QAction::triggered, this, &TConfig::mnuSelectAllClick);
-    connect(ui_->mnuFileName, &QAction::triggered, this, [this] { mnuListDetailsClick(true); });
-    connect(ui_->mnuFullPath, &QAction::triggered, this, [this] { mnuListDetailsClick(false); });
-    connect(ui_->mnuSortName, &QAction::triggered, this, &TConfig::mnuSortNameClick);
-    connect(ui_->mnuUnSort, &QAction::triggered, this, &TConfig::mnuUnSortClick);
-    connect(ui_->image190, &QToolButton::pressed, this, [this] { image191MouseDown(kMoveUp); });
-    connect(ui_->image191, &QToolButton::pressed, this, [this] { image191MouseDown(kMoveDown); });
-    connect(ui_->image190, &QToolButton::released, this, &TConfig::image190MouseUp);
-    connect(ui_->image191, &QToolButton::released, this, &TConfig::image190MouseUp);
-    connect(Timer3_, &QTimer::timeout, this, &TConfig::Timer3Timer);
-    connect(ui_->menuadd, &QAction::triggered, this, &TConfig::menuaddClick);
-    connect(ui_->SpeedButton1, &QToolButton::clicked, this, &TConfig::menuaddClick);
-    connect(ui_->MenuDelt, &QAction::triggered, this, &TConfig::mnupopdeleteClick);
-    connect(ui_->mnupopdelete, &QAction::triggered, this, &TConfig::mnupopdeleteClick);
-    connect(ui_->mnuRelink, &QAction::triggered, this, &TConfig::mnuRelinkClick);
-    connect(ui_->menuedit, &QAction::triggered, this, &TConfig::mnupopeditClick);
-    connect(ui_->mnupopedit, &QAction::triggered, this, &TConfig::mnupopeditClick);
-    connect(ui_->mnuQueStart, &QAction::triggered, this, &TConfig::mnuQueStartClick);
-    connect(ui_->mnuChangeQueue, &QAction::triggered, this, &TConfig::mnuChangeQueueClick);
-    connect(ui_->mnuClearQueue, &QAction::triggered, this, &TConfig::mnuClearQueueClick);
-    connect(ui_->mnuQueSaveAs, &QAction::triggered, this, &TConfig::mnuQueSaveAsClick);
-    connect(ui_->image4, &QToolButton::clicked, this, &TConfig::image4Click);
-    connect(ui_->mnuUseFolder, &QAction::triggered, this, &TConfig::mnuUseFolderClick);
-    connect(ui_->mnuChangeFolder, &QAction::triggered, this, &TConfig::mnuChangeFolderClick);
+    connect(ui_->Button4, &QPushButton::clicked, this, Guard(&TConfig::Button4Click));
+    connect(ui_->SpeedButton4, &QToolButton::clicked, this, Guard(&TConfig::SpeedButton4Click));
+    connect(ui_->mnuHelpContents, &QAction::triggered, this, Guard(&TConfig::SpeedButton4Click));
+    connect(ui_->Aboutwc, &QAction::triggered, this, Guard(&TConfig::AboutwcClick));
+    connect(ui_->mnuSelectNone, &QAction::triggered, this, Guard(&TConfig::ClearSelection));
+    connect(ui_->mnuSelectAll, &QAction::triggered, this, Guard(&TConfig::mnuSelectAllClick));
+    connect(ui_->mnuFileName, &QAction::triggered, this,
+            GuardBody([this] { mnuListDetailsClick(true); }));
+    connect(ui_->mnuFullPath, &QAction::triggered, this,
+            GuardBody([this] { mnuListDetailsClick(false); }));
+    connect(ui_->mnuSortName, &QAction::triggered, this, Guard(&TConfig::mnuSortNameClick));
+    connect(ui_->mnuUnSort, &QAction::triggered, this, Guard(&TConfig::mnuUnSortClick));
+    connect(ui_->image190, &QToolButton::pressed, this,
+            GuardBody([this] { image191MouseDown(kMoveUp); }));
+    connect(ui_->image191, &QToolButton::pressed, this,
+            GuardBody([this] { image191MouseDown(kMoveDown); }));
+    connect(ui_->image190, &QToolButton::released, this, Guard(&TConfig::image190MouseUp));
+    connect(ui_->image191, &QToolButton::released, this, Guard(&TConfig::image190MouseUp));
+    connect(Timer3_, &QTimer::timeout, this, Guard(&TConfig::Timer3Timer));
+    connect(ui_->menuadd, &QAction::triggered, this, Guard(&TConfig::menuaddClick));
+    connect(ui_->SpeedButton1, &QToolButton::clicked, this, Guard(&TConfig::menuaddClick));
+    connect(ui_->MenuDelt, &QAction::triggered, this, Guard(&TConfig::mnupopdeleteClick));
+    connect(ui_->mnupopdelete, &QAction::triggered, this, Guard(&TConfig::mnupopdeleteClick));
+    connect(ui_->mnuRelink, &QAction::triggered, this, Guard(&TConfig::mnuRelinkClick));
+    connect(ui_->menuedit, &QAction::triggered, this, Guard(&TConfig::mnupopeditClick));
+    connect(ui_->mnupopedit, &QAction::triggered, this, Guard(&TConfig::mnupopeditClick));
+    connect(ui_->mnuQueStart, &QAction::triggered, this, Guard(&TConfig::mnuQueStartClick));
+    connect(ui_->mnuChangeQueue, &QAction::triggered, this, Guard(&TConfig::mnuChangeQueueClick));
+    connect(ui_->mnuClearQueue, &QAction::triggered, this, Guard(&TConfig::mnuClearQueueClick));
+    connect(ui_->mnuQueSaveAs, &QAction::triggered, this, Guard(&TConfig::mnuQueSaveAsClick));
+    connect(ui_->image4, &QToolButton::clicked, this, Guard(&TConfig::image4Click));
+    connect(ui_->mnuUseFolder, &QAction::triggered, this, Guard(&TConfig::mnuUseFolderClick));
+    connect(ui_->mnuChangeFolder, &QAction::triggered, this, Guard(&TConfig::mnuChangeFolderClick));
     connect(ui_->mnuIncludeSubfolders, &QAction::triggered, this,
-            &TConfig::mnuIncludeSubfoldersClick);
-    connect(ui_->mnuDefSound, &QAction::triggered, this, &TConfig::mnuDefSoundClick);
-    connect(ui_->mnuSound, &QAction::triggered, this, &TConfig::mnuSoundClick);
-    connect(ui_->mnuResiz, &QAction::triggered, this, &TConfig::mnuResizClick);
-    connect(ui_->mnuDefaultResize, &QAction::triggered, this, &TConfig::mnuDefaultResizeClick);
-    connect(ui_->mnuGamma, &QAction::triggered, this, &TConfig::mnuGammaClick);
+            Guard(&TConfig::mnuIncludeSubfoldersClick));
+    connect(ui_->mnuDefSound, &QAction::triggered, this, Guard(&TConfig::mnuDefSoundClick));
+    connect(ui_->mnuSound, &QAction::triggered, this, Guard(&TConfig::mnuSoundClick));
+    connect(ui_->mnuResiz, &QAction::triggered, this, Guard(&TConfig::mnuResizClick));
+    connect(ui_->mnuDefaultResize, &QAction::triggered, this,
+            Guard(&TConfig::mnuDefaultResizeClick));
+    connect(ui_->mnuGamma, &QAction::triggered, this, Guard(&TConfig::mnuGammaClick));
     ui_->lstqueue->viewport()->installEventFilter(this);
     connect(ui_->lstqueue->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TConfig::lstqueueSelectItem);
+            Guard(&TConfig::lstqueueSelectItem));
     connect(ui_->lstqueue, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         // A folder queue's two lines are no pictures: no pop-up for them.
         if (queue_.Header.FolderQueue() == 1) return;
-        SelectionChanged();  // the menu takes the button's release
+        RunGuarded(ctx_.platform.dialogs(), [this] { SelectionChanged(); });  // takes the release
         QuePopUp_->popup(ui_->lstqueue->viewport()->mapToGlobal(at));
     });
-    connect(Timer1_, &QTimer::timeout, this, &TConfig::Timer1Timer);
+    connect(Timer1_, &QTimer::timeout, this, Guard(&TConfig::Timer1Timer));
     SetUpPropertiesPanel();
     picknife1_.SetOnCallback(
         [this](PictureBuffer&, std::int16_t& lines) { picknife1Callback(lines); });
@@ -212,13 +219,14 @@ DrawingSurface& TConfig::surface() {
 void TConfig::FormCreate() {
     BusyScope busy(busy_);
     setWindowTitle(kApplicationTitle);
-    ctx_.flags.LoadingControls = true;
-    LoadControls();
-    const int page = PropertyPageRule(ctx_.store.ReadSetting(
-        setting::SCPropertyPage, settings_table::SCPropertyPage.defaultText));
-    ui_->Tab1->setCurrentIndex(page);
-    HelpShown_ = false;
-    ctx_.flags.LoadingControls = false;
+    {
+        LoadingControlsScope loading(ctx_.flags);
+        LoadControls();
+        const int page = PropertyPageRule(ctx_.store.ReadSetting(
+            setting::SCPropertyPage, settings_table::SCPropertyPage.defaultText));
+        ui_->Tab1->setCurrentIndex(page);
+        HelpShown_ = false;
+    }
 
     presentation_.Frame = QImage();
     const QSize preview = ui_->picture1->deviceSize();
@@ -245,9 +253,9 @@ void TConfig::FormCreate() {
     ctx_.platform.windows().setWindowClass(*windowHandle(), kConfigFormClass);
     ctx_.platform.windows().hideFromTaskbar(*windowHandle());
     // The display-change message: a new screen or screen geometry measures the depth again.
-    connect(windowHandle(), &QWindow::screenChanged, this, &TConfig::FormShow);
+    connect(windowHandle(), &QWindow::screenChanged, this, Guard(&TConfig::FormShow));
     if (QScreen* primary = QGuiApplication::primaryScreen())
-        connect(primary, &QScreen::geometryChanged, this, &TConfig::FormShow);
+        connect(primary, &QScreen::geometryChanged, this, Guard(&TConfig::FormShow));
     show();
 }
 
@@ -334,7 +342,7 @@ void TConfig::paintEvent(QPaintEvent* event) {
     if (!FirstPaintPending_) return;
     FirstPaintPending_ = false;
     // The list is filled once the window has been seen, outside the paint itself.
-    QMetaObject::invokeMethod(this, &TConfig::StartAfterFirstPaint, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, Guard(&TConfig::StartAfterFirstPaint), Qt::QueuedConnection);
 }
 
 void TConfig::StartAfterFirstPaint() {
@@ -568,8 +576,7 @@ void TConfig::Tab1Change(int index) {
 }
 
 void TConfig::ClearSelection() {
-    const bool loading = ctx_.flags.LoadingControls;
-    ctx_.flags.LoadingControls = true;
+    LoadingControlsScope loading(ctx_.flags);
     ui_->lstqueue->clearSelection();
     for (QWidget* w : {static_cast<QWidget*>(ui_->image190), static_cast<QWidget*>(ui_->image191)})
         w->setEnabled(false);
@@ -578,7 +585,6 @@ void TConfig::ClearSelection() {
         a->setEnabled(false);
     SelectionMode_ = 0;
     RefreshProperties();
-    ctx_.flags.LoadingControls = loading;
 }
 
 void TConfig::Button4Click() {

@@ -17,6 +17,7 @@
 #include <set>
 #include <vector>
 
+#include "config/guarded_handler.h"
 #include "imaging/fitted_picture.h"
 #include "imaging/picture_buffer.h"
 #include "imaging/picture_loading.h"
@@ -82,12 +83,23 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool TakesDrop(const QMimeData* data) const;
+    void AddDropped(const std::vector<std::string>& files);
 
 public:
     // The colour-depth rule of the window's showing, run again when the display changes.
     void FormShow();
 
 private:
+    // Handlers as connected: no exception leaves one into Qt's event loop (guarded_handler.h).
+    template <typename... Args>
+    auto Guard(void (TConfig::*handler)(Args...)) {
+        return Guarded(this, ctx_.platform.dialogs(), handler);
+    }
+    template <typename Body>
+    auto GuardBody(Body body) {
+        return Guarded(ctx_.platform.dialogs(), body);
+    }
+
     void FormCreate();
     void LoadControls();
     void ShowDesktopThumbnail();

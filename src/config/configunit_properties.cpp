@@ -19,6 +19,7 @@
 #include <initializer_list>
 
 #include "config/configunit.h"
+#include "config/guarded_handler.h"
 #include "config/list_commands.h"
 #include "config/path_display.h"
 #include "config/properties_text.h"
@@ -27,6 +28,7 @@
 #include "imaging/thumbnail_decode.h"
 #include "queue/queue_file.h"
 #include "settings/conversions.h"
+#include "settings/loading_controls.h"
 #include "ui_configunit.h"
 
 namespace moravin {
@@ -137,11 +139,11 @@ void TConfig::SetUpPropertiesPanel() {
     tilingGroup_ = new QButtonGroup(this);
     tilingGroup_->addButton(ui_->option10, 0);
     tilingGroup_->addButton(ui_->option11, 1);
-    connect(tilingGroup_, &QButtonGroup::idClicked, this, &TConfig::option10Click);
-    connect(ui_->mnuTileOn, &QAction::triggered, this, [this] { option10Click(0); });
-    connect(ui_->MnuTileOff, &QAction::triggered, this, [this] { option10Click(1); });
-    connect(ui_->Button2, &QPushButton::clicked, this, &TConfig::Button2Click);
-    connect(ui_->Button3, &QPushButton::clicked, this, &TConfig::Button3Click);
+    connect(tilingGroup_, &QButtonGroup::idClicked, this, Guard(&TConfig::option10Click));
+    connect(ui_->mnuTileOn, &QAction::triggered, this, GuardBody([this] { option10Click(0); }));
+    connect(ui_->MnuTileOff, &QAction::triggered, this, GuardBody([this] { option10Click(1); }));
+    connect(ui_->Button2, &QPushButton::clicked, this, Guard(&TConfig::Button2Click));
+    connect(ui_->Button3, &QPushButton::clicked, this, Guard(&TConfig::Button3Click));
     ui_->lstqueue->installEventFilter(this);  // keys; the viewport already has the filter
     // The header highlights no section: with a selection model of its own it is not repainted
     // (nor laid out again) at every change of the lines' selection.
@@ -170,7 +172,7 @@ void TConfig::lstqueueSelectItem(const QItemSelection& selected, const QItemSele
         for (const QItemSelectionRange& range : *change) line = std::max(line, range.bottom());
     }
     if (line < 0 || std::size_t(line) >= list_.Lines.size()) return;
-    FlagScope loading(ctx_.flags.LoadingControls, true);
+    LoadingControlsScope loading(ctx_.flags);
     SelectedListIndex_ = line;
     missingReportedSlot_ = 0;  // a new selection reports a missing file again
     const int entry = list_.Lines[std::size_t(line)].EntryNumber;
@@ -191,7 +193,7 @@ bool TConfig::PropertiesEventFilter(QObject* watched, QEvent* event) {
     // The view acts on a release itself (a click on a line already selected selects it alone),
     // so the panel follows once the view has handled the event.
     if (watched == ui_->lstqueue->viewport() && event->type() == QEvent::MouseButtonRelease) {
-        QMetaObject::invokeMethod(this, &TConfig::lstqueueMouseUp, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, Guard(&TConfig::lstqueueMouseUp), Qt::QueuedConnection);
     } else if (watched == ui_->lstqueue && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (!key->isAutoRepeat()) listKeysDown_.insert(key->key());
@@ -203,8 +205,8 @@ bool TConfig::PropertiesEventFilter(QObject* watched, QEvent* event) {
         // key pressed elsewhere (the Return that closed a message box) is no list key.
         if (!key->isAutoRepeat() && listKeysDown_.erase(key->key()) > 0) {
             const int code = key->key();
-            QMetaObject::invokeMethod(
-                this, [this, code] { lstqueueKeyUp(code); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, GuardBody([this, code] { lstqueueKeyUp(code); }),
+                                      Qt::QueuedConnection);
         }
     }
     return false;
@@ -229,10 +231,10 @@ void TConfig::SelectionChanged() {
     if (showingPicture_ || ctx_.flags.ChoosingPicture || ctx_.flags.Presenting) {
         if (!refreshPending_) {
             refreshPending_ = true;
-            QTimer::singleShot(kRefreshRetryMs, this, [this] {
-                refreshPending_ = false;
-                SelectionChanged();
-            });
+            QTimer::singleShot(kRefreshRetryMs, this, GuardBody([this] {
+                                   refreshPending_ = false;
+                                   SelectionChanged();
+                               }));
         }
         return;
     }
@@ -303,7 +305,7 @@ void TConfig::EnableSelectionCommands() {
 // --- what the panel shows ---
 
 void TConfig::ShowTiling(int tiled, bool withMenu) {
-    FlagScope loading(ctx_.flags.LoadingControls, true);
+    LoadingControlsScope loading(ctx_.flags);
     // Neither button checked needs the group's exclusiveness off for the moment.
     tilingGroup_->setExclusive(false);
     ui_->option10->setChecked(tiled == 1);
@@ -440,7 +442,7 @@ void TConfig::ShowSelectedPicture() {
         ui_->lblImageSize->setText(
             shown(ImageSizeText(r.PictureWidth(), r.PictureHeight(), r.ColorBits())));
         ShowSoundState();
-        FlagScope loading(ctx_.flags.LoadingControls, true);
+        LoadingControlsScope loading(ctx_.flags);
         // A thumbnail that does not decode leaves the preview screen showing. One that does
         // replaces the one shown in place, without uncovering the screen between the two.
         if (thumbnail.isNull()) {
@@ -521,7 +523,7 @@ void TConfig::option10Click(int tag) {
     if (ctx_.flags.LoadingControls) return;
     // A preview step under way owns the record buffer: the choice is applied after it.
     if (ctx_.flags.ChoosingPicture || ctx_.flags.Presenting || queue_.QueueFileBusy) {
-        QTimer::singleShot(kRefreshRetryMs, this, [this, tag] { option10Click(tag); });
+        QTimer::singleShot(kRefreshRetryMs, this, GuardBody([this, tag] { option10Click(tag); }));
         return;
     }
     const bool tiled = tag == 0;

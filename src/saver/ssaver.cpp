@@ -3,7 +3,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPalette>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
@@ -60,6 +62,10 @@ TLumoSaverForm::TLumoSaverForm(ProcessContext& ctx, QueueState& queue, LoadingSt
     picknife1_.SetOnCallback(ServeEventsWhileLoading(ctx_.platform.eventPump(), ctx_.flags));
     // Set up from inside the event loop, so that a close during set-up ends the program.
     QTimer::singleShot(0, this, &TLumoSaverForm::FormCreate);
+}
+
+TLumoSaverForm::~TLumoSaverForm() {
+    stopOverlay();  // it paints from this window
 }
 
 bool TLumoSaverForm::isEmptyQueue() const {
@@ -137,6 +143,7 @@ void TLumoSaverForm::FormCreate() {
         CoverOtherMonitors(*this, ctx_.platform.windows().coverStyle(false));
     connect(qApp, &QGuiApplication::screenAdded, this, &TLumoSaverForm::monitorAdded);
     connect(qApp, &QGuiApplication::screenRemoved, this, &TLumoSaverForm::monitorRemoved);
+    startOverlay();
     grabInput();
     repaint();
     ctx_.platform.eventPump().processMessages();
@@ -167,6 +174,7 @@ void TLumoSaverForm::FormCreate() {
     ctx_.flags.TransitionRunning = true;  // until the first picture is prepared: the snapshot stays
 
     if (isEmptyQueue()) {
+        stopOverlay();  // the message must be seen and answered
         releaseInput();
         lower();
         ShowCursorUntil(ctx_.platform.cursor(), true, 40);
@@ -189,13 +197,67 @@ void TLumoSaverForm::monitorAdded(QScreen* screen) {
     if (!screen || ctx_.flags.Closing || !isVisible()) return;
     if (!ctx_.settings.AllMonitors) {
         CoverMonitor(*this, *screen, ctx_.platform.windows().coverStyle(false));
+    } else {
+        MonitorShowWindow* show =
+            ShowOnMonitor(*screen, *this, ctx_, queue_, lstqueue_, controller_.state());
+        monitorShows_.push_back(show);
+        const int shows = int(monitorShows_.size()) + 1;
+        if (overlayShown_)
+            for (PictureSurface* surface : show->findChildren<PictureSurface*>())
+                surface->setChangeObserver([this] { ctx_.platform.screenOverlay().changed(); });
+        if (showsStarted_) show->startShow(shows - 1, shows);
+    }
+    if (overlayShown_) ctx_.platform.screenOverlay().changed();
+}
+
+std::vector<QWidget*> TLumoSaverForm::screenWindows() {
+    std::vector<QWidget*> windows{this};
+    for (MonitorCover* cover : findChildren<MonitorCover*>(Qt::FindDirectChildrenOnly))
+        if (!cover->isHidden()) windows.push_back(cover);
+    return windows;
+}
+
+void TLumoSaverForm::startOverlay() {
+    // Input is handed on from the event loop; a saver gone by then takes none.
+    QPointer<TLumoSaverForm> self(this);
+    auto to = [self](void (SaverController::*handler)()) {
+        return [self, handler] {
+            if (self) (self->controller_.*handler)();
+        };
+    };
+    const OverlayInput input{to(&SaverController::FormKeyDown), to(&SaverController::FormMouseDown),
+                             to(&SaverController::FormClick), to(&SaverController::FormMouseMove)};
+    overlayShown_ = ctx_.platform.screenOverlay().start(
+        [this](const std::string& name, QPainter& painter, const QSize& size) {
+            paintOverlay(name, painter, size);
+        },
+        input);
+    if (!overlayShown_) return;
+    for (QWidget* window : screenWindows())
+        for (PictureSurface* surface : window->findChildren<PictureSurface*>())
+            surface->setChangeObserver([this] { ctx_.platform.screenOverlay().changed(); });
+}
+
+void TLumoSaverForm::stopOverlay() {
+    if (!overlayShown_) return;
+    overlayShown_ = false;
+    ctx_.platform.screenOverlay().stop();
+}
+
+void TLumoSaverForm::paintOverlay(const std::string& outputName, QPainter& painter,
+                                  const QSize& size) {
+    painter.fillRect(QRect(QPoint(0, 0), size), Qt::black);
+    for (QWidget* window : screenWindows()) {
+        const QWindow* handle = window->windowHandle();
+        if (!handle || !handle->screen() || handle->screen()->name().toStdString() != outputName ||
+            window->width() < 1 || window->height() < 1)
+            continue;
+        // The window as it would be shown, at the output's device pixels.
+        painter.scale(size.width() / qreal(window->width()),
+                      size.height() / qreal(window->height()));
+        window->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
         return;
     }
-    MonitorShowWindow* show =
-        ShowOnMonitor(*screen, *this, ctx_, queue_, lstqueue_, controller_.state());
-    monitorShows_.push_back(show);
-    const int shows = int(monitorShows_.size()) + 1;
-    if (showsStarted_) show->startShow(shows - 1, shows);
 }
 
 void TLumoSaverForm::monitorRemoved(QScreen* screen) {
@@ -294,6 +356,7 @@ void TLumoSaverForm::mouseMoveEvent(QMouseEvent*) {
 }
 
 void TLumoSaverForm::hideWindow() {
+    stopOverlay();
     releaseInput();
     for (MonitorCover* cover : findChildren<MonitorCover*>()) cover->hide();
     hide();
@@ -331,6 +394,7 @@ void TLumoSaverForm::closeEvent(QCloseEvent* event) {
             event->accept();
             return;
         case CloseDecision::ShutDown:
+            stopOverlay();
             timer1_.stop();
             timer3_.stop();
             retryTimer_.stop();
