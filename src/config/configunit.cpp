@@ -104,13 +104,13 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
     mnuQLst_ = new QMenu(this);
     mnuQLst_->setObjectName("mnuQLst");
 
-    Timer1_ = new QTimer(this);
-    Timer1_->setObjectName("Timer1");
-    Timer1_->setInterval(kPreviewFirstInterval);
     Timer3_ = new QTimer(this);
     Timer3_->setObjectName("Timer3");
     Timer3_->setInterval(1);
 
+    preview_ = new ConfigPreview(ctx_, queue_, loading_, list_, *ui_->picture1, picknife1_,
+                                 picknife0_, this, this);
+    Timer1_ = &preview_->timer();
     listModel_ = new QueueListModel(list_, QueueListIcons(), this);
     ui_->lstqueue->setModel(listModel_);
     ui_->lstqueue->header()->setStretchLastSection(false);
@@ -212,10 +212,6 @@ TConfig::~TConfig() {
     listModel_ = nullptr;
 }
 
-DrawingSurface& TConfig::surface() {
-    return *ui_->picture1;
-}
-
 void TConfig::FormCreate() {
     BusyScope busy(busy_);
     setWindowTitle(kApplicationTitle);
@@ -228,16 +224,9 @@ void TConfig::FormCreate() {
         HelpShown_ = false;
     }
 
-    presentation_.Frame = QImage();
-    const QSize preview = ui_->picture1->deviceSize();
-    QImage screen(preview, QImage::Format_RGB32);
-    screen.fill(BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
-    ui_->picture1->image() = screen;
-    ui_->picture1->setBackground(
-        BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
     ui_->PaintBox1->setScreenColour(
         BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
-    ShowDesktopThumbnail();
+    preview_->ShowDesktop();
 
     // The design's outer size at 96 dpi, never smaller than what the fonts need; centred on the
     // primary screen.
@@ -289,25 +278,6 @@ void TConfig::LoadControls() {
     setAcceptDrops(true);
     LookUpEditor();
     ClearSelection();
-}
-
-void TConfig::ShowDesktopThumbnail() {
-    const QImage desktop = ctx_.platform.desktopSession().grabDesktop();
-    try {
-        picknife1_.SetFromBitmap(desktop);
-        const QSize preview = ui_->picture1->deviceSize();
-        FitPicture(picknife1_, picknife0_, preview.width(), preview.height(), 0);
-        if (picknife1_.Contents() == 1) {
-            const QImage thumbnail = picknife1_.GetBitmapHandle();
-            QPainter painter(&ui_->picture1->image());
-            painter.drawImage(QPoint(0, 0), thumbnail, QRect(QPoint(0, 0), preview));
-        }
-    } catch (const PictureBufferError&) {
-        // No desktop image: the preview screen keeps the background colour.
-    }
-    picknife1_.ClearImage();
-    picknife0_.ClearImage();
-    ui_->picture1->update();
 }
 
 bool TConfig::eventFilter(QObject* watched, QEvent* event) {
@@ -365,52 +335,12 @@ void TConfig::StartAfterFirstPaint() {
 }
 
 void TConfig::Timer1Timer() {
-    BusyScope busy(busy_);
-    try {
-        PreviewStep();
-    } catch (const std::exception&) {
-        // A failed step is forgotten; the next one starts clean.
-        RunFlags& flags = ctx_.flags;
-        flags.TransitionRunning = false;
-        flags.Presenting = false;
-        flags.ChoosingPicture = false;
-        picknife1_.SetSuppressPaint(false);
-        try {
-            picknife0_.ClearImage();
-            picknife1_.ClearImage();
-        } catch (...) {
-        }
-        if (Timer1_->isActive()) Timer1_->setInterval(kPreviewStepInterval);
+    {
+        BusyScope busy(busy_);
+        preview_->Step();
     }
-    if (closeRequested_ && busy_ == 1)
+    if (closeRequested_ && busy_ == 0)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-}
-
-void TConfig::PreviewStep() {
-    if (queue_.Header.EntryCount() < 1 && queue_.Header.FolderQueue() == 0) return;
-    Timer1_->setInterval(kPreviewBusyInterval);
-    // While the selected picture's thumbnail covers the preview screen, the show waits.
-    if (ctx_.platform.windows().windowExists(kSaverFormClass, kSaverFormTitle) ||
-        !ctx_.settings.AnimatePreview || ui_->picture1->isHidden()) {
-        Timer1_->setInterval(kPreviewStepInterval);
-        return;
-    }
-    if (!(ctx_.flags.ChoosingPicture || ctx_.flags.Presenting) &&
-        !(ctx_.settings.FixedImage && FixedImageShown_)) {
-        FixedImageShown_ = true;
-        ShowContext show{ctx_, queue_, loading_};
-        // Fitted and composed in device pixels, as the screen shows them.
-        const QSize preview = ui_->picture1->deviceSize();
-        ShowHost host{list_, picknife1_, picknife0_, preview.width(), preview.height()};
-        host.fitted = &previewFitted_;
-        ChooseNextPicture(show, host);
-        if (ctx_.flags.Closing) return;
-        PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife0_, preview.width(),
-                       preview.height());
-        if (ctx_.flags.Closing) return;
-    }
-    QueueCaption(ctx_, queue_, this, SplitPath(ctx_.startup.QueueFileName).BaseName);
-    Timer1_->setInterval(kPreviewStepInterval);
 }
 
 void TConfig::closeEvent(QCloseEvent* event) {
@@ -457,7 +387,7 @@ void TConfig::option21Click(int tag) {
 void TConfig::option70Click(int tag) {
     if (ctx_.flags.LoadingControls) return;
     ctx_.settings.FixedImage = tag == 1;
-    FixedImageShown_ = false;
+    preview_->FixedImageChanged();
     ctx_.store.WriteSetting(setting::EnterTimer, tag == 1 ? "Off" : "On");
 }
 

@@ -17,6 +17,7 @@
 #include <set>
 #include <vector>
 
+#include "config/config_preview.h"
 #include "config/guarded_handler.h"
 #include "imaging/fitted_picture.h"
 #include "imaging/picture_buffer.h"
@@ -50,28 +51,17 @@ inline constexpr const char* kSaverFormTitle = "LumoSaverForm";
 // The window's outer size as designed, at 96 dpi.
 inline constexpr int kConfigWidth = 604;
 inline constexpr int kConfigHeight = 488;
-// The preview's Timer1: the first step half a second after the first paint, then one picture
-// every 5 seconds; a running step holds it at a minute so that no second tick starts.
-inline constexpr int kPreviewFirstInterval = 500;
-inline constexpr int kPreviewStepInterval = 5000;
-inline constexpr int kPreviewBusyInterval = 60000;
 inline constexpr int kImageColumnWidth = 500;
 
-class TConfig : public QMainWindow, public PresentingWindow, private QueueHooks, private EntryHost {
+class TConfig : public QMainWindow, private QueueHooks, private EntryHost {
     Q_OBJECT
 public:
     TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading,
             QWidget* parent = nullptr);
     ~TConfig() override;
 
-    // The preview step (Timer1's handler).
+    // The preview step (Timer1's handler): ConfigPreview's step, then a close that waited.
     void Timer1Timer();
-
-    // PresentingWindow: the preview plays no sound and has no slide timer.
-    DrawingSurface& surface() override;
-    WindowHandle soundNotifyWindow() override { return 0; }
-    void enableSlideTimer() override {}
-    void closeSaverWindow() override {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -102,10 +92,8 @@ private:
 
     void FormCreate();
     void LoadControls();
-    void ShowDesktopThumbnail();
     void FormClose();
     void StartAfterFirstPaint();
-    void PreviewStep();
 
     void option21Click(int tag);
     void option70Click(int tag);
@@ -284,17 +272,16 @@ private:
     std::string File1Folder_;              // the folder the hidden queue file list shows
     std::vector<std::string> File1Names_;  // its queue files, as the list shows them
     std::string EditorPath_;
-    QTimer* Timer1_ = nullptr;
+    ConfigPreview* preview_ = nullptr;
+    QTimer* Timer1_ = nullptr;  // the preview's timer
     QTimer* Timer3_ = nullptr;
     QueueList list_;
     QueueListModel* listModel_ = nullptr;
-    PictureBuffer picknife0_;  // work buffer
-    PictureBuffer picknife1_;  // load buffer, the engine's main buffer
-    PresentationState presentation_;
+    PictureBuffer picknife0_;           // work buffer
+    PictureBuffer picknife1_;           // load buffer, the engine's main buffer
     FittedPictureCache previewFitted_;  // the preview's last thumbnail, taken again while unchanged
     bool HelpShown_ = false;
     bool FirstPaintPending_ = false;
-    bool FixedImageShown_ = false;
     int SelectionMode_ = 0;
     int SelectedSlot_ = 0;        // the slot whose selection state changed last
     int SelectedListIndex_ = -1;  // its list line

@@ -18,19 +18,10 @@
 
 namespace moravin {
 
-namespace {
-
-// How long a list command waits for a running preview step before it goes ahead.
-constexpr int kPreviewStepWaitMs = 10000;
-
-}  // namespace
+namespace {}  // namespace
 
 void TConfig::WaitForPreviewStep() {
-    QElapsedTimer waited;
-    waited.start();
-    while ((ctx_.flags.ChoosingPicture || ctx_.flags.Presenting) &&
-           waited.elapsed() < kPreviewStepWaitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    preview_->WaitForStep();
 }
 
 void TConfig::ShowListDetails(bool fileNameOnly) {
