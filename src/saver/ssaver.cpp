@@ -79,16 +79,40 @@ void TLumoSaverForm::grabInput() {
     const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
     if (x11) grabMouse();
     // A managed window is mapped by its manager a moment after show(), and an X grab of a
-    // window not yet viewable fails: try again until it holds (no longer than two seconds).
-    QWindow* window = windowHandle();
-    if (!window || !x11 || ctx_.platform.windows().coverStyle(true).bypassManager) return;
+    // window not yet viewable fails: try again until it holds (for two seconds at most).
+    if (!windowHandle() || !x11 || ctx_.platform.windows().coverStyle(true).bypassManager) return;
     auto* retry = new QTimer(this);
     retry->setInterval(50);
-    connect(retry, &QTimer::timeout, this, [this, retry, window, tries = 0]() mutable {
-        const bool held = window->setKeyboardGrabEnabled(true) && window->setMouseGrabEnabled(true);
-        if (held || ++tries >= 40 || ctx_.flags.Closing) retry->deleteLater();
+    connect(retry, &QTimer::timeout, this, [this, retry, tries = 0, held = false]() mutable {
+        QWindow* window = windowHandle();
+        if (!window || ctx_.flags.Closing || ++tries > 40 || !keptOnOwnScreen()) {
+            retry->deleteLater();
+            return;
+        }
+        if (!held) held = window->setKeyboardGrabEnabled(true) && window->setMouseGrabEnabled(true);
     });
     retry->start();
+}
+
+bool TLumoSaverForm::keptOnOwnScreen() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QWindow* window = windowHandle();
+    if (!screen || !window || !window->isExposed() ||
+        window->geometry().contains(screen->geometry().center()))
+        return true;
+    // The manager put the window on another monitor (a tiling one puts every new window where
+    // the focus is): the window is made again, unmanaged, on its own screen.
+    setWindowState(Qt::WindowNoState);
+    CoverScreen(*this, *screen, ScreenCoverStyle{true, false});
+    ctx_.platform.windows().setWindowClass(*windowHandle(), "TLumoSaverForm");
+    ctx_.platform.windows().setSearchTitle(*windowHandle(), searchTitle_);
+    ctx_.platform.windows().hideFromTaskbar(*windowHandle());
+    show();
+    raise();
+    activateWindow();
+    grabKeyboard();
+    grabMouse();
+    return false;
 }
 
 void TLumoSaverForm::releaseInput() {

@@ -69,6 +69,8 @@ private:
     bool isEmptyQueue() const;
     void grabInput();
     void releaseInput();
+    // False when the window had to be moved back to its screen (see the definition).
+    bool keptOnOwnScreen();
     // A monitor plugged in during the show is covered (or shows pictures of its own); one
     // unplugged is dropped, and the saver ends when it was the saver window's own.
     void monitorAdded(QScreen* screen);

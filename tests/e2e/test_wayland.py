@@ -179,20 +179,24 @@ class WaylandTest(unittest.TestCase):
         self.assertEqual(config.wait(timeout=5), 0)
 
     def test_through_xwayland_the_saver_covers_the_bar_too(self):
-        # Sway puts a new X window on the output that has the focus: here the primary one's.
-        self.sway.msg("focus", "output", self.outputs[0][0])
-        saver = self.start("/s", platform="xcb", values={"AllMonitors": "True"})
-        self.wait_covered(lambda seen: all(len(c) == 1 and c <= set(PICTURES) for c in seen))
-        # The saver's own window asks for full screen; the other output's cover stays unmanaged,
-        # where sway draws it above the bar too.
-        windows = self.our_windows(saver)
-        self.assertEqual(len(windows), 1, windows)
-        for w in windows:
-            self.assertEqual(w.get("shell"), "xwayland")
-            self.assertEqual(w["fullscreen_mode"], 1)
-            self.assertEqual(w["window_properties"]["class"], "moravin")
-            self.assertEqual(w["name"], "Moravin")
-        self.assertLess(self.end_with_key(saver), 1.0)
+        # Sway puts a new X window on the output that has the focus. With the focus on the
+        # primary output the saver's window is sway's full-screen window there; with it on the
+        # other, the saver takes its window back to its own output, unmanaged.
+        for focus, managed in ((0, 1), (1, 0)):
+            with self.subTest(focus=self.outputs[focus][0]):
+                self.sway.msg("focus", "output", self.outputs[focus][0])
+                saver = self.start("/s", platform="xcb", values={"AllMonitors": "True"})
+                seen = self.wait_covered(lambda seen: all(len(c) == 1 and c <= set(PICTURES) for c in seen))
+                self.assertNotEqual(seen[0], seen[1])
+                windows = self.our_windows(saver)  # the other output's cover is never managed
+                self.assertEqual(len(windows), managed, windows)
+                for w in windows:
+                    self.assertEqual(w.get("shell"), "xwayland")
+                    self.assertEqual(w["fullscreen_mode"], 1)
+                    self.assertEqual(w["window_properties"]["class"], "moravin")
+                    self.assertEqual(w["name"], "Moravin")
+                self.assertLess(self.end_with_key(saver), 1.0)
+                self.assertEqual(saver.returncode, 0)
 
     def test_the_compositor_gone_ends_the_saver_with_a_line(self):
         own = Sway(outputs=1)
