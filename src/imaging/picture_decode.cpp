@@ -78,7 +78,8 @@ class CancellableDevice : public QIODevice {
 public:
     CancellableDevice(std::unique_ptr<QIODevice> file, DecodeCancel cancel)
         : file_(std::move(file)), cancel_(std::move(cancel)) {
-        QIODevice::open(QIODevice::ReadOnly);
+        // Unbuffered: every read and seek goes straight to the file, whose position is ours.
+        QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
     bool isSequential() const override { return file_->isSequential(); }
     qint64 size() const override { return file_->size(); }
