@@ -160,14 +160,7 @@ void TLumoSaverForm::FormCreate() {
 
     ctx_.flags.TransitionRunning = true;
     show();
-    // No monitor may keep showing the desktop; input on any reaches this window's grabs.
-    if (ctx_.settings.AllMonitors)
-        monitorShows_ = ShowOnOtherMonitors(*this, ctx_, queue_, lstqueue_, controller_.state());
-    else
-        CoverOtherMonitors(*this, ctx_.platform.windows().coverStyle(false));
-    connect(qApp, &QGuiApplication::screenAdded, this, &TLumoSaverForm::monitorAdded);
-    connect(qApp, &QGuiApplication::screenRemoved, this, &TLumoSaverForm::monitorRemoved);
-    startOverlay();
+    coverMonitors();
     grabInput();
     repaint();
     ctx_.platform.eventPump().processMessages();
@@ -215,6 +208,17 @@ void TLumoSaverForm::FormCreate() {
     for (int index = 1; index < shows; ++index)
         monitorShows_[std::size_t(index - 1)]->startShow(index, shows);
     showsStarted_ = true;
+}
+
+void TLumoSaverForm::coverMonitors() {
+    // No monitor may keep showing the desktop; input on any reaches this window's grabs.
+    if (ctx_.settings.AllMonitors)
+        monitorShows_ = ShowOnOtherMonitors(*this, ctx_, queue_, lstqueue_, controller_.state());
+    else
+        CoverOtherMonitors(*this, ctx_.platform.windows().coverStyle(false));
+    connect(qApp, &QGuiApplication::screenAdded, this, &TLumoSaverForm::monitorAdded);
+    connect(qApp, &QGuiApplication::screenRemoved, this, &TLumoSaverForm::monitorRemoved);
+    startOverlay();
 }
 
 void TLumoSaverForm::monitorAdded(QScreen* screen) {

@@ -71,6 +71,9 @@ private:
     void releaseInput();
     // False when the window had to be moved back to its screen (see the definition).
     bool keptOnOwnScreen();
+    // Every monitor but the saver window's own gets a cover or a show of its own, now and
+    // as monitors come and go; then the overlay, where there is one.
+    void coverMonitors();
     // A monitor plugged in during the show is covered (or shows pictures of its own); one
     // unplugged is dropped, and the saver ends when it was the saver window's own.
     void monitorAdded(QScreen* screen);

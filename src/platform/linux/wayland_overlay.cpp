@@ -250,6 +250,10 @@ bool WaylandOverlay::start(OverlayPainter paint, OverlayInput input) {
     if (wl_display_roundtrip(session->display) < 0 || wl_display_roundtrip(session->display) < 0)
         return false;
     if (!session->compositor || !session->shm || !session->shell) return false;
+    // An output is matched to the program's window on it by name (wl_output 4): a compositor
+    // that names none gets the full-screen windows instead.
+    for (const auto& output : session->outputs)
+        if (output->name.empty()) return false;
     session->paint = std::move(paint);
     session->input = std::move(input);
     session->covering = true;
