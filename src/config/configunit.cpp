@@ -42,10 +42,6 @@ void designMinimum(QWidget* widget, int width, int height) {
     widget->setMinimumSize(QSize(width, height).expandedTo(widget->minimumSizeHint()));
 }
 
-std::string typedText(const QString& text) {
-    return text.toStdString();
-}
-
 }  // namespace
 
 TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, QWidget* parent)
@@ -120,75 +116,7 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
     ui_->PaintBox1->setTransitionTest([&flags] { return flags.TransitionRunning; });
     ui_->picture1->setTransitionTest([&flags] { return flags.TransitionRunning; });
 
-    connect(backgroundGroup_, &QButtonGroup::idClicked, this, Guard(&TConfig::option21Click));
-    connect(timerGroup_, &QButtonGroup::idClicked, this, Guard(&TConfig::option70Click));
-    connect(effectGroup_, &QButtonGroup::idClicked, this, Guard(&TConfig::Check31Click));
-    connect(orderGroup_, &QButtonGroup::idClicked, this, Guard(&TConfig::SpeedButton2Click));
-    connect(ui_->text2, &QLineEdit::textChanged, this, Guard(&TConfig::text2Change));
-    connect(ui_->text1, &QLineEdit::textChanged, this, Guard(&TConfig::text1Change));
-    connect(ui_->Check2, &QCheckBox::clicked, this, Guard(&TConfig::Check2Click));
-    connect(ui_->Check1, &QCheckBox::clicked, this, Guard(&TConfig::Check1Click));
-    connect(ui_->comboCaption, &QComboBox::activated, this, Guard(&TConfig::comboCaptionChange));
-    connect(ui_->Check5, &QCheckBox::clicked, this, Guard(&TConfig::Check5Click));
-    connect(ui_->slider1, &QSlider::valueChanged, this, Guard(&TConfig::slider1Change));
-    connect(ui_->Slider2, &QSlider::valueChanged, this, Guard(&TConfig::Slider2Change));
-    connect(ui_->menuseq, &QAction::triggered, this, Guard(&TConfig::menuseqClick));
-    connect(ui_->menurand, &QAction::triggered, this, Guard(&TConfig::menurandClick));
-    connect(ui_->mnustartfirst, &QAction::triggered, this, Guard(&TConfig::mnustartfirstClick));
-    connect(ui_->Tab1, &QTabWidget::currentChanged, this, Guard(&TConfig::Tab1Change));
-    connect(ui_->Button1, &QPushButton::clicked, this, &QWidget::close);
-    connect(ui_->menuexit, &QAction::triggered, this, &QWidget::close);
-    connect(ui_->Button4, &QPushButton::clicked, this, Guard(&TConfig::Button4Click));
-    connect(ui_->SpeedButton4, &QToolButton::clicked, this, Guard(&TConfig::SpeedButton4Click));
-    connect(ui_->mnuHelpContents, &QAction::triggered, this, Guard(&TConfig::SpeedButton4Click));
-    connect(ui_->Aboutwc, &QAction::triggered, this, Guard(&TConfig::AboutwcClick));
-    connect(ui_->mnuSelectNone, &QAction::triggered, this, Guard(&TConfig::ClearSelection));
-    connect(ui_->mnuSelectAll, &QAction::triggered, this, Guard(&TConfig::mnuSelectAllClick));
-    connect(ui_->mnuFileName, &QAction::triggered, this,
-            GuardBody([this] { mnuListDetailsClick(true); }));
-    connect(ui_->mnuFullPath, &QAction::triggered, this,
-            GuardBody([this] { mnuListDetailsClick(false); }));
-    connect(ui_->mnuSortName, &QAction::triggered, this, Guard(&TConfig::mnuSortNameClick));
-    connect(ui_->mnuUnSort, &QAction::triggered, this, Guard(&TConfig::mnuUnSortClick));
-    connect(ui_->image190, &QToolButton::pressed, this,
-            GuardBody([this] { image191MouseDown(kMoveUp); }));
-    connect(ui_->image191, &QToolButton::pressed, this,
-            GuardBody([this] { image191MouseDown(kMoveDown); }));
-    connect(ui_->image190, &QToolButton::released, this, Guard(&TConfig::image190MouseUp));
-    connect(ui_->image191, &QToolButton::released, this, Guard(&TConfig::image190MouseUp));
-    connect(Timer3_, &QTimer::timeout, this, Guard(&TConfig::Timer3Timer));
-    connect(ui_->menuadd, &QAction::triggered, this, Guard(&TConfig::menuaddClick));
-    connect(ui_->SpeedButton1, &QToolButton::clicked, this, Guard(&TConfig::menuaddClick));
-    connect(ui_->MenuDelt, &QAction::triggered, this, Guard(&TConfig::mnupopdeleteClick));
-    connect(ui_->mnupopdelete, &QAction::triggered, this, Guard(&TConfig::mnupopdeleteClick));
-    connect(ui_->mnuRelink, &QAction::triggered, this, Guard(&TConfig::mnuRelinkClick));
-    connect(ui_->menuedit, &QAction::triggered, this, Guard(&TConfig::mnupopeditClick));
-    connect(ui_->mnupopedit, &QAction::triggered, this, Guard(&TConfig::mnupopeditClick));
-    connect(ui_->mnuQueStart, &QAction::triggered, this, Guard(&TConfig::mnuQueStartClick));
-    connect(ui_->mnuChangeQueue, &QAction::triggered, this, Guard(&TConfig::mnuChangeQueueClick));
-    connect(ui_->mnuClearQueue, &QAction::triggered, this, Guard(&TConfig::mnuClearQueueClick));
-    connect(ui_->mnuQueSaveAs, &QAction::triggered, this, Guard(&TConfig::mnuQueSaveAsClick));
-    connect(ui_->image4, &QToolButton::clicked, this, Guard(&TConfig::image4Click));
-    connect(ui_->mnuUseFolder, &QAction::triggered, this, Guard(&TConfig::mnuUseFolderClick));
-    connect(ui_->mnuChangeFolder, &QAction::triggered, this, Guard(&TConfig::mnuChangeFolderClick));
-    connect(ui_->mnuIncludeSubfolders, &QAction::triggered, this,
-            Guard(&TConfig::mnuIncludeSubfoldersClick));
-    connect(ui_->mnuDefSound, &QAction::triggered, this, Guard(&TConfig::mnuDefSoundClick));
-    connect(ui_->mnuSound, &QAction::triggered, this, Guard(&TConfig::mnuSoundClick));
-    connect(ui_->mnuResiz, &QAction::triggered, this, Guard(&TConfig::mnuResizClick));
-    connect(ui_->mnuDefaultResize, &QAction::triggered, this,
-            Guard(&TConfig::mnuDefaultResizeClick));
-    connect(ui_->mnuGamma, &QAction::triggered, this, Guard(&TConfig::mnuGammaClick));
-    ui_->lstqueue->viewport()->installEventFilter(this);
-    connect(ui_->lstqueue->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            Guard(&TConfig::lstqueueSelectItem));
-    connect(ui_->lstqueue, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        // A folder queue's two lines are no pictures: no pop-up for them.
-        if (queue_.Header.FolderQueue() == 1) return;
-        RunGuarded(ctx_.platform.dialogs(), [this] { SelectionChanged(); });  // takes the release
-        QuePopUp_->popup(ui_->lstqueue->viewport()->mapToGlobal(at));
-    });
-    connect(Timer1_, &QTimer::timeout, this, Guard(&TConfig::Timer1Timer));
+    ConnectHandlers();
     SetUpPropertiesPanel();
     picknife1_.SetOnCallback(
         [this](PictureBuffer&, std::int16_t& lines) { picknife1Callback(lines); });
@@ -369,128 +297,6 @@ void TConfig::FormClose() {
         // The page is a convenience; the window closes all the same.
     }
     help_->quit();
-}
-
-// --- settings controls ---
-
-void TConfig::option21Click(int tag) {
-    if (ctx_.flags.LoadingControls) return;
-    Settings& s = ctx_.settings;
-    s.DesktopBackground = tag == 1 ? 1 : 0;
-    s.BackgroundColor = tag == 1 ? kDesktopColor : kBlack;
-    ctx_.store.WriteSetting(setting::Background, tag == 1 ? "Desktop" : "black");
-    const QColor colour = BackgroundFill(s.BackgroundColor, ctx_.platform.desktopColor());
-    ui_->PaintBox1->setScreenColour(colour);
-    ui_->picture1->setBackground(colour);
-}
-
-void TConfig::option70Click(int tag) {
-    if (ctx_.flags.LoadingControls) return;
-    ctx_.settings.FixedImage = tag == 1;
-    preview_->FixedImageChanged();
-    ctx_.store.WriteSetting(setting::EnterTimer, tag == 1 ? "Off" : "On");
-}
-
-void TConfig::text2Change() {
-    if (ctx_.flags.LoadingControls) return;
-    ctx_.settings.PictureSeconds = PictureSecondsFromText(typedText(ui_->text2->text()));
-    ctx_.store.WriteSetting(setting::SCTime, std::to_string(ctx_.settings.PictureSeconds));
-}
-
-void TConfig::Check2Click() {
-    if (ctx_.flags.LoadingControls) return;
-    ctx_.settings.UseGreenTime = ui_->Check2->isChecked();
-    ctx_.store.WriteSetting(setting::UseGreenTime, TrueFalseText(ctx_.settings.UseGreenTime));
-}
-
-void TConfig::text1Change() {
-    if (ctx_.flags.LoadingControls) return;
-    ctx_.settings.GreenTime = GreenMinutesFromText(typedText(ui_->text1->text()));
-    ctx_.store.WriteSetting(setting::GreenTime, std::to_string(ctx_.settings.GreenTime));
-}
-
-void TConfig::slider1Change(int position) {
-    if (ctx_.flags.LoadingControls) return;
-    ctx_.settings.MouseSensitivity = position;
-    ctx_.store.WriteSetting(setting::MouseSensitivity, std::to_string(position));
-}
-
-void TConfig::Check1Click() {
-    if (ctx_.flags.LoadingControls) return;
-    ctx_.settings.MakeWallpaper = ui_->Check1->isChecked();
-    ctx_.store.WriteSetting(setting::SetWallpaper, TrueFalseText(ctx_.settings.MakeWallpaper));
-}
-
-void TConfig::comboCaptionChange(int mode) {
-    if (ctx_.flags.LoadingControls) return;
-    ctx_.settings.CaptionMode = settings_table::CaptionMode.clamp(mode);
-    ctx_.store.WriteSetting(setting::CaptionMode, std::to_string(ctx_.settings.CaptionMode));
-}
-
-void TConfig::Check31Click() {
-    if (ctx_.flags.LoadingControls) return;
-    std::array<bool, 15> checked{};
-    for (std::size_t i = 0; i < checked.size(); ++i) checked[i] = effectBoxes_[i]->isChecked();
-    const EffectChoice choice = EffectChoiceFromBoxes(checked);
-    ctx_.settings.AllowedEffects = choice.list;
-    ctx_.store.WriteSetting(setting::ChangeEffect, choice.text);
-}
-
-void TConfig::Slider2Change(int position) {
-    if (ctx_.flags.LoadingControls) return;
-    ctx_.settings.EffectDelay = EffectDelayFromSlider(position);
-    ctx_.store.WriteSetting(setting::EffectDelay, std::to_string(ctx_.settings.EffectDelay));
-}
-
-void TConfig::Check5Click() {
-    if (ctx_.flags.LoadingControls) return;
-    ctx_.settings.AnimatePreview = ui_->Check5->isChecked();
-    ctx_.store.WriteSetting(setting::ShowPreview, TrueFalseText(ctx_.settings.AnimatePreview));
-}
-
-// --- display order and start with the first image ---
-
-void TConfig::SpeedButton2Click(int tag) {
-    if (ctx_.flags.LoadingControls) {
-        ShowDisplayOrder();
-        return;
-    }
-    queue_.Header.SetDisplayOrder(DisplayOrderAfterClick(tag));
-    ShowDisplayOrder();
-    StoreQueueHeader();
-}
-
-// "&Sequential" acts as the "Random" button and "&Random" as the "Sequential" one, so that
-// choosing the order already set leaves it set.
-void TConfig::menuseqClick() {
-    SpeedButton2Click(kRandomButtonTag);
-}
-void TConfig::menurandClick() {
-    SpeedButton2Click(kSequentialButtonTag);
-}
-
-void TConfig::mnustartfirstClick() {
-    if (ctx_.flags.LoadingControls) {
-        ShowDisplayOrder();
-        return;
-    }
-    ui_->mnustartfirst->setChecked(ToggleStartWithFirst(queue_));
-    StoreQueueHeader();
-}
-
-void TConfig::ShowDisplayOrder() {
-    const DisplayOrderView view =
-        DisplayOrderViewOf(queue_.Header.DisplayOrder(), queue_.Header.StartWithFirst());
-    ui_->menuseq->setChecked(view.sequentialChecked);
-    ui_->menurand->setChecked(view.randomChecked);
-    ui_->SpeedButton3->setVisible(view.sequentialButtonVisible);
-    ui_->SpeedButton2->setVisible(view.randomButtonVisible);
-    ui_->mnustartfirst->setEnabled(view.startFirstEnabled);
-    ui_->mnustartfirst->setChecked(view.startFirstChecked);
-}
-
-void TConfig::StoreQueueHeader() {
-    StoreQueueOptions(ctx_, queue_, headerFailureReported_);
 }
 
 void TConfig::picknife1Callback(std::int16_t& lines) {

@@ -42,6 +42,7 @@ class TConfig;
 
 namespace moravin {
 
+class PropertiesPanel;
 class QueueListModel;
 class QtHelpService;
 
@@ -91,6 +92,8 @@ private:
     }
 
     void FormCreate();
+    // Every control to its handler (configunit_connections.cpp); run once by the constructor.
+    void ConnectHandlers();
     void LoadControls();
     void FormClose();
     void StartAfterFirstPaint();
@@ -194,38 +197,18 @@ private:
     void lstqueueMouseUp();
     void lstqueueKeyUp(int key);
     void EnableSelectionCommands();
-    void ShowResizeState();
-    void ShowSoundState();
     void option10Click(int tag);
-    // Tiled (1), Single Image (0) or neither (-1) on the radio buttons, and on the menu items
-    // too when withMenu is set; with LoadingControls set meanwhile.
-    void ShowTiling(int tiled, bool withMenu);
-    void ShowStatusIcon(int icon);
-    // Reads or writes the record of slot with the panel's retries.
-    bool ReadPanelRecord(int slot);
-    bool WritePanelRecord(int slot);
     // The one selected line's record in the record buffer, read again: any other command may
     // have replaced the buffer since the selection event.
     bool ReadSelectedLine(int line);
     void ShowListIcon(int line);
-    void ShowPreviewScreen(bool thumbnail);
-    // Once the window's layout has placed the panel's lines, their sizes stay as placed, so
-    // that a new text repaints its line alone instead of laying out the window again.
-    void FixPanelLineSizes();
-    bool panelLinesFixed_ = false;
-    int shownStatusIcon_ = -2;  // the status icon shown, -1 none, -2 not yet set
-    QButtonGroup* tilingGroup_ = nullptr;
-    std::vector<QIcon> statusIcons_;  // ImageList1, for the status icon
-    bool showingPicture_ = false;     // ShowSelectedPicture is loading; a refresh waits
+    PropertiesPanel* panel_ = nullptr;     // Frame1
+    QButtonGroup* tilingGroup_ = nullptr;  // the panel's tiling buttons
+    bool showingPicture_ = false;          // ShowSelectedPicture is loading; a refresh waits
     // The record the last selection event read, and its line: the release shows it without
     // reading the file again, since the record buffer itself may have been replaced meanwhile.
     ImageRecord selectedRecord_;
     int selectedRecordLine_ = -1;
-    // label16's path measured from a table of its font's ASCII advances: shortening a long path
-    // measures it many times.
-    int PathTextWidth(const std::string& text);
-    std::array<int, 128> pathAdvance_{-1};
-    QFont pathAdvanceFont_;
     bool refreshPending_ = false;  // a refresh asked for while one could not run
     std::set<int> listKeysDown_;   // keys whose press the list itself received
     int missingReportedSlot_ = 0;  // the slot whose missing file this selection reported
