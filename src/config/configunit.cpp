@@ -71,34 +71,7 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
     ui_->Slider2->setRange(EffectSliderPosition(settings_table::EffectDelay.low),
                            EffectSliderPosition(settings_table::EffectDelay.high));
 
-    for (int n = 1; n <= 15; ++n) {
-        effectBoxes_[std::size_t(n - 1)] = findChild<QCheckBox*>(QStringLiteral("Check3%1").arg(n));
-        Q_ASSERT(effectBoxes_[std::size_t(n - 1)]);
-    }
-
-    // Groups whose ids are the controls' tags.
-    backgroundGroup_ = new QButtonGroup(this);
-    backgroundGroup_->addButton(ui_->option21, 1);
-    backgroundGroup_->addButton(ui_->option20, 0);
-    timerGroup_ = new QButtonGroup(this);
-    timerGroup_->addButton(ui_->option70, 0);
-    timerGroup_->addButton(ui_->option71, 1);
-    effectGroup_ = new QButtonGroup(this);
-    effectGroup_->setExclusive(false);
-    for (int n = 1; n <= 15; ++n) effectGroup_->addButton(effectBoxes_[std::size_t(n - 1)], n);
-    orderGroup_ = new QButtonGroup(this);
-    orderGroup_->addButton(ui_->SpeedButton2, kRandomButtonTag);
-    orderGroup_->addButton(ui_->SpeedButton3, kSequentialButtonTag);
-
-    QuePopUp_ = new QMenu(this);
-    QuePopUp_->setObjectName("QuePopUp");
-    QuePopUp_->addAction(ui_->mnupopedit);
-    QuePopUp_->addAction(ui_->mnuSelectNone);
-    QuePopUp_->addAction(ui_->mnuSelectAll);
-    QuePopUp_->addAction(ui_->mnupopdelete);
-
-    mnuQLst_ = new QMenu(this);
-    mnuQLst_->setObjectName("mnuQLst");
+    SetUpGroupsAndMenus();
 
     Timer3_ = new QTimer(this);
     Timer3_->setObjectName("Timer3");

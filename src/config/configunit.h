@@ -96,7 +96,9 @@ private:
     }
 
     void FormCreate();
-    // Every control to its handler (configunit_connections.cpp); run once by the constructor.
+    // The radio and check-box groups (ids are the designer tags) and the pop-up menus, then
+    // every control to its handler (configunit_connections.cpp); run once by the constructor.
+    void SetUpGroupsAndMenus();
     void ConnectHandlers();
     void LoadControls();
     void FormClose();

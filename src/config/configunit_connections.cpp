@@ -1,5 +1,6 @@
-// TConfig's controls connected to their handlers, each guarded so that no exception leaves it
-// into Qt's event loop: one table, read top to bottom as the window is laid out.
+// TConfig's button groups and pop-up menus, and its controls connected to their handlers, each
+// guarded so that no exception leaves it into Qt's event loop: one table, read top to bottom
+// as the window is laid out.
 
 #include "config/configunit.h"
 
@@ -9,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
@@ -16,9 +18,41 @@
 #include <QTreeView>
 
 #include "config/list_commands.h"
+#include "config/queue_options.h"
 #include "ui_configunit.h"
 
 namespace moravin {
+
+void TConfig::SetUpGroupsAndMenus() {
+    for (int n = 1; n <= 15; ++n) {
+        effectBoxes_[std::size_t(n - 1)] = findChild<QCheckBox*>(QStringLiteral("Check3%1").arg(n));
+        Q_ASSERT(effectBoxes_[std::size_t(n - 1)]);
+    }
+
+    // Groups whose ids are the controls' tags.
+    backgroundGroup_ = new QButtonGroup(this);
+    backgroundGroup_->addButton(ui_->option21, 1);
+    backgroundGroup_->addButton(ui_->option20, 0);
+    timerGroup_ = new QButtonGroup(this);
+    timerGroup_->addButton(ui_->option70, 0);
+    timerGroup_->addButton(ui_->option71, 1);
+    effectGroup_ = new QButtonGroup(this);
+    effectGroup_->setExclusive(false);
+    for (int n = 1; n <= 15; ++n) effectGroup_->addButton(effectBoxes_[std::size_t(n - 1)], n);
+    orderGroup_ = new QButtonGroup(this);
+    orderGroup_->addButton(ui_->SpeedButton2, kRandomButtonTag);
+    orderGroup_->addButton(ui_->SpeedButton3, kSequentialButtonTag);
+
+    QuePopUp_ = new QMenu(this);
+    QuePopUp_->setObjectName("QuePopUp");
+    QuePopUp_->addAction(ui_->mnupopedit);
+    QuePopUp_->addAction(ui_->mnuSelectNone);
+    QuePopUp_->addAction(ui_->mnuSelectAll);
+    QuePopUp_->addAction(ui_->mnupopdelete);
+
+    mnuQLst_ = new QMenu(this);
+    mnuQLst_->setObjectName("mnuQLst");
+}
 
 void TConfig::ConnectHandlers() {
     connect(backgroundGroup_, &QButtonGroup::idClicked, this, Guard(&TConfig::option21Click));
