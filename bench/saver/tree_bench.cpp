@@ -122,14 +122,19 @@ void newSubfolderPickup(const std::string& work, const std::string& library) {
     while (!s.queue.FolderChanged.load() && millisecondsSince(start) < 10000)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     const double noticed = millisecondsSince(start);
-    std::vector<std::string> list;
+    PictureNames list;
     ListPictureTree(list, library, kImageFileMask, {true, {}, kMaxTreePictures});
-    const bool listed =
-        std::find(list.begin(), list.end(), "2009/2009-12 new event/new.jpg") != list.end();
+    bool listed = false;
+    for (std::size_t i = 0; i < list.size() && !listed; ++i)
+        listed = list[i] == "2009/2009-12 new event/new.jpg";
     std::printf(
         "  new picture in a new subfolder: watcher noticed it after %.1f ms, listed again "
         "after %.1f ms (%s, %zu pictures)\n",
-        noticed, millisecondsSince(start), listed ? "found" : "NOT FOUND", list.size());
+        noticed, millisecondsSince(start),
+        listed                            ? "found"
+        : list.size() >= kMaxTreePictures ? "not listed: the tree is at its bound"
+                                          : "NOT FOUND",
+        list.size());
     fs::remove_all(library + "2009/2009-12 new event");
 }
 
@@ -146,7 +151,7 @@ void measure(const char* title, const std::string& work, int years, int events, 
     double held = 0;
     for (int round = 0; round < rounds; ++round) {
         const double before = heapMegabytes();
-        std::vector<std::string> list;
+        PictureNames list;  // as the show holds it
         const auto start = SteadyClock::now();
         ListPictureTree(list, library, kImageFileMask, {true, {}, kMaxTreePictures});
         listing.push_back(millisecondsSince(start));

@@ -10,6 +10,7 @@
 
 #include "app/startup_checks.h"
 #include "platform/fake/fake_platform.h"
+#include "saver/hack_options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace moravin;
@@ -49,5 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!platform.fakeDialogs.messages.empty())
         std::abort();  // the installation exists: nothing to say
+    // As a hack's: a window to draw on, or a reason on standard error.
+    for (const char* environment : {static_cast<const char*>(nullptr), "0x5", "garbage"}) {
+        const HackParse hack = ParseHackCommandLine(arguments, environment);
+        if (hack.isHack != IsHackCommandLine(arguments)) std::abort();
+        if (hack.ok && !hack.options.useRootWindow && hack.options.window == 0) std::abort();
+        if (hack.isHack && !hack.ok && hack.error.empty()) std::abort();
+    }
     return 0;
 }

@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 
 #include <QAbstractButton>
+#include <QBoxLayout>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFileSystemModel>
 #include <QGridLayout>
@@ -405,6 +408,9 @@ void TSaveFileDialog::showEvent(QShowEvent* event) {
         setLabelText(LookIn, tr("Folder:"));
         for (const char* name : {"fileNameLabel", "fileNameEdit", "fileTypeLabel", "fileTypeCombo"})
             if (auto* part = Part<QWidget>(*this, name)) part->setVisible(false);
+        // Folders only: the files in them are not what is chosen.
+        setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+        MakeFolderTypable();
         PutJunkName();
     }
     QFileDialog::showEvent(event);
@@ -420,6 +426,13 @@ void TSaveFileDialog::showEvent(QShowEvent* event) {
 bool TSaveFileDialog::eventFilter(QObject* watched, QEvent* event) {
     if (FileAction_ == FileActionFolder && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
+        // Return in the folder box goes to the folder typed or pasted; the list then has the
+        // keys, so that a second Return chooses it.
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+            watched->objectName() == QLatin1String("FolderEdit")) {
+            GoToTypedFolder(*static_cast<QLineEdit*>(watched));
+            return true;
+        }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             const auto* view = qobject_cast<QAbstractItemView*>(watched);
             const auto* model = findChild<QFileSystemModel*>();
@@ -434,6 +447,51 @@ bool TSaveFileDialog::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QFileDialog::eventFilter(watched, event);
+}
+
+void TSaveFileDialog::MakeFolderTypable() {
+    if (Part<QLineEdit>(*this, "FolderEdit")) return;
+    // An edit box of our own in place of the look-in list, which Qt refills as it lists a
+    // folder: what the user types stays as typed.
+    auto* combo = Part<QComboBox>(*this, "lookInCombo");
+    QBoxLayout* row = nullptr;
+    for (QBoxLayout* layout : findChildren<QBoxLayout*>())
+        if (combo && layout->indexOf(combo) >= 0) row = layout;
+    if (!row) return;
+    auto* typed = new QLineEdit(this);
+    typed->setObjectName(QStringLiteral("FolderEdit"));
+    typed->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    typed->setMinimumWidth(typed->fontMetrics().averageCharWidth() * 40);
+    const int at = row->indexOf(combo);
+    row->insertWidget(at, typed, 1);
+    combo->hide();
+    // What the row kept free beside the list goes to the box.
+    for (int i = 0; i < row->count(); ++i)
+        if (row->itemAt(i)->spacerItem()) row->setStretch(i, 0);
+    if (auto* label = Part<QLabel>(*this, "lookInLabel")) label->setBuddy(typed);
+    auto* folders = new QFileSystemModel(this);
+    folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    folders->setRootPath(QString());
+    auto* completer = new QCompleter(folders, this);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    typed->setCompleter(completer);
+    const auto showShown = [this, typed] {
+        if (!typed->hasFocus()) typed->setText(directory().absolutePath());
+    };
+    connect(this, &QFileDialog::directoryEntered, typed, showShown);
+    showShown();
+    // Return goes to the folder typed or pasted; with the completion's list up, the list
+    // passes the key on to the box itself.
+    typed->installEventFilter(this);
+    connect(typed, &QLineEdit::returnPressed, this, [this, typed] { GoToTypedFolder(*typed); });
+}
+
+void TSaveFileDialog::GoToTypedFolder(QLineEdit& typed) {
+    const std::string folder = BytePathOf(typed.text().trimmed());
+    if (!IsFolder(folder)) return;
+    setDirectory(DialogPathOf(folder));
+    typed.setText(directory().absolutePath());
+    if (auto* list = Part<QListView>(*this, "listView")) list->setFocus();
 }
 
 void TSaveFileDialog::PutJunkName() {

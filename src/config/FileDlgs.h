@@ -31,6 +31,7 @@
 class QAbstractItemView;
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 namespace moravin {
@@ -133,6 +134,9 @@ protected:
 
 private:
     void PutJunkName();
+    // The folder box of the folder chooser takes a typed or pasted path, with completion.
+    void MakeFolderTypable();
+    void GoToTypedFolder(QLineEdit& typed);
 
     int FileAction_ = 0;
     std::string fileName_;

@@ -1,4 +1,5 @@
 #include "config/configunit.h"
+#include "config/guarded_handler.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -28,6 +29,7 @@
 #include "saver/slideshow_engine.h"
 #include "settings/busy_scope.h"
 #include "settings/conversions.h"
+#include "settings/loading_controls.h"
 #include "settings/settings_catalogue.h"
 #include "ui_configunit.h"
 
@@ -38,10 +40,6 @@ namespace {
 // The design's size as a minimum, never below what the control's contents need.
 void designMinimum(QWidget* widget, int width, int height) {
     widget->setMinimumSize(QSize(width, height).expandedTo(widget->minimumSizeHint()));
-}
-
-std::string typedText(const QString& text) {
-    return text.toStdString();
 }
 
 }  // namespace
@@ -102,13 +100,13 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
     mnuQLst_ = new QMenu(this);
     mnuQLst_->setObjectName("mnuQLst");
 
-    Timer1_ = new QTimer(this);
-    Timer1_->setObjectName("Timer1");
-    Timer1_->setInterval(kPreviewFirstInterval);
     Timer3_ = new QTimer(this);
     Timer3_->setObjectName("Timer3");
     Timer3_->setInterval(1);
 
+    preview_ = new ConfigPreview(ctx_, queue_, loading_, list_, *ui_->picture1, picknife1_,
+                                 picknife0_, this, this);
+    Timer1_ = &preview_->timer();
     listModel_ = new QueueListModel(list_, QueueListIcons(), this);
     ui_->lstqueue->setModel(listModel_);
     ui_->lstqueue->header()->setStretchLastSection(false);
@@ -118,70 +116,7 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
     ui_->PaintBox1->setTransitionTest([&flags] { return flags.TransitionRunning; });
     ui_->picture1->setTransitionTest([&flags] { return flags.TransitionRunning; });
 
-    connect(backgroundGroup_, &QButtonGroup::idClicked, this, &TConfig::option21Click);
-    connect(timerGroup_, &QButtonGroup::idClicked, this, &TConfig::option70Click);
-    connect(effectGroup_, &QButtonGroup::idClicked, this, &TConfig::Check31Click);
-    connect(orderGroup_, &QButtonGroup::idClicked, this, &TConfig::SpeedButton2Click);
-    connect(ui_->text2, &QLineEdit::textChanged, this, &TConfig::text2Change);
-    connect(ui_->text1, &QLineEdit::textChanged, this, &TConfig::text1Change);
-    connect(ui_->Check2, &QCheckBox::clicked, this, &TConfig::Check2Click);
-    connect(ui_->Check1, &QCheckBox::clicked, this, &TConfig::Check1Click);
-    connect(ui_->comboCaption, &QComboBox::activated, this, &TConfig::comboCaptionChange);
-    connect(ui_->Check5, &QCheckBox::clicked, this, &TConfig::Check5Click);
-    connect(ui_->slider1, &QSlider::valueChanged, this, &TConfig::slider1Change);
-    connect(ui_->Slider2, &QSlider::valueChanged, this, &TConfig::Slider2Change);
-    connect(ui_->menuseq, &QAction::triggered, this, &TConfig::menuseqClick);
-    connect(ui_->menurand, &QAction::triggered, this, &TConfig::menurandClick);
-    connect(ui_->mnustartfirst, &QAction::triggered, this, &TConfig::mnustartfirstClick);
-    connect(ui_->Tab1, &QTabWidget::currentChanged, this, &TConfig::Tab1Change);
-    connect(ui_->Button1, &QPushButton::clicked, this, &QWidget::close);
-    connect(ui_->menuexit, &QAction::triggered, this, &QWidget::close);
-    connect(ui_->Button4, &QPushButton::clicked, this, &TConfig::Button4Click);
-    connect(ui_->SpeedButton4, &QToolButton::clicked, this, &TConfig::SpeedButton4Click);
-    connect(ui_->mnuHelpContents, &QAction::triggered, this, &TConfig::SpeedButton4Click);
-    connect(ui_->Aboutwc, &QAction::triggered, this, &TConfig::AboutwcClick);
-    connect(ui_->mnuSelectNone, &QAction::triggered, this, &TConfig::ClearSelection);
-    connect(ui_->mnuSelectAll, &QAction::triggered, this, &TConfig::mnuSelectAllClick);
-    connect(ui_->mnuFileName, &QAction::triggered, this, [this] { mnuListDetailsClick(true); });
-    connect(ui_->mnuFullPath, &QAction::triggered, this, [this] { mnuListDetailsClick(false); });
-    connect(ui_->mnuSortName, &QAction::triggered, this, &TConfig::mnuSortNameClick);
-    connect(ui_->mnuUnSort, &QAction::triggered, this, &TConfig::mnuUnSortClick);
-    connect(ui_->image190, &QToolButton::pressed, this, [this] { image191MouseDown(kMoveUp); });
-    connect(ui_->image191, &QToolButton::pressed, this, [this] { image191MouseDown(kMoveDown); });
-    connect(ui_->image190, &QToolButton::released, this, &TConfig::image190MouseUp);
-    connect(ui_->image191, &QToolButton::released, this, &TConfig::image190MouseUp);
-    connect(Timer3_, &QTimer::timeout, this, &TConfig::Timer3Timer);
-    connect(ui_->menuadd, &QAction::triggered, this, &TConfig::menuaddClick);
-    connect(ui_->SpeedButton1, &QToolButton::clicked, this, &TConfig::menuaddClick);
-    connect(ui_->MenuDelt, &QAction::triggered, this, &TConfig::mnupopdeleteClick);
-    connect(ui_->mnupopdelete, &QAction::triggered, this, &TConfig::mnupopdeleteClick);
-    connect(ui_->mnuRelink, &QAction::triggered, this, &TConfig::mnuRelinkClick);
-    connect(ui_->menuedit, &QAction::triggered, this, &TConfig::mnupopeditClick);
-    connect(ui_->mnupopedit, &QAction::triggered, this, &TConfig::mnupopeditClick);
-    connect(ui_->mnuQueStart, &QAction::triggered, this, &TConfig::mnuQueStartClick);
-    connect(ui_->mnuChangeQueue, &QAction::triggered, this, &TConfig::mnuChangeQueueClick);
-    connect(ui_->mnuClearQueue, &QAction::triggered, this, &TConfig::mnuClearQueueClick);
-    connect(ui_->mnuQueSaveAs, &QAction::triggered, this, &TConfig::mnuQueSaveAsClick);
-    connect(ui_->image4, &QToolButton::clicked, this, &TConfig::image4Click);
-    connect(ui_->mnuUseFolder, &QAction::triggered, this, &TConfig::mnuUseFolderClick);
-    connect(ui_->mnuChangeFolder, &QAction::triggered, this, &TConfig::mnuChangeFolderClick);
-    connect(ui_->mnuIncludeSubfolders, &QAction::triggered, this,
-            &TConfig::mnuIncludeSubfoldersClick);
-    connect(ui_->mnuDefSound, &QAction::triggered, this, &TConfig::mnuDefSoundClick);
-    connect(ui_->mnuSound, &QAction::triggered, this, &TConfig::mnuSoundClick);
-    connect(ui_->mnuResiz, &QAction::triggered, this, &TConfig::mnuResizClick);
-    connect(ui_->mnuDefaultResize, &QAction::triggered, this, &TConfig::mnuDefaultResizeClick);
-    connect(ui_->mnuGamma, &QAction::triggered, this, &TConfig::mnuGammaClick);
-    ui_->lstqueue->viewport()->installEventFilter(this);
-    connect(ui_->lstqueue->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TConfig::lstqueueSelectItem);
-    connect(ui_->lstqueue, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        // A folder queue's two lines are no pictures: no pop-up for them.
-        if (queue_.Header.FolderQueue() == 1) return;
-        SelectionChanged();  // the menu takes the button's release
-        QuePopUp_->popup(ui_->lstqueue->viewport()->mapToGlobal(at));
-    });
-    connect(Timer1_, &QTimer::timeout, this, &TConfig::Timer1Timer);
+    ConnectHandlers();
     SetUpPropertiesPanel();
     picknife1_.SetOnCallback(
         [this](PictureBuffer&, std::int16_t& lines) { picknife1Callback(lines); });
@@ -205,31 +140,21 @@ TConfig::~TConfig() {
     listModel_ = nullptr;
 }
 
-DrawingSurface& TConfig::surface() {
-    return *ui_->picture1;
-}
-
 void TConfig::FormCreate() {
     BusyScope busy(busy_);
     setWindowTitle(kApplicationTitle);
-    ctx_.flags.LoadingControls = true;
-    LoadControls();
-    const int page = PropertyPageRule(ctx_.store.ReadSetting(
-        setting::SCPropertyPage, settings_table::SCPropertyPage.defaultText));
-    ui_->Tab1->setCurrentIndex(page);
-    HelpShown_ = false;
-    ctx_.flags.LoadingControls = false;
+    {
+        LoadingControlsScope loading(ctx_.flags);
+        LoadControls();
+        const int page = PropertyPageRule(ctx_.store.ReadSetting(
+            setting::SCPropertyPage, settings_table::SCPropertyPage.defaultText));
+        ui_->Tab1->setCurrentIndex(page);
+        HelpShown_ = false;
+    }
 
-    presentation_.Frame = QImage();
-    const QSize preview = ui_->picture1->deviceSize();
-    QImage screen(preview, QImage::Format_RGB32);
-    screen.fill(BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
-    ui_->picture1->image() = screen;
-    ui_->picture1->setBackground(
-        BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
     ui_->PaintBox1->setScreenColour(
         BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
-    ShowDesktopThumbnail();
+    preview_->ShowDesktop();
 
     // The design's outer size at 96 dpi, never smaller than what the fonts need; centred on the
     // primary screen.
@@ -245,9 +170,9 @@ void TConfig::FormCreate() {
     ctx_.platform.windows().setWindowClass(*windowHandle(), kConfigFormClass);
     ctx_.platform.windows().hideFromTaskbar(*windowHandle());
     // The display-change message: a new screen or screen geometry measures the depth again.
-    connect(windowHandle(), &QWindow::screenChanged, this, &TConfig::FormShow);
+    connect(windowHandle(), &QWindow::screenChanged, this, Guard(&TConfig::FormShow));
     if (QScreen* primary = QGuiApplication::primaryScreen())
-        connect(primary, &QScreen::geometryChanged, this, &TConfig::FormShow);
+        connect(primary, &QScreen::geometryChanged, this, Guard(&TConfig::FormShow));
     show();
 }
 
@@ -283,25 +208,6 @@ void TConfig::LoadControls() {
     ClearSelection();
 }
 
-void TConfig::ShowDesktopThumbnail() {
-    const QImage desktop = ctx_.platform.desktopSession().grabDesktop();
-    try {
-        picknife1_.SetFromBitmap(desktop);
-        const QSize preview = ui_->picture1->deviceSize();
-        FitPicture(picknife1_, picknife0_, preview.width(), preview.height(), 0);
-        if (picknife1_.Contents() == 1) {
-            const QImage thumbnail = picknife1_.GetBitmapHandle();
-            QPainter painter(&ui_->picture1->image());
-            painter.drawImage(QPoint(0, 0), thumbnail, QRect(QPoint(0, 0), preview));
-        }
-    } catch (const PictureBufferError&) {
-        // No desktop image: the preview screen keeps the background colour.
-    }
-    picknife1_.ClearImage();
-    picknife0_.ClearImage();
-    ui_->picture1->update();
-}
-
 bool TConfig::eventFilter(QObject* watched, QEvent* event) {
     if (PropertiesEventFilter(watched, event)) return true;
     // lstqueueMouseDown: a press on a list queue ends any paint suppression the preview left.
@@ -334,7 +240,7 @@ void TConfig::paintEvent(QPaintEvent* event) {
     if (!FirstPaintPending_) return;
     FirstPaintPending_ = false;
     // The list is filled once the window has been seen, outside the paint itself.
-    QMetaObject::invokeMethod(this, &TConfig::StartAfterFirstPaint, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, Guard(&TConfig::StartAfterFirstPaint), Qt::QueuedConnection);
 }
 
 void TConfig::StartAfterFirstPaint() {
@@ -357,52 +263,12 @@ void TConfig::StartAfterFirstPaint() {
 }
 
 void TConfig::Timer1Timer() {
-    BusyScope busy(busy_);
-    try {
-        PreviewStep();
-    } catch (const std::exception&) {
-        // A failed step is forgotten; the next one starts clean.
-        RunFlags& flags = ctx_.flags;
-        flags.TransitionRunning = false;
-        flags.Presenting = false;
-        flags.ChoosingPicture = false;
-        picknife1_.SetSuppressPaint(false);
-        try {
-            picknife0_.ClearImage();
-            picknife1_.ClearImage();
-        } catch (...) {
-        }
-        if (Timer1_->isActive()) Timer1_->setInterval(kPreviewStepInterval);
+    {
+        BusyScope busy(busy_);
+        preview_->Step();
     }
-    if (closeRequested_ && busy_ == 1)
+    if (closeRequested_ && busy_ == 0)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-}
-
-void TConfig::PreviewStep() {
-    if (queue_.Header.EntryCount() < 1 && queue_.Header.FolderQueue() == 0) return;
-    Timer1_->setInterval(kPreviewBusyInterval);
-    // While the selected picture's thumbnail covers the preview screen, the show waits.
-    if (ctx_.platform.windows().windowExists(kSaverFormClass, kSaverFormTitle) ||
-        !ctx_.settings.AnimatePreview || ui_->picture1->isHidden()) {
-        Timer1_->setInterval(kPreviewStepInterval);
-        return;
-    }
-    if (!(ctx_.flags.ChoosingPicture || ctx_.flags.Presenting) &&
-        !(ctx_.settings.FixedImage && FixedImageShown_)) {
-        FixedImageShown_ = true;
-        ShowContext show{ctx_, queue_, loading_};
-        // Fitted and composed in device pixels, as the screen shows them.
-        const QSize preview = ui_->picture1->deviceSize();
-        ShowHost host{list_, picknife1_, picknife0_, preview.width(), preview.height()};
-        host.fitted = &previewFitted_;
-        ChooseNextPicture(show, host);
-        if (ctx_.flags.Closing) return;
-        PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife0_, preview.width(),
-                       preview.height());
-        if (ctx_.flags.Closing) return;
-    }
-    QueueCaption(ctx_, queue_, this, SplitPath(ctx_.startup.QueueFileName).BaseName);
-    Timer1_->setInterval(kPreviewStepInterval);
 }
 
 void TConfig::closeEvent(QCloseEvent* event) {
@@ -433,128 +299,6 @@ void TConfig::FormClose() {
     help_->quit();
 }
 
-// --- settings controls ---
-
-void TConfig::option21Click(int tag) {
-    if (ctx_.flags.LoadingControls) return;
-    Settings& s = ctx_.settings;
-    s.DesktopBackground = tag == 1 ? 1 : 0;
-    s.BackgroundColor = tag == 1 ? kDesktopColor : kBlack;
-    ctx_.store.WriteSetting(setting::Background, tag == 1 ? "Desktop" : "black");
-    const QColor colour = BackgroundFill(s.BackgroundColor, ctx_.platform.desktopColor());
-    ui_->PaintBox1->setScreenColour(colour);
-    ui_->picture1->setBackground(colour);
-}
-
-void TConfig::option70Click(int tag) {
-    if (ctx_.flags.LoadingControls) return;
-    ctx_.settings.FixedImage = tag == 1;
-    FixedImageShown_ = false;
-    ctx_.store.WriteSetting(setting::EnterTimer, tag == 1 ? "Off" : "On");
-}
-
-void TConfig::text2Change() {
-    if (ctx_.flags.LoadingControls) return;
-    ctx_.settings.PictureSeconds = PictureSecondsFromText(typedText(ui_->text2->text()));
-    ctx_.store.WriteSetting(setting::SCTime, std::to_string(ctx_.settings.PictureSeconds));
-}
-
-void TConfig::Check2Click() {
-    if (ctx_.flags.LoadingControls) return;
-    ctx_.settings.UseGreenTime = ui_->Check2->isChecked();
-    ctx_.store.WriteSetting(setting::UseGreenTime, TrueFalseText(ctx_.settings.UseGreenTime));
-}
-
-void TConfig::text1Change() {
-    if (ctx_.flags.LoadingControls) return;
-    ctx_.settings.GreenTime = GreenMinutesFromText(typedText(ui_->text1->text()));
-    ctx_.store.WriteSetting(setting::GreenTime, std::to_string(ctx_.settings.GreenTime));
-}
-
-void TConfig::slider1Change(int position) {
-    if (ctx_.flags.LoadingControls) return;
-    ctx_.settings.MouseSensitivity = position;
-    ctx_.store.WriteSetting(setting::MouseSensitivity, std::to_string(position));
-}
-
-void TConfig::Check1Click() {
-    if (ctx_.flags.LoadingControls) return;
-    ctx_.settings.MakeWallpaper = ui_->Check1->isChecked();
-    ctx_.store.WriteSetting(setting::SetWallpaper, TrueFalseText(ctx_.settings.MakeWallpaper));
-}
-
-void TConfig::comboCaptionChange(int mode) {
-    if (ctx_.flags.LoadingControls) return;
-    ctx_.settings.CaptionMode = settings_table::CaptionMode.clamp(mode);
-    ctx_.store.WriteSetting(setting::CaptionMode, std::to_string(ctx_.settings.CaptionMode));
-}
-
-void TConfig::Check31Click() {
-    if (ctx_.flags.LoadingControls) return;
-    std::array<bool, 15> checked{};
-    for (std::size_t i = 0; i < checked.size(); ++i) checked[i] = effectBoxes_[i]->isChecked();
-    const EffectChoice choice = EffectChoiceFromBoxes(checked);
-    ctx_.settings.AllowedEffects = choice.list;
-    ctx_.store.WriteSetting(setting::ChangeEffect, choice.text);
-}
-
-void TConfig::Slider2Change(int position) {
-    if (ctx_.flags.LoadingControls) return;
-    ctx_.settings.EffectDelay = EffectDelayFromSlider(position);
-    ctx_.store.WriteSetting(setting::EffectDelay, std::to_string(ctx_.settings.EffectDelay));
-}
-
-void TConfig::Check5Click() {
-    if (ctx_.flags.LoadingControls) return;
-    ctx_.settings.AnimatePreview = ui_->Check5->isChecked();
-    ctx_.store.WriteSetting(setting::ShowPreview, TrueFalseText(ctx_.settings.AnimatePreview));
-}
-
-// --- display order and start with the first image ---
-
-void TConfig::SpeedButton2Click(int tag) {
-    if (ctx_.flags.LoadingControls) {
-        ShowDisplayOrder();
-        return;
-    }
-    queue_.Header.SetDisplayOrder(DisplayOrderAfterClick(tag));
-    ShowDisplayOrder();
-    StoreQueueHeader();
-}
-
-// "&Sequential" acts as the "Random" button and "&Random" as the "Sequential" one, so that
-// choosing the order already set leaves it set.
-void TConfig::menuseqClick() {
-    SpeedButton2Click(kRandomButtonTag);
-}
-void TConfig::menurandClick() {
-    SpeedButton2Click(kSequentialButtonTag);
-}
-
-void TConfig::mnustartfirstClick() {
-    if (ctx_.flags.LoadingControls) {
-        ShowDisplayOrder();
-        return;
-    }
-    ui_->mnustartfirst->setChecked(ToggleStartWithFirst(queue_));
-    StoreQueueHeader();
-}
-
-void TConfig::ShowDisplayOrder() {
-    const DisplayOrderView view =
-        DisplayOrderViewOf(queue_.Header.DisplayOrder(), queue_.Header.StartWithFirst());
-    ui_->menuseq->setChecked(view.sequentialChecked);
-    ui_->menurand->setChecked(view.randomChecked);
-    ui_->SpeedButton3->setVisible(view.sequentialButtonVisible);
-    ui_->SpeedButton2->setVisible(view.randomButtonVisible);
-    ui_->mnustartfirst->setEnabled(view.startFirstEnabled);
-    ui_->mnustartfirst->setChecked(view.startFirstChecked);
-}
-
-void TConfig::StoreQueueHeader() {
-    StoreQueueOptions(ctx_, queue_, headerFailureReported_);
-}
-
 void TConfig::picknife1Callback(std::int16_t& lines) {
     // A long load lets the window work on, and stops when the window is closing.
     ctx_.platform.eventPump().processMessages();
@@ -568,8 +312,7 @@ void TConfig::Tab1Change(int index) {
 }
 
 void TConfig::ClearSelection() {
-    const bool loading = ctx_.flags.LoadingControls;
-    ctx_.flags.LoadingControls = true;
+    LoadingControlsScope loading(ctx_.flags);
     ui_->lstqueue->clearSelection();
     for (QWidget* w : {static_cast<QWidget*>(ui_->image190), static_cast<QWidget*>(ui_->image191)})
         w->setEnabled(false);
@@ -578,7 +321,6 @@ void TConfig::ClearSelection() {
         a->setEnabled(false);
     SelectionMode_ = 0;
     RefreshProperties();
-    ctx_.flags.LoadingControls = loading;
 }
 
 void TConfig::Button4Click() {

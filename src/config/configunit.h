@@ -17,6 +17,8 @@
 #include <set>
 #include <vector>
 
+#include "config/config_preview.h"
+#include "config/guarded_handler.h"
 #include "imaging/fitted_picture.h"
 #include "imaging/picture_buffer.h"
 #include "imaging/picture_loading.h"
@@ -40,6 +42,7 @@ class TConfig;
 
 namespace moravin {
 
+class PropertiesPanel;
 class QueueListModel;
 class QtHelpService;
 
@@ -49,28 +52,17 @@ inline constexpr const char* kSaverFormTitle = "LumoSaverForm";
 // The window's outer size as designed, at 96 dpi.
 inline constexpr int kConfigWidth = 604;
 inline constexpr int kConfigHeight = 488;
-// The preview's Timer1: the first step half a second after the first paint, then one picture
-// every 5 seconds; a running step holds it at a minute so that no second tick starts.
-inline constexpr int kPreviewFirstInterval = 500;
-inline constexpr int kPreviewStepInterval = 5000;
-inline constexpr int kPreviewBusyInterval = 60000;
 inline constexpr int kImageColumnWidth = 500;
 
-class TConfig : public QMainWindow, public PresentingWindow, private QueueHooks, private EntryHost {
+class TConfig : public QMainWindow, private QueueHooks, private EntryHost {
     Q_OBJECT
 public:
     TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading,
             QWidget* parent = nullptr);
     ~TConfig() override;
 
-    // The preview step (Timer1's handler).
+    // The preview step (Timer1's handler): ConfigPreview's step, then a close that waited.
     void Timer1Timer();
-
-    // PresentingWindow: the preview plays no sound and has no slide timer.
-    DrawingSurface& surface() override;
-    WindowHandle soundNotifyWindow() override { return 0; }
-    void enableSlideTimer() override {}
-    void closeSaverWindow() override {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -82,18 +74,29 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool TakesDrop(const QMimeData* data) const;
+    void AddDropped(const std::vector<std::string>& files);
 
 public:
     // The colour-depth rule of the window's showing, run again when the display changes.
     void FormShow();
 
 private:
+    // Handlers as connected: no exception leaves one into Qt's event loop (guarded_handler.h).
+    template <typename... Args>
+    auto Guard(void (TConfig::*handler)(Args...)) {
+        return Guarded(this, ctx_.platform.dialogs(), handler);
+    }
+    template <typename Body>
+    auto GuardBody(Body body) {
+        return Guarded(ctx_.platform.dialogs(), body);
+    }
+
     void FormCreate();
+    // Every control to its handler (configunit_connections.cpp); run once by the constructor.
+    void ConnectHandlers();
     void LoadControls();
-    void ShowDesktopThumbnail();
     void FormClose();
     void StartAfterFirstPaint();
-    void PreviewStep();
 
     void option21Click(int tag);
     void option70Click(int tag);
@@ -194,38 +197,18 @@ private:
     void lstqueueMouseUp();
     void lstqueueKeyUp(int key);
     void EnableSelectionCommands();
-    void ShowResizeState();
-    void ShowSoundState();
     void option10Click(int tag);
-    // Tiled (1), Single Image (0) or neither (-1) on the radio buttons, and on the menu items
-    // too when withMenu is set; with LoadingControls set meanwhile.
-    void ShowTiling(int tiled, bool withMenu);
-    void ShowStatusIcon(int icon);
-    // Reads or writes the record of slot with the panel's retries.
-    bool ReadPanelRecord(int slot);
-    bool WritePanelRecord(int slot);
     // The one selected line's record in the record buffer, read again: any other command may
     // have replaced the buffer since the selection event.
     bool ReadSelectedLine(int line);
     void ShowListIcon(int line);
-    void ShowPreviewScreen(bool thumbnail);
-    // Once the window's layout has placed the panel's lines, their sizes stay as placed, so
-    // that a new text repaints its line alone instead of laying out the window again.
-    void FixPanelLineSizes();
-    bool panelLinesFixed_ = false;
-    int shownStatusIcon_ = -2;  // the status icon shown, -1 none, -2 not yet set
-    QButtonGroup* tilingGroup_ = nullptr;
-    std::vector<QIcon> statusIcons_;  // ImageList1, for the status icon
-    bool showingPicture_ = false;     // ShowSelectedPicture is loading; a refresh waits
+    PropertiesPanel* panel_ = nullptr;     // Frame1
+    QButtonGroup* tilingGroup_ = nullptr;  // the panel's tiling buttons
+    bool showingPicture_ = false;          // ShowSelectedPicture is loading; a refresh waits
     // The record the last selection event read, and its line: the release shows it without
     // reading the file again, since the record buffer itself may have been replaced meanwhile.
     ImageRecord selectedRecord_;
     int selectedRecordLine_ = -1;
-    // label16's path measured from a table of its font's ASCII advances: shortening a long path
-    // measures it many times.
-    int PathTextWidth(const std::string& text);
-    std::array<int, 128> pathAdvance_{-1};
-    QFont pathAdvanceFont_;
     bool refreshPending_ = false;  // a refresh asked for while one could not run
     std::set<int> listKeysDown_;   // keys whose press the list itself received
     int missingReportedSlot_ = 0;  // the slot whose missing file this selection reported
@@ -272,17 +255,16 @@ private:
     std::string File1Folder_;              // the folder the hidden queue file list shows
     std::vector<std::string> File1Names_;  // its queue files, as the list shows them
     std::string EditorPath_;
-    QTimer* Timer1_ = nullptr;
+    ConfigPreview* preview_ = nullptr;
+    QTimer* Timer1_ = nullptr;  // the preview's timer
     QTimer* Timer3_ = nullptr;
     QueueList list_;
     QueueListModel* listModel_ = nullptr;
-    PictureBuffer picknife0_;  // work buffer
-    PictureBuffer picknife1_;  // load buffer, the engine's main buffer
-    PresentationState presentation_;
+    PictureBuffer picknife0_;           // work buffer
+    PictureBuffer picknife1_;           // load buffer, the engine's main buffer
     FittedPictureCache previewFitted_;  // the preview's last thumbnail, taken again while unchanged
     bool HelpShown_ = false;
     bool FirstPaintPending_ = false;
-    bool FixedImageShown_ = false;
     int SelectionMode_ = 0;
     int SelectedSlot_ = 0;        // the slot whose selection state changed last
     int SelectedListIndex_ = -1;  // its list line

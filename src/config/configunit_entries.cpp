@@ -18,6 +18,7 @@
 #include "config/queue_list_model.h"
 #include "queue/queue_file.h"
 #include "settings/conversions.h"
+#include "settings/loading_controls.h"
 #include "settings/settings_catalogue.h"
 #include "ui_configunit.h"
 
@@ -82,8 +83,7 @@ void TConfig::queueFileRenamed(const std::string& folder) {
 void TConfig::menuaddClick() {
     if (queue_.Header.FolderQueue() == 1) return;
     ClearSelection();
-    const bool loading = ctx_.flags.LoadingControls;
-    ctx_.flags.LoadingControls = true;
+    LoadingControlsScope loading(ctx_.flags);
     {
         PreviewPause pause(*this);
         FileDialogRequest request;
@@ -113,7 +113,6 @@ void TConfig::menuaddClick() {
             ListLinesChanged();
         }
     }
-    ctx_.flags.LoadingControls = loading;
 }
 
 bool TConfig::TakesDrop(const QMimeData* data) const {
@@ -143,6 +142,10 @@ void TConfig::dropEvent(QDropEvent* event) {
     }
     const std::vector<std::string> files = droppedFiles(event->mimeData());
     event->acceptProposedAction();
+    RunGuarded(ctx_.platform.dialogs(), [this, &files] { AddDropped(files); });
+}
+
+void TConfig::AddDropped(const std::vector<std::string>& files) {
     WaitForPreviewStep();
     EntryCommand command = EntryCommandFor();
     AddDroppedFiles(command, files);
@@ -153,8 +156,7 @@ void TConfig::mnupopdeleteClick() {
     const std::vector<bool> selected = SelectedLines();
     const int first = int(std::find(selected.begin(), selected.end(), true) - selected.begin());
     if (first >= int(selected.size()) || queue_.Header.FolderQueue() == 1) return;
-    const bool loading = ctx_.flags.LoadingControls;
-    ctx_.flags.LoadingControls = true;
+    LoadingControlsScope loading(ctx_.flags);
     const bool several = std::count(selected.begin(), selected.end(), true) > 1;
     const int slot = SlotOfLine(queue_, list_.Lines[std::size_t(first)]);
     const bool there =
@@ -173,7 +175,6 @@ void TConfig::mnupopdeleteClick() {
         ClearSelection();
         if (refill) RefillList();
     }
-    ctx_.flags.LoadingControls = loading;
 }
 
 void TConfig::mnuRelinkClick() {

@@ -12,24 +12,16 @@
 #include "config/queue_list_model.h"
 #include "config/queue_options.h"
 #include "config/settings_rules.h"
+#include "settings/loading_controls.h"
 #include "settings/settings_catalogue.h"
 #include "ui_configunit.h"
 
 namespace moravin {
 
-namespace {
-
-// How long a list command waits for a running preview step before it goes ahead.
-constexpr int kPreviewStepWaitMs = 10000;
-
-}  // namespace
+namespace {}  // namespace
 
 void TConfig::WaitForPreviewStep() {
-    QElapsedTimer waited;
-    waited.start();
-    while ((ctx_.flags.ChoosingPicture || ctx_.flags.Presenting) &&
-           waited.elapsed() < kPreviewStepWaitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    preview_->WaitForStep();
 }
 
 void TConfig::ShowListDetails(bool fileNameOnly) {
@@ -113,8 +105,7 @@ void TConfig::SelectLines(const std::vector<bool>& selected) {
 }
 
 void TConfig::MoveSelection(int direction) {
-    const bool loading = ctx_.flags.LoadingControls;
-    ctx_.flags.LoadingControls = true;
+    LoadingControlsScope loading(ctx_.flags);
     std::vector<bool> selected = SelectedLines();
     const int shown = MoveSelectionStep(list_, selected, queue_.Header, direction);
     if (shown >= 0) {
@@ -124,7 +115,6 @@ void TConfig::MoveSelection(int direction) {
     }
     StoreQueueHeader();
     if (MoveDirection_ != kNoMove) Timer3_->start();
-    ctx_.flags.LoadingControls = loading;
 }
 
 void TConfig::image191MouseDown(int tag) {

@@ -16,6 +16,7 @@
 #include "queue/queue_files.h"
 #include "queue/queue_io.h"
 #include "queue/queue_lock.h"
+#include "settings/loading_controls.h"
 #include "settings/settings_catalogue.h"
 #include "ui_configunit.h"
 
@@ -69,9 +70,8 @@ void TConfig::EmptyList() {
 
 void TConfig::mnuQueStartClick() {
     if (ctx_.flags.LoadingControls || queue_.QueueFileBusy) return;
-    ctx_.flags.LoadingControls = true;
+    LoadingControlsScope loading(ctx_.flags);
     PreviewPause pause(*this);
-    const auto done = [this] { ctx_.flags.LoadingControls = false; };
 
     FileDialogRequest request;
     request.fileAction = FileActionQueueSave;
@@ -80,10 +80,10 @@ void TConfig::mnuQueStartClick() {
     request.initialFolder = QueueDialogFolder();
     request.owner = this;
     const FileDialogAnswer answer = ctx_.platform.dialogs().saveFileDialog(request);
-    if (!answer.accepted || answer.files.empty() || answer.files.front().empty()) return done();
+    if (!answer.accepted || answer.files.empty() || answer.files.front().empty()) return;
     const std::string name = NewQueueName(answer.files.front());
-    if (SamePathIgnoringCase(name, ctx_.startup.QueueFileName)) return done();
-    if (FileExists(name) && !Ask(kOverwriteQueueQuestion)) return done();
+    if (SamePathIgnoringCase(name, ctx_.startup.QueueFileName)) return;
+    if (FileExists(name) && !Ask(kOverwriteQueueQuestion)) return;
 
     const std::string previous = ctx_.startup.QueueFileName;
     ctx_.startup.QueueFileName = name;
@@ -98,14 +98,13 @@ void TConfig::mnuQueStartClick() {
         ctx_.startup.QueueFileName = previous;
         ctx_.store.WriteSetting(setting::QueueName, previous);
         LoadQueueFile(ctx_, queue_, this);
-        return done();
+        return;
     }
     queue_.UnchangedHeader = queue_.Header;
     queue_.CurrentPosition = 0;
     WriteQueueHeader(ctx_, queue_);
     EmptyList();
     QueueCaption(ctx_, queue_, this, SplitPath(name).BaseName);
-    done();
     ReadFile1();
     setBusyCursor(false);
 }
@@ -140,24 +139,24 @@ void TConfig::OpenQueueFile(const std::string& path) {
             return;
         }
     }
-    const bool loading = ctx_.flags.LoadingControls;
-    ctx_.flags.LoadingControls = true;
-    setBusyCursor(true);
-    WaitForPreviewStep();
-    ClearSelection();
-    const std::string previous = ctx_.startup.QueueFileName;
-    ctx_.startup.QueueFileName = path;
-    ctx_.store.WriteSetting(setting::QueueName, path);
-    EmptyList();
-    if (LoadQueueFile(ctx_, queue_, this) == LoadResult::OldFormat) {
-        // An old queue cannot be used: back to the queue before, whose header is still loaded.
-        ctx_.startup.QueueFileName = previous;
-        ctx_.store.WriteSetting(setting::QueueName, previous);
-        QueueCaption(ctx_, queue_, this, SplitPath(previous).BaseName);
+    {
+        LoadingControlsScope loading(ctx_.flags);
+        setBusyCursor(true);
+        WaitForPreviewStep();
+        ClearSelection();
+        const std::string previous = ctx_.startup.QueueFileName;
+        ctx_.startup.QueueFileName = path;
+        ctx_.store.WriteSetting(setting::QueueName, path);
+        EmptyList();
+        if (LoadQueueFile(ctx_, queue_, this) == LoadResult::OldFormat) {
+            // An old queue cannot be used: back to the queue before, whose header is still loaded.
+            ctx_.startup.QueueFileName = previous;
+            ctx_.store.WriteSetting(setting::QueueName, previous);
+            QueueCaption(ctx_, queue_, this, SplitPath(previous).BaseName);
+        }
+        RefillList();
+        ClearSelection();
     }
-    RefillList();
-    ClearSelection();
-    ctx_.flags.LoadingControls = loading;
     queue_.FolderChanged = true;
     setBusyCursor(false);
 }
@@ -214,8 +213,7 @@ void TConfig::mnuQueSaveAsClick() {
     if (name == ctx_.startup.QueueFileName) return;
     if (FileExists(name) && !Ask(kOverwriteFileQuestion)) return;
 
-    const bool loading = ctx_.flags.LoadingControls;
-    ctx_.flags.LoadingControls = true;
+    LoadingControlsScope loading(ctx_.flags);
     setBusyCursor(true);
     WaitForPreviewStep();
     ClearSelection();
@@ -230,14 +228,12 @@ void TConfig::mnuQueSaveAsClick() {
         ctx_.startup.QueueFileName = name;
         ctx_.store.WriteSetting(setting::QueueName, name);
         ClearSelection();
-        ctx_.flags.LoadingControls = loading;
         PointFile1(SplitPath(name).Folder);
         QueueCaption(ctx_, queue_, this, SplitPath(name).BaseName);
         setBusyCursor(false);
     } else {
         setBusyCursor(false);
         ShowMessage(kSaveFailedMessage);
-        ctx_.flags.LoadingControls = loading;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "config/dialog_size.h"
 #include "config/gamma_rules.h"
 #include "imaging/gamma_correction.h"
+#include "settings/loading_controls.h"
 #include "settings/settings_catalogue.h"
 #include "ui_gamma.h"
 
@@ -20,18 +21,6 @@ void showPicture(QLabel* label, const QImage& image) {
     pixmap.setDevicePixelRatio(label->devicePixelRatioF());
     label->setPixmap(pixmap);
 }
-
-class LoadingScope {
-public:
-    explicit LoadingScope(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
-    ~LoadingScope() { flag_ = was_; }
-    LoadingScope(const LoadingScope&) = delete;
-    LoadingScope& operator=(const LoadingScope&) = delete;
-
-private:
-    bool& flag_;
-    bool was_;
-};
 
 }  // namespace
 
@@ -81,7 +70,7 @@ QImage TGammaCorr::CorrectedSample() {
 }
 
 void TGammaCorr::FormCreate() {
-    LoadingScope loading(ctx_.flags.LoadingControls);
+    LoadingControlsScope loading(ctx_.flags);
     const float gamma = ctx_.settings.GammaValue;
     ui_->text1->setText(QString::fromStdString(GammaText(gamma)));
     ui_->Slider1->setValue(GammaSliderPosition(gamma));
@@ -95,7 +84,7 @@ void TGammaCorr::FormCreate() {
 
 void TGammaCorr::Slider1Change(int position) {
     if (ctx_.flags.LoadingControls) return;
-    LoadingScope loading(ctx_.flags.LoadingControls);
+    LoadingControlsScope loading(ctx_.flags);
     const float value = GammaOfSliderPosition(position);
     ui_->text1->setText(QString::fromStdString(GammaText(value)));
     SampleParameter_ = SampleParameterOfSlider(value);

@@ -209,9 +209,20 @@ HeifPicture DecodeHeifWithDecoder(const RegularFile& file, const std::string& de
     DecoderProcess process(startDecoder(decoderPath, input.get(), output.get()));
     output.reset();  // the decoder holds the only write end now
 
-    DecoderPipe pipe(reading.get(), Clock::now() + times.toSize, cancel);
+    return ReadHeifDecoderReply(reading.get(), times, cancel,
+                                [&](bool tooLate, std::chrono::steady_clock::time_point deadline) {
+                                    failSilent(process, tooLate ? Got::TooLate : Got::Ended,
+                                               deadline, cancel);
+                                });
+}
+
+HeifPicture ReadHeifDecoderReply(int fd, const HeifDecoderTimes& times, const DecodeCancel& cancel,
+                                 const SilentDecoder& silent) {
+    DecoderPipe pipe(fd, Clock::now() + times.toSize, cancel);
     const auto expect = [&](Got got) {
-        if (got != Got::All) failSilent(process, got, pipe.deadline(), cancel);
+        if (got == Got::All) return;
+        silent(got == Got::TooLate, pipe.deadline());
+        fail(picture_error::CorruptData, "the HEIF decoder ended without a picture");
     };
     std::optional<std::pair<std::uint32_t, std::uint32_t>> announced;
     for (;;) {

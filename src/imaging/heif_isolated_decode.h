@@ -6,6 +6,7 @@
 // and nothing it says is believed beyond the pixel limit.
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "imaging/decode_cancel.h"
@@ -33,6 +34,15 @@ std::string HeifDecoderPath();
 HeifPicture DecodeHeifWithDecoder(const RegularFile& file, const std::string& decoderPath,
                                   const HeifDecoderTimes& times = {},
                                   const DecodeCancel& cancel = {});
+
+// The program's side of the exchange: reads the decoder's messages from fd (SIZE, then PICT or
+// FAIL), believing nothing beyond the pixel limit, against the deadlines of times. When the
+// decoder's output ends early or too late, silent(tooLate, deadline) says why, by throwing.
+// Throws PictureBufferError as DecodeHeifWithDecoder does.
+using SilentDecoder =
+    std::function<void(bool tooLate, std::chrono::steady_clock::time_point deadline)>;
+HeifPicture ReadHeifDecoderReply(int fd, const HeifDecoderTimes& times, const DecodeCancel& cancel,
+                                 const SilentDecoder& silent);
 
 inline HeifPicture DecodeHeifIsolated(const RegularFile& file, const DecodeCancel& cancel = {}) {
     return DecodeHeifWithDecoder(file, HeifDecoderPath(), {}, cancel);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 
+#include "imaging/gif_bounds.h"
 #include "imaging/magick_handlers.h"
 #include "imaging/picture_buffer.h"
 #include "imaging/picture_pixels.h"
@@ -77,7 +78,8 @@ class CancellableDevice : public QIODevice {
 public:
     CancellableDevice(std::unique_ptr<QIODevice> file, DecodeCancel cancel)
         : file_(std::move(file)), cancel_(std::move(cancel)) {
-        QIODevice::open(QIODevice::ReadOnly);
+        // Unbuffered: every read and seek goes straight to the file, whose position is ours.
+        QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
     bool isSequential() const override { return file_->isSequential(); }
     qint64 size() const override { return file_->size(); }
@@ -152,9 +154,9 @@ DecodedPicture decodeWithPlugin(const QByteArray& format, int headerDepth, int i
     return out;
 }
 
-// PCX and TGA decode from memory; the signature test has bounded what the file may need.
-DecodedPicture decodeWithMagick(const RegularFile& file, MagickPictureHandler::Kind kind,
-                                int headerDepth) {
+// The whole file, for the decoders that read from memory: no more than a picture at the
+// pixel limit can need.
+QByteArray readWhole(const RegularFile& file) {
     if (file.size() > kMaxMagickFileBytes) fail(picture_error::TooLarge, "file too large");
     QByteArray bytes(qsizetype(file.size()), Qt::Uninitialized);
     qsizetype got = 0;
@@ -167,6 +169,13 @@ DecodedPicture decodeWithMagick(const RegularFile& file, MagickPictureHandler::K
         got += n;
     }
     bytes.truncate(got);
+    return bytes;
+}
+
+// PCX and TGA decode from memory; the signature test has bounded what the file may need.
+DecodedPicture decodeWithMagick(const RegularFile& file, MagickPictureHandler::Kind kind,
+                                int headerDepth) {
+    QByteArray bytes = readWhole(file);
     QBuffer device(&bytes);
     device.open(QIODevice::ReadOnly);
     MagickPictureHandler handler(kind);
@@ -234,6 +243,18 @@ DecodedPicture DecodePictureFile(RegularFile file, const std::string& path,
             }
         } catch (const PictureBufferError&) {
         }
+    }
+    if (signature.code == FormatGif) {
+        // Read from memory, with its screen cut to its frames and its frames' data bounded.
+        QByteArray bytes = readWhole(file);
+        BoundGifForDecode(bytes, imageNumber, cancel);
+        const DeviceOpener fromMemory = [bytes] {
+            auto device = std::make_unique<QBuffer>();
+            device->setData(bytes);
+            device->open(QIODevice::ReadOnly);
+            return std::unique_ptr<QIODevice>(std::move(device));
+        };
+        return decodeWithPlugin("gif", signature.depth, imageNumber, fromMemory, cancel);
     }
     if (const char* format = pluginFormat(signature)) {
         if (signature.code == FormatPng) CheckPngDataBound(file, cancel);

@@ -100,7 +100,7 @@ void Hive::setValue(std::string_view fullPath, std::string_view name, const RegV
             return;
         }
     }
-    key.values.push_back(HiveValue{std::string(name), value});
+    key.values.push_back(HiveValue{std::string(name), value, {}});
 }
 
 std::vector<const HiveKey*> Hive::listedKeys() const {

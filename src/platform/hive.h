@@ -19,9 +19,11 @@
 
 namespace moravin {
 
+// Comment lines (";...") are kept with what follows them, and written back before it.
 struct HiveValue {
     std::string name;  // empty for the key's default value ("@")
     RegValue value;
+    std::vector<std::string> comments;
 };
 
 class Hive;
@@ -29,6 +31,7 @@ class Hive;
 struct HiveKey {
     std::string name;  // this key's own name, as first written
     std::vector<HiveValue> values;
+    std::vector<std::string> comments;  // the comment lines before its [key] line
 
 private:
     friend class Hive;
@@ -57,6 +60,10 @@ public:
     std::string pathOf(const HiveKey& key) const;
     bool empty() const { return listed_.empty(); }
 
+    // Comment lines after the last value.
+    std::vector<std::string>& trailingComments() { return trailing_; }
+    const std::vector<std::string>& trailingComments() const { return trailing_; }
+
     HiveEncoding encoding() const { return encoding_; }
     void setEncoding(HiveEncoding encoding) { encoding_ = encoding; }
 
@@ -69,6 +76,7 @@ private:
     std::unordered_map<std::string, std::size_t> index_;
     std::vector<std::size_t> listed_;
     HiveEncoding encoding_ = HiveEncoding::Utf8;
+    std::vector<std::string> trailing_;
 };
 
 // "HKEY_CURRENT_USER" or "HKEY_LOCAL_MACHINE".

@@ -287,6 +287,13 @@ std::variant<Hive, HiveParseError> parseHive(std::string_view text) {
     bool sawHeader = false;
     std::size_t lineNo = 0;
     auto fail = [&](std::string reason) { return HiveParseError{lineNo, std::move(reason)}; };
+    // Comment lines seen since the last key or value: they belong to the next one.
+    std::vector<std::string> comments;
+    const auto takeComments = [&](std::vector<std::string>& into) {
+        into.insert(into.end(), std::make_move_iterator(comments.begin()),
+                    std::make_move_iterator(comments.end()));
+        comments.clear();
+    };
 
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
@@ -294,7 +301,11 @@ std::variant<Hive, HiveParseError> parseHive(std::string_view text) {
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         ++lineNo;
         std::string_view body = trim(line);
-        if (body.empty() || body.front() == ';') continue;
+        if (body.empty()) continue;
+        if (body.front() == ';') {
+            comments.emplace_back(body);
+            continue;
+        }
         if (!sawHeader) {
             if (body != kHeader5 && body != kHeader4)
                 return fail("not a registry file (missing header)");
@@ -310,6 +321,7 @@ std::variant<Hive, HiveParseError> parseHive(std::string_view text) {
             if (keyPath[first] == '-')
                 return fail("key deletion is not supported in a settings file");
             current = &hive.ensureKey(keyPath);
+            takeComments(current->comments);
             continue;
         }
         if (!current) return fail("value outside of any key");
@@ -377,8 +389,10 @@ std::variant<Hive, HiveParseError> parseHive(std::string_view text) {
         } else {
             return fail("unknown value type");
         }
-        current->values.push_back(HiveValue{std::move(name), std::move(value)});
+        current->values.push_back(HiveValue{std::move(name), std::move(value), {}});
+        takeComments(current->values.back().comments);
     }
+    takeComments(hive.trailingComments());
     if (!sawHeader && !hive.empty())
         return HiveParseError{1, "not a registry file (missing header)"};
     return hive;
@@ -387,11 +401,19 @@ std::variant<Hive, HiveParseError> parseHive(std::string_view text) {
 std::string serializeHive(const Hive& hive) {
     std::string out(kHeader5);
     out += "\n\n";
+    const auto putComments = [&](const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) {
+            out += line;
+            out += '\n';
+        }
+    };
     for (const HiveKey* key : hive.listedKeys()) {
+        putComments(key->comments);
         out += '[';
         out += hive.pathOf(*key);
         out += "]\n";
         for (const auto& v : key->values) {
+            putComments(v.comments);
             out += v.name.empty() ? std::string("@") : quoted(v.name);
             out += '=';
             switch (v.value.type) {
@@ -415,6 +437,7 @@ std::string serializeHive(const Hive& hive) {
         }
         out += '\n';
     }
+    putComments(hive.trailingComments());
     switch (hive.encoding()) {
         case HiveEncoding::Utf8:
             break;

@@ -14,6 +14,7 @@
 #include "platform/password_libraries.h"
 #include "platform/process_priority.h"
 #include "platform/registry.h"
+#include "platform/screen_overlay.h"
 #include "platform/screens.h"
 #include "platform/sound_output.h"
 #include "platform/system_version.h"
@@ -44,6 +45,7 @@ public:
     virtual DesktopColor& desktopColor() = 0;
     virtual SaverInstanceLock& saverInstanceLock() = 0;
     virtual Clock& clock() = 0;
+    virtual ScreenOverlay& screenOverlay() = 0;
 };
 
 }  // namespace moravin

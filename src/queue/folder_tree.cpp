@@ -112,8 +112,13 @@ TreeWalkEnd WalkFolderTree(const std::string& root, const TreeWalk& walk,
     return TreeWalkEnd::Done;
 }
 
-bool ListPictureTree(std::vector<std::string>& list, const std::string& folder,
-                     const std::string& masks, const PictureListing& listing) {
+namespace {
+
+// Lists into pictures (a fresh list of either kind); false when the folder cannot be read or
+// the listing was abandoned.
+template <typename List>
+bool listTree(List& pictures, const std::string& folder, const std::string& masks,
+              const PictureListing& listing) {
     const std::vector<std::string> patterns = splitMasks(masks);
     // A Linux name may end in spaces ("photo.jpg "); they do not hide its extension from the
     // masks, and the name is kept with them.
@@ -121,7 +126,6 @@ bool ListPictureTree(std::vector<std::string>& list, const std::string& folder,
         while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
         return name;
     };
-    std::vector<std::string> pictures;
     std::vector<std::string> matched;
     bool capped = false;
     TreeWalk walk;
@@ -144,6 +148,23 @@ bool ListPictureTree(std::vector<std::string>& list, const std::string& folder,
     if (end == TreeWalkEnd::RootUnreadable || (end == TreeWalkEnd::Stopped && !capped))
         return false;
     pictures.shrink_to_fit();
+    return true;
+}
+
+}  // namespace
+
+bool ListPictureTree(PictureNames& list, const std::string& folder, const std::string& masks,
+                     const PictureListing& listing) {
+    PictureNames pictures;
+    if (!listTree(pictures, folder, masks, listing)) return false;
+    list = std::move(pictures);
+    return true;
+}
+
+bool ListPictureTree(std::vector<std::string>& list, const std::string& folder,
+                     const std::string& masks, const PictureListing& listing) {
+    std::vector<std::string> pictures;
+    if (!listTree(pictures, folder, masks, listing)) return false;
     list = std::move(pictures);
     return true;
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/picture_names.h"
+
 namespace moravin {
 
 // The most pictures and folders one listing takes: a tree beyond them (a whole disk chosen as
@@ -57,6 +59,8 @@ struct PictureListing {
 // Each folder's names are sorted without regard to letter case and come before its
 // subfolders'; a name matched by two masks is listed twice. False, with list unchanged, when
 // the folder cannot be read or the listing was abandoned.
+bool ListPictureTree(PictureNames& list, const std::string& folder, const std::string& masks,
+                     const PictureListing& listing = {});
 bool ListPictureTree(std::vector<std::string>& list, const std::string& folder,
                      const std::string& masks, const PictureListing& listing = {});
 

@@ -1,5 +1,7 @@
 #include "queue/queue_entries.h"
 
+#include "queue/picture_trash.h"
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -15,6 +17,7 @@
 #include "queue/queue_file.h"
 #include "queue/queue_io.h"
 #include "queue/queue_lock.h"
+#include "settings/loading_controls.h"
 #include "settings/settings_catalogue.h"
 
 namespace moravin {
@@ -81,21 +84,6 @@ void nameUntitledQueue(EntryCommand& command) {
     busyCursor(command.hooks, true);
 }
 
-// Sets LoadingControls for the length of a command and puts back what it was.
-class LoadingScope {
-public:
-    explicit LoadingScope(RunFlags& flags) : flags_(flags), before_(flags.LoadingControls) {
-        flags_.LoadingControls = true;
-    }
-    ~LoadingScope() { flags_.LoadingControls = before_; }
-    LoadingScope(const LoadingScope&) = delete;
-    LoadingScope& operator=(const LoadingScope&) = delete;
-
-private:
-    RunFlags& flags_;
-    bool before_;
-};
-
 void finishAddition(EntryCommand& command) {
     ProcessContext& ctx = command.ctx;
     if (command.queue.Header.SortedByName() != 0)
@@ -154,13 +142,7 @@ bool sameEntries(const QueueHeader& a, const QueueHeader& b) {
 }  // namespace
 
 bool MovePictureToTrash(const std::string& path) {
-    struct stat st {};
-    // A folder is never removed along with an entry.
-    if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-    // The trash takes names as text: only a name that survives the conversion goes there.
-    const QString name = QFile::decodeName(QByteArray::fromStdString(path));
-    if (QFile::encodeName(name).toStdString() == path && QFile::moveToTrash(name)) return true;
-    return ::unlink(path.c_str()) == 0;
+    return MoveFileToTrash(path) != TrashResult::Kept;
 }
 
 AddResult AddImageRecord(EntryCommand& command, const std::string& path) {
@@ -172,7 +154,7 @@ AddResult AddImageRecord(EntryCommand& command, const std::string& path) {
         return AddResult::Full;
     }
     if (!pictureFileThere(path)) return AddResult::Missing;
-    LoadingScope loading(ctx.flags);
+    LoadingControlsScope loading(ctx.flags);
     // A path its field cannot hold whole is refused, never stored cut or with the record the
     // buffer held before.
     if (!queue.Record.InitNewRecord(path, h, ctx.settings.ScreenWidth, ctx.settings.ScreenHeight)) {
@@ -213,7 +195,7 @@ AddResult AddImageRecord(EntryCommand& command, const std::string& path) {
 }
 
 AddResult AddImageFile(EntryCommand& command, const std::string& path) {
-    LoadingScope loading(command.ctx.flags);
+    LoadingControlsScope loading(command.ctx.flags);
     busyCursor(command.hooks, true);
     const std::string whole = SplitPath(path).FullPath;
     AddResult result;
@@ -240,7 +222,7 @@ void AddChosenFiles(EntryCommand& command, const std::vector<std::string>& files
 
 void AddDroppedFiles(EntryCommand& command, const std::vector<std::string>& files) {
     if (command.queue.Header.FolderQueue() == 1) return;
-    LoadingScope loading(command.ctx.flags);
+    LoadingControlsScope loading(command.ctx.flags);
     busyCursor(command.hooks, true);
     for (const std::string& file : files) {
         if (command.queue.Header.EntryCount() >= kMaxEntries) {
@@ -278,7 +260,7 @@ bool DeleteSelectedEntries(EntryCommand& command, const std::vector<bool>& selec
     QueueHeader& h = queue.Header;
     std::vector<QueueListLine>& lines = command.list.Lines;
     if (deleteMode == 0) return false;
-    LoadingScope loading(ctx.flags);
+    LoadingControlsScope loading(ctx.flags);
     busyCursor(command.hooks, true);
 
     std::set<int> deleted;

@@ -66,8 +66,9 @@ public:
     virtual void queueFileRenamed(const std::string& /*folder*/) {}
 };
 
-// Removes a picture file for "From Queue and Disk": into the desktop's trash, so that a wrong
-// click can be undone; deleted only where no trash can take it. False when it stays.
+// Removes a picture file for "From Queue and Disk": into the desktop's trash (MoveFileToTrash),
+// so that a wrong click can be undone; deleted only where no trash can take it. False when it
+// stays.
 using PictureRemover = std::function<bool(const std::string& path)>;
 bool MovePictureToTrash(const std::string& path);
 

@@ -60,18 +60,19 @@ HackParse ParseHackCommandLine(const std::vector<std::string>& arguments,
         return parse;
     };
 
-    enum class Target { None, Root, Given } target = Target::None;
+    // The later of "--root" and "--window-id" wins; a hack's command line holds one of them.
+    bool rootWins = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& option = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
         if (option == "--root") {
-            target = Target::Root;
+            rootWins = true;
         } else if (option == "--window-id") {
             if (!hasValue) return fail("--window-id needs a window id");
             const auto window = ParseWindowId(arguments[++i]);
             if (!window) return fail("--window-id: not a window id: " + arguments[i]);
             options.window = *window;
-            target = Target::Given;
+            rootWins = false;
         } else if (option == "--seconds" && hasValue) {
             options.pictureSeconds = parseNumber(arguments[++i], settings_table::SCTime);
             if (!options.pictureSeconds)
@@ -92,23 +93,17 @@ HackParse ParseHackCommandLine(const std::vector<std::string>& arguments,
         }
     }
 
-    switch (target) {
-        case Target::None:
-            return fail("--root or --window-id is needed");
-        case Target::Given:
-            break;
-        case Target::Root:
-            options.window = 0;
-            if (environmentWindow && *environmentWindow) {
-                const auto window = ParseWindowId(environmentWindow);
-                if (!window)
-                    return fail(std::string("XSCREENSAVER_WINDOW is not a window id: ") +
-                                environmentWindow);
-                options.window = *window;
-            } else {
-                options.useRootWindow = true;
-            }
-            break;
+    if (rootWins) {
+        options.window = 0;
+        if (environmentWindow && *environmentWindow) {
+            const auto window = ParseWindowId(environmentWindow);
+            if (!window)
+                return fail(std::string("XSCREENSAVER_WINDOW is not a window id: ") +
+                            environmentWindow);
+            options.window = *window;
+        } else {
+            options.useRootWindow = true;
+        }
     }
     parse.ok = true;
     return parse;

@@ -71,6 +71,7 @@ bool SideBySide(const QRegion& region) {
 
 void PictureSurface::changed(const QRegion& region) {
     if (region.isEmpty()) return;
+    if (changeObserver_) changeObserver_();
     const qreal ratio = devicePixelRatioF();
     // Rectangles one above the other (rows) go as one repaint. Rectangles side by side
     // (columns) make the painter clip every line against all of them, which costs far more

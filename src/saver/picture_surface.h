@@ -32,6 +32,10 @@ public:
     void setBackground(const QColor& colour) { background_ = colour; }
     // Whether a transition runs now (no erasing then).
     void setTransitionTest(std::function<bool()> test) { transitionRunning_ = std::move(test); }
+    // Told of every change, after it is in image() (a copy of what is shown elsewhere).
+    void setChangeObserver(std::function<void()> observer) {
+        changeObserver_ = std::move(observer);
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -40,6 +44,7 @@ private:
     QImage image_;
     QColor background_ = Qt::black;
     std::function<bool()> transitionRunning_;
+    std::function<void()> changeObserver_;
 };
 
 // The device-pixel rectangle covering a widget rectangle at this ratio, and the widget

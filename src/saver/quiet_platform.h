@@ -42,6 +42,7 @@ public:
     DesktopColor& desktopColor() override { return process_.desktopColor(); }
     SaverInstanceLock& saverInstanceLock() override { return process_.saverInstanceLock(); }
     Clock& clock() override { return process_.clock(); }
+    ScreenOverlay& screenOverlay() override { return process_.screenOverlay(); }
 
 private:
     Platform& process_;

@@ -3,7 +3,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPalette>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
@@ -62,6 +64,10 @@ TLumoSaverForm::TLumoSaverForm(ProcessContext& ctx, QueueState& queue, LoadingSt
     QTimer::singleShot(0, this, &TLumoSaverForm::FormCreate);
 }
 
+TLumoSaverForm::~TLumoSaverForm() {
+    stopOverlay();  // it paints from this window
+}
+
 bool TLumoSaverForm::isEmptyQueue() const {
     return queue_.Header.EntryCount() < 1 && queue_.Header.FolderQueue() == 0;
 }
@@ -73,16 +79,40 @@ void TLumoSaverForm::grabInput() {
     const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
     if (x11) grabMouse();
     // A managed window is mapped by its manager a moment after show(), and an X grab of a
-    // window not yet viewable fails: try again until it holds (no longer than two seconds).
-    QWindow* window = windowHandle();
-    if (!window || !x11 || ctx_.platform.windows().coverStyle(true).bypassManager) return;
+    // window not yet viewable fails: try again until it holds (for two seconds at most).
+    if (!windowHandle() || !x11 || ctx_.platform.windows().coverStyle(true).bypassManager) return;
     auto* retry = new QTimer(this);
     retry->setInterval(50);
-    connect(retry, &QTimer::timeout, this, [this, retry, window, tries = 0]() mutable {
-        const bool held = window->setKeyboardGrabEnabled(true) && window->setMouseGrabEnabled(true);
-        if (held || ++tries >= 40 || ctx_.flags.Closing) retry->deleteLater();
+    connect(retry, &QTimer::timeout, this, [this, retry, tries = 0, held = false]() mutable {
+        QWindow* window = windowHandle();
+        if (!window || ctx_.flags.Closing || ++tries > 40 || !keptOnOwnScreen()) {
+            retry->deleteLater();
+            return;
+        }
+        if (!held) held = window->setKeyboardGrabEnabled(true) && window->setMouseGrabEnabled(true);
     });
     retry->start();
+}
+
+bool TLumoSaverForm::keptOnOwnScreen() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QWindow* window = windowHandle();
+    if (!screen || !window || !window->isExposed() ||
+        window->geometry().contains(screen->geometry().center()))
+        return true;
+    // The manager put the window on another monitor (a tiling one puts every new window where
+    // the focus is): the window is made again, unmanaged, on its own screen.
+    setWindowState(Qt::WindowNoState);
+    CoverScreen(*this, *screen, ScreenCoverStyle{true, false});
+    ctx_.platform.windows().setWindowClass(*windowHandle(), "TLumoSaverForm");
+    ctx_.platform.windows().setSearchTitle(*windowHandle(), searchTitle_);
+    ctx_.platform.windows().hideFromTaskbar(*windowHandle());
+    show();
+    raise();
+    activateWindow();
+    grabKeyboard();
+    grabMouse();
+    return false;
 }
 
 void TLumoSaverForm::releaseInput() {
@@ -130,13 +160,7 @@ void TLumoSaverForm::FormCreate() {
 
     ctx_.flags.TransitionRunning = true;
     show();
-    // No monitor may keep showing the desktop; input on any reaches this window's grabs.
-    if (ctx_.settings.AllMonitors)
-        monitorShows_ = ShowOnOtherMonitors(*this, ctx_, queue_, lstqueue_, controller_.state());
-    else
-        CoverOtherMonitors(*this, ctx_.platform.windows().coverStyle(false));
-    connect(qApp, &QGuiApplication::screenAdded, this, &TLumoSaverForm::monitorAdded);
-    connect(qApp, &QGuiApplication::screenRemoved, this, &TLumoSaverForm::monitorRemoved);
+    coverMonitors();
     grabInput();
     repaint();
     ctx_.platform.eventPump().processMessages();
@@ -167,6 +191,7 @@ void TLumoSaverForm::FormCreate() {
     ctx_.flags.TransitionRunning = true;  // until the first picture is prepared: the snapshot stays
 
     if (isEmptyQueue()) {
+        stopOverlay();  // the message must be seen and answered
         releaseInput();
         lower();
         ShowCursorUntil(ctx_.platform.cursor(), true, 40);
@@ -185,17 +210,82 @@ void TLumoSaverForm::FormCreate() {
     showsStarted_ = true;
 }
 
+void TLumoSaverForm::coverMonitors() {
+    // No monitor may keep showing the desktop; input on any reaches this window's grabs.
+    if (ctx_.settings.AllMonitors)
+        monitorShows_ = ShowOnOtherMonitors(*this, ctx_, queue_, lstqueue_, controller_.state());
+    else
+        CoverOtherMonitors(*this, ctx_.platform.windows().coverStyle(false));
+    connect(qApp, &QGuiApplication::screenAdded, this, &TLumoSaverForm::monitorAdded);
+    connect(qApp, &QGuiApplication::screenRemoved, this, &TLumoSaverForm::monitorRemoved);
+    startOverlay();
+}
+
 void TLumoSaverForm::monitorAdded(QScreen* screen) {
     if (!screen || ctx_.flags.Closing || !isVisible()) return;
     if (!ctx_.settings.AllMonitors) {
         CoverMonitor(*this, *screen, ctx_.platform.windows().coverStyle(false));
+    } else {
+        MonitorShowWindow* show =
+            ShowOnMonitor(*screen, *this, ctx_, queue_, lstqueue_, controller_.state());
+        monitorShows_.push_back(show);
+        const int shows = int(monitorShows_.size()) + 1;
+        if (overlayShown_)
+            for (PictureSurface* surface : show->findChildren<PictureSurface*>())
+                surface->setChangeObserver([this] { ctx_.platform.screenOverlay().changed(); });
+        if (showsStarted_) show->startShow(shows - 1, shows);
+    }
+    if (overlayShown_) ctx_.platform.screenOverlay().changed();
+}
+
+std::vector<QWidget*> TLumoSaverForm::screenWindows() {
+    std::vector<QWidget*> windows{this};
+    for (MonitorCover* cover : findChildren<MonitorCover*>(Qt::FindDirectChildrenOnly))
+        if (!cover->isHidden()) windows.push_back(cover);
+    return windows;
+}
+
+void TLumoSaverForm::startOverlay() {
+    // Input is handed on from the event loop; a saver gone by then takes none.
+    QPointer<TLumoSaverForm> self(this);
+    auto to = [self](void (SaverController::*handler)()) {
+        return [self, handler] {
+            if (self) (self->controller_.*handler)();
+        };
+    };
+    const OverlayInput input{to(&SaverController::FormKeyDown), to(&SaverController::FormMouseDown),
+                             to(&SaverController::FormClick), to(&SaverController::FormMouseMove)};
+    overlayShown_ = ctx_.platform.screenOverlay().start(
+        [this](const std::string& name, QPainter& painter, const QSize& size) {
+            paintOverlay(name, painter, size);
+        },
+        input);
+    if (!overlayShown_) return;
+    for (QWidget* window : screenWindows())
+        for (PictureSurface* surface : window->findChildren<PictureSurface*>())
+            surface->setChangeObserver([this] { ctx_.platform.screenOverlay().changed(); });
+}
+
+void TLumoSaverForm::stopOverlay() {
+    if (!overlayShown_) return;
+    overlayShown_ = false;
+    ctx_.platform.screenOverlay().stop();
+}
+
+void TLumoSaverForm::paintOverlay(const std::string& outputName, QPainter& painter,
+                                  const QSize& size) {
+    painter.fillRect(QRect(QPoint(0, 0), size), Qt::black);
+    for (QWidget* window : screenWindows()) {
+        const QWindow* handle = window->windowHandle();
+        if (!handle || !handle->screen() || handle->screen()->name().toStdString() != outputName ||
+            window->width() < 1 || window->height() < 1)
+            continue;
+        // The window as it would be shown, at the output's device pixels.
+        painter.scale(size.width() / qreal(window->width()),
+                      size.height() / qreal(window->height()));
+        window->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
         return;
     }
-    MonitorShowWindow* show =
-        ShowOnMonitor(*screen, *this, ctx_, queue_, lstqueue_, controller_.state());
-    monitorShows_.push_back(show);
-    const int shows = int(monitorShows_.size()) + 1;
-    if (showsStarted_) show->startShow(shows - 1, shows);
 }
 
 void TLumoSaverForm::monitorRemoved(QScreen* screen) {
@@ -294,6 +384,7 @@ void TLumoSaverForm::mouseMoveEvent(QMouseEvent*) {
 }
 
 void TLumoSaverForm::hideWindow() {
+    stopOverlay();
     releaseInput();
     for (MonitorCover* cover : findChildren<MonitorCover*>()) cover->hide();
     hide();
@@ -331,6 +422,7 @@ void TLumoSaverForm::closeEvent(QCloseEvent* event) {
             event->accept();
             return;
         case CloseDecision::ShutDown:
+            stopOverlay();
             timer1_.stop();
             timer3_.stop();
             retryTimer_.stop();

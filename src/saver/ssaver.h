@@ -24,6 +24,7 @@
 #include "saver/saver_controller.h"
 #include "settings/process_context.h"
 
+class QPainter;
 class QScreen;
 
 namespace moravin {
@@ -45,6 +46,7 @@ public:
     // minuteMilliseconds: the length of a green-time minute (shorter only in tests).
     TLumoSaverForm(ProcessContext& ctx, QueueState& queue, LoadingState& loading,
                    QWidget* parent = nullptr, int minuteMilliseconds = 60000);
+    ~TLumoSaverForm() override;
 
     SaverController& controller() { return controller_; }
     PictureSurface& Image1() { return *image1_; }
@@ -67,10 +69,22 @@ private:
     bool isEmptyQueue() const;
     void grabInput();
     void releaseInput();
+    // False when the window had to be moved back to its screen (see the definition).
+    bool keptOnOwnScreen();
+    // Every monitor but the saver window's own gets a cover or a show of its own, now and
+    // as monitors come and go; then the overlay, where there is one.
+    void coverMonitors();
     // A monitor plugged in during the show is covered (or shows pictures of its own); one
     // unplugged is dropped, and the saver ends when it was the saver window's own.
     void monitorAdded(QScreen* screen);
     void monitorRemoved(QScreen* screen);
+    // Where the compositor offers an overlay above everything (its panels, other full-screen
+    // windows), the saver's windows are drawn into it, one output each, and it takes the
+    // input; the windows stay beneath it.
+    void startOverlay();
+    void stopOverlay();
+    void paintOverlay(const std::string& outputName, QPainter& painter, const QSize& size);
+    std::vector<QWidget*> screenWindows();
 
     // SaverWindowActions
     void requestClose() override { close(); }
@@ -109,6 +123,7 @@ private:
     std::vector<MonitorShowWindow*> monitorShows_;
     QTimer retryTimer_;
     bool showsStarted_ = false;
+    bool overlayShown_ = false;
     std::string searchTitle_;
 };
 

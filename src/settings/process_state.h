@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/password_libraries.h"
+#include "settings/picture_names.h"
 
 namespace moravin {
 
@@ -37,7 +38,7 @@ struct StartupValues {
     std::string TempFolder;
     std::string WallpaperBitmapPath;
     std::string ImageFileMask;
-    std::vector<std::string> FolderFileList;
+    PictureNames FolderFileList;
     int DisplayColorBits = 0;
     int OsPlatform = 0;
     int OsVersion = 0;

@@ -9,7 +9,7 @@ import time
 
 import harness
 from harness import (
-    E2ETest, geometry, i16, keys, make_pictures, queue_bytes, typed, wait_for, wait_window,
+    E2ETest, geometry, i16, keys, make_pictures, queue_bytes, text, wait_for, wait_window,
     windows_named, xdotool)
 
 TITLE = "Moravin Image Screen Saver"
@@ -105,6 +105,31 @@ class FirstUseTest(E2ETest):
             self.assertTrue(wait_for(lambda: i16(queue_bytes(queue), ENTRY_COUNT) == count))
             time.sleep(0.3)
             self.assertEqual(i16(queue_bytes(queue), ENTRY_COUNT), count)
+        self.close(process, window)
+
+    def test_the_folder_chooser_takes_a_typed_path(self):
+        s = self.sandbox()
+        deep = os.path.join(s.root, "photos", "2026", "summer holiday")
+        os.makedirs(deep)
+        make_pictures(deep, ["red"])
+        queue = s.make_queue("empty.qu3", [])
+        process, window = self.open(s, queue)
+        # "Use Folder as Queue": five up from the File menu's end (the first Up reaches E&xit).
+        keys(window, "alt+f", "Up", "Up", "Up", "Up", "Up", "Return", pause=0.15)
+        chooser = wait_window("Select Folder", pid=process.pid)
+        time.sleep(0.3)
+        # The folder box at the top: click into it, replace its path with the one typed.
+        x, y, w, h = geometry(chooser)
+        xdotool("mousemove", "--sync", x + w // 2, y + 20)
+        xdotool("click", "1")
+        keys(chooser, "ctrl+a", pause=0.1)
+        xdotool("type", "--delay", "10", deep)
+        subprocess.run(["/usr/bin/import", "-window", str(chooser), "/tmp/cfg/chooser.png"])
+        keys(chooser, "Return", pause=0.3)
+        self.assertTrue(windows_named("Select Folder", process.pid), "Return in the box only goes there")
+        keys(chooser, "Return", pause=0.15)  # chooses the folder shown
+        self.assertTrue(wait_for(lambda: queue_bytes(queue)[292] == 1))
+        self.assertEqual(text(queue_bytes(queue), 135), os.fsencode(deep) + b"/")
         self.close(process, window)
 
     def test_help_asked_for_in_the_sound_dialogs_can_be_scrolled_while_they_are_open(self):

@@ -59,6 +59,20 @@ class FirstStartTest(E2ETest):
         self.assertEqual(values["QueueName"], queue)
         self.assertEqual(values["IncludeSubfolders"], "True")
 
+    def test_the_configuration_window_opens_on_the_same_folder_queue(self):
+        s, home, env = self.fresh_home()
+        pictures = os.path.join(home, "Pictures")
+        os.makedirs(pictures)
+        make_pictures(pictures, ["red"])
+        config = self.start(s, env, "/c")
+        harness.wait_window("Moravin Image Screen Saver", timeout=10, pid=config.pid)
+        with open(os.path.join(s.install, "untitled.qu3"), "rb") as f:
+            header = f.read(512)
+        self.assertEqual(header[FOLDER_QUEUE], 1)
+        self.assertEqual(text(header, IMAGE_FOLDER), (pictures + "/").encode())
+        config.terminate()
+        config.communicate(timeout=5)
+
     def test_user_dirs_name_the_pictures_folder(self):
         s, home, env = self.fresh_home()
         os.makedirs(os.path.join(home, ".config"))

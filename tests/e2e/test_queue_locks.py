@@ -16,6 +16,17 @@ LOCK_WAIT = 5.0  # how long a writer waits for a held lock
 HEADER = 25600
 
 
+def lock_files_among_the_users_files(s):
+    """Lock files anywhere in the sandbox but the runtime folder and the settings' own."""
+    found = []
+    for folder, _, names in os.walk(s.root):
+        if folder.startswith(s.runtime):
+            continue
+        found += [os.path.join(folder, n) for n in names
+                  if n.endswith(".lock") and n not in ("user.reg.lock", "machine.reg.lock")]
+    return found
+
+
 def hold_lock(s, queue):
     """Takes the queue's lock as another process of ours would; returns the open lock file."""
     st = os.stat(queue)
@@ -86,7 +97,9 @@ class QueueLockTest(E2ETest):
         # The window goes on: the queue's next write carries the deletion kept in memory.
         keys(window, "alt+f", "x", pause=0.15)
         self.assertEqual(process.wait(timeout=10), 0)
-        self.assertEqual([n for n in os.listdir(s.root) if n.endswith(".qu3.lock")], [])
+        # Neither beside the queue nor in the installation folder.
+        self.assertEqual(lock_files_among_the_users_files(s), [])
+        self.assertTrue(os.listdir(os.path.join(s.runtime, "moravin")))
 
 
 if __name__ == "__main__":

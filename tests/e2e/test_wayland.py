@@ -5,6 +5,7 @@ Where there is no display at all, or the mode needs an X window that the session
 program says so on standard error."""
 
 import os
+import re
 import subprocess
 import tempfile
 import time
@@ -52,13 +53,12 @@ class WaylandTest(unittest.TestCase):
             if p.poll() is None:
                 p.kill()
                 p.wait()
-            if p.stderr:
-                p.stderr.close()
         for s in self.sandboxes:
             s.close()
 
-    def start(self, *args, values=None, platform=None, pictures=PICTURES):
-        """The program in this session with a queue of output-sized pictures."""
+    def start(self, *args, values=None, platform=None, pictures=PICTURES, env_values=None):
+        """The program in this session with a queue of output-sized pictures; its standard
+        error goes to the file self.stderr_path."""
         s = Sandbox()
         self.sandboxes.append(s)
         _, _, _, w, h = self.outputs[0]
@@ -72,8 +72,10 @@ class WaylandTest(unittest.TestCase):
         if platform == "xcb":
             env["DISPLAY"] = self.sway.x_display
             env["QT_QPA_PLATFORM"] = "xcb"
-        p = subprocess.Popen([harness.BINARY, *args], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                             text=True)
+        env.update(env_values or {})
+        self.stderr_path = os.path.join(s.root, "stderr.txt")
+        with open(self.stderr_path, "w") as err:
+            p = subprocess.Popen([harness.BINARY, *args], env=env, stdout=subprocess.DEVNULL, stderr=err)
         self.processes.append(p)
         return p
 
@@ -104,17 +106,30 @@ class WaylandTest(unittest.TestCase):
         saver.wait(timeout=5)
         return time.monotonic() - sent
 
+    def stderr(self):
+        with open(self.stderr_path) as f:
+            return f.read()
+
     def test_a_show_on_every_output_edge_to_edge_above_the_bar_and_a_key_ends_it(self):
-        saver = self.start("/s", values={"AllMonitors": "True"})
+        # The protocol log shows what the program asks of the compositor.
+        saver = self.start("/s", values={"AllMonitors": "True"}, env_values={"WAYLAND_DEBUG": "1"})
         pictures = lambda seen: all(len(c) == 1 and c <= set(PICTURES) for c in seen) and seen[0] != seen[1]
         self.wait_covered(pictures)
         windows = self.our_windows(saver)
         self.assertEqual({w["output"] for w in windows}, {o[0] for o in self.outputs})
         for w in windows:  # what the compositor, a task list or a screenshot tool sees
             self.assertEqual((w["name"], w["app_id"], w["fullscreen_mode"]), ("Moravin", "moravin", 1))
+        # The show is drawn on sway's overlay layer, one surface an output, which holds the
+        # keys even when one of the program's windows beneath is given the focus.
+        self.sway.msg("[app_id=moravin] focus")
         self.assertLess(self.end_with_key(saver), 1.0)
         self.assertEqual(saver.returncode, 0)
-        self.assertNotIn("LumoSaverForm", saver.stderr.read())
+        log = self.stderr()
+        layers = re.findall(r"zwlr_layer_shell_v1@\d+\.get_layer_surface\(new id [^,]+, wl_surface@\d+, "
+                            r"wl_output@\d+, (\d+), \"moravin\"\)", log)
+        self.assertEqual(layers, ["3", "3"])
+        self.assertEqual(len(re.findall(r"set_keyboard_interactivity\(1\)", log)), 2)
+        self.assertNotIn("LumoSaverForm", log)
 
     def test_without_all_monitors_the_other_output_is_black_and_sigterm_ends_it_at_once(self):
         saver = self.start("/s")
@@ -128,24 +143,27 @@ class WaylandTest(unittest.TestCase):
         self.assertEqual(saver.wait(timeout=5), 0)
         self.assertLess(time.monotonic() - sent, 0.5)
 
-    def test_an_output_plugged_in_is_covered_and_one_unplugged_is_dropped(self):
-        saver = self.start("/s")
-        self.wait_covered(lambda seen: all(len(c) == 1 and c != {"desktop"} for c in seen))
-        self.sway.msg("create_output")
-        deadline = time.monotonic() + 10
-        while len(self.sway.outputs()) < 3 and time.monotonic() < deadline:
-            time.sleep(0.05)
-        added = self.sway.outputs()[2]
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline and self.colours(added) != {"black"}:
-            time.sleep(0.1)
-        self.assertEqual(self.colours(added), {"black"})
-        self.sway.msg("output", added[0], "disable")
-        time.sleep(1.0)
-        self.assertIsNone(saver.poll())  # a secondary output gone: the show goes on
-        self.assertLess(self.end_with_key(saver), 1.0)
-        self.sway.msg("output", added[0], "enable")
-        self.sway.msg("output", added[0], "disable")
+    def test_an_output_plugged_in_during_the_show_is_covered(self):
+        # In a session of its own, which keeps the new output. (Headless sway cannot take an
+        # output away again: its disable fails to commit.)
+        session = self.sway
+        self.sway = Sway()
+        try:
+            saver = self.start("/s")
+            self.wait_covered(lambda seen: all(len(c) == 1 and c != {"desktop"} for c in seen))
+            self.sway.msg("create_output")
+            deadline = time.monotonic() + 10
+            while len(self.sway.outputs()) < 3 and time.monotonic() < deadline:
+                time.sleep(0.05)
+            added = self.sway.outputs()[2]
+            deadline = time.monotonic() + 10
+            while time.monotonic() < deadline and self.colours(added) != {"black"}:
+                time.sleep(0.1)
+            self.assertEqual(self.colours(added), {"black"})
+            self.assertLess(self.end_with_key(saver), 1.0)
+        finally:
+            self.sway.close()
+            self.sway = session
 
     def test_the_configuration_window_opens(self):
         config = self.start("/c")
@@ -161,18 +179,24 @@ class WaylandTest(unittest.TestCase):
         self.assertEqual(config.wait(timeout=5), 0)
 
     def test_through_xwayland_the_saver_covers_the_bar_too(self):
-        saver = self.start("/s", platform="xcb", values={"AllMonitors": "True"})
-        self.wait_covered(lambda seen: all(len(c) == 1 and c <= set(PICTURES) for c in seen))
-        # The saver's own window asks for full screen; the other output's cover stays unmanaged,
-        # where sway draws it above the bar too.
-        windows = self.our_windows(saver)
-        self.assertEqual(len(windows), 1, windows)
-        for w in windows:
-            self.assertEqual(w.get("shell"), "xwayland")
-            self.assertEqual(w["fullscreen_mode"], 1)
-            self.assertEqual(w["window_properties"]["class"], "moravin")
-            self.assertEqual(w["name"], "Moravin")
-        self.assertLess(self.end_with_key(saver), 1.0)
+        # Sway puts a new X window on the output that has the focus. With the focus on the
+        # primary output the saver's window is sway's full-screen window there; with it on the
+        # other, the saver takes its window back to its own output, unmanaged.
+        for focus, managed in ((0, 1), (1, 0)):
+            with self.subTest(focus=self.outputs[focus][0]):
+                self.sway.msg("focus", "output", self.outputs[focus][0])
+                saver = self.start("/s", platform="xcb", values={"AllMonitors": "True"})
+                seen = self.wait_covered(lambda seen: all(len(c) == 1 and c <= set(PICTURES) for c in seen))
+                self.assertNotEqual(seen[0], seen[1])
+                windows = self.our_windows(saver)  # the other output's cover is never managed
+                self.assertEqual(len(windows), managed, windows)
+                for w in windows:
+                    self.assertEqual(w.get("shell"), "xwayland")
+                    self.assertEqual(w["fullscreen_mode"], 1)
+                    self.assertEqual(w["window_properties"]["class"], "moravin")
+                    self.assertEqual(w["name"], "Moravin")
+                self.assertLess(self.end_with_key(saver), 1.0)
+                self.assertEqual(saver.returncode, 0)
 
     def test_the_compositor_gone_ends_the_saver_with_a_line(self):
         own = Sway(outputs=1)
@@ -186,6 +210,7 @@ class WaylandTest(unittest.TestCase):
             env.update(own.env())
             saver = subprocess.Popen([harness.BINARY, "/s"], env=env, stderr=subprocess.PIPE, text=True)
             self.processes.append(saver)
+            self.addCleanup(saver.stderr.close)
             deadline = time.monotonic() + 10
             while not [w for w in own.windows() if w.get("pid") == saver.pid] and time.monotonic() < deadline:
                 time.sleep(0.1)

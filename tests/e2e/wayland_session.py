@@ -14,7 +14,7 @@ import time
 NOBODY = 65534
 # The bar is drawn magenta, the desktop green: any of either left showing is seen.
 CONFIG = """output * bg #00ff00 solid_color
-xwayland enable
+xwayland force
 exec sh -c '{allow}echo "$DISPLAY" > {runtime}/xdisplay.tmp && mv {runtime}/xdisplay.tmp {runtime}/xdisplay'
 bar {{
   position top

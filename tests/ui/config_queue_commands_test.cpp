@@ -106,6 +106,24 @@ private slots:
         std::filesystem::remove(latin1);  // QTemporaryDir cannot remove a name that is not UTF-8
     }
 
+    void aSettingsWriteThatFailsInACommandLeavesTheControlsAlive() {
+        Process p;
+        Window w(p);
+        const std::string picture = p.picture("a.jpg");
+        p.dialogs().fileChoices.push_back(FileDialogChoice{true, {picture}});
+        p.platform.fakeRegistry.failWrites = true;  // "AutoPreview" cannot be stored
+        w.action("menuadd")->trigger();
+        // The error is shown; nothing of it reaches the event loop.
+        QCOMPARE(p.dialogs().messages.size(), std::size_t(1));
+        QCOMPARE(p.dialogs().messages.back().icon, MessageIcon::Error);
+        QVERIFY(!p.flags.LoadingControls);
+        QVERIFY(w.timer()->isActive());  // the preview runs again too
+        p.platform.fakeRegistry.failWrites = false;
+        p.dialogs().fileChoices.push_back(FileDialogChoice{true, {picture}});
+        w.action("menuadd")->trigger();
+        QCOMPARE(storedPaths(p.startup.QueueFileName), std::vector<std::string>{picture});
+    }
+
     void theDeleteDialogNamesItsControlsAndTellsSeveralApart() {
         NoHelp help;
         Tdeleteform one(false, help);

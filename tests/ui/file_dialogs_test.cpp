@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -212,6 +214,37 @@ private slots:
             const QRect autoRect(autoBox->mapTo(dialog.get(), QPoint()), autoBox->size());
             QVERIFY(autoRect.top() >= previewRect.bottom() + 2);
         }
+    }
+
+    void everyFileSelectedIsTakenWhateverItsNameAndTheButtonStaysSelect() {
+        FakePlatform platform;
+        Folder folder;
+        folder.copy("images/jpeg_colour.jpg", "say \"cheese\".jpg");
+        folder.copy("images/jpeg_colour.jpg", "two \"quoted\" \"names\".jpg");
+        auto dialog = OpenDialog(platform, folder, FileActionPictures);
+        dialog->setLstyle(1);
+        ShowListed(*dialog, 5);
+        QPushButton* ok =
+            Get<QDialogButtonBox>(*dialog, "buttonBox")->button(QDialogButtonBox::Open);
+        // The name box has the focus, as when the dialog opens; the files are picked in the list.
+        Get<QLineEdit>(*dialog, "fileNameEdit")->setFocus();
+        auto* list = dialog->findChild<QTreeView*>("treeView");
+        for (const char* name :
+             {"a.jpg", "say \"cheese\".jpg", "two \"quoted\" \"names\".jpg", "B.PNG"}) {
+            const QModelIndex index = Model(*dialog)->index(dialog->directory().filePath(name));
+            list->selectionModel()->select(index,
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        QTest::qWait(20);
+        QCOMPARE(ok->text().remove(u'&'), QString("Select"));
+        QVERIFY(ok->isEnabled());
+        PressOk(*dialog);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        std::vector<std::string> files = dialog->Files();
+        std::sort(files.begin(), files.end());
+        QCOMPARE(files, (std::vector<std::string>{folder.path("B.PNG"), folder.path("a.jpg"),
+                                                  folder.path("say \"cheese\".jpg"),
+                                                  folder.path("two \"quoted\" \"names\".jpg")}));
     }
 
     void theEnlargedDialogStaysInsideTheWorkArea() {
@@ -430,6 +463,35 @@ private slots:
         PressOk(dialog);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.FileName(), folder.path("Junk"));
+    }
+
+    void theFolderChooserListsFoldersOnlyAndTakesATypedPath() {
+        Folder folder;
+        QDir(folder.dir.path()).mkpath("sub/deeper");
+        TSaveFileDialog dialog;
+        dialog.setFileAction(FileActionFolder);
+        SetUpFileDialog(dialog, "Select Folder", kPictureFilter, 1,
+                        folder.dir.path().toStdString());
+        ShowListed(dialog);
+        QCOMPARE(ListedNames(dialog), QStringList{"sub"});
+        auto* typed = Get<QLineEdit>(dialog, "FolderEdit");
+        QVERIFY(typed);
+        QCOMPARE(typed->text(), folder.dir.path());  // the whole path, never cut
+        QVERIFY(typed->completer());
+        // A path typed (or pasted) and Return: the chooser goes there; Return again chooses it.
+        typed->setFocus();
+        typed->setText(QString::fromStdString(folder.path("sub/deeper")));
+        QTest::keyClick(typed, Qt::Key_Return);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.directory().absolutePath(),
+                 QString::fromStdString(folder.path("sub/deeper")));
+        // A path that is no folder leaves the chooser where it is.
+        typed->setText(QString::fromStdString(folder.path("a.jpg")));
+        QTest::keyClick(typed, Qt::Key_Return);
+        QCOMPARE(dialog.directory().absolutePath(),
+                 QString::fromStdString(folder.path("sub/deeper")));
+        PressOk(dialog);
+        QCOMPARE(dialog.FileName(), folder.path("sub/deeper/Junk"));
     }
 
     void theQueueSaveDialogAnswersTheNameTyped() {

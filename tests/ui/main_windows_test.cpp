@@ -16,7 +16,11 @@
 #include "app/startup_checks.h"
 #include "platform/fake/fake_process.h"
 #include "queue/queue_file.h"
+#include "saver/monitor_show_window.h"
 #include "saver/ssaver.h"
+
+#include <qpa/qplatformscreen.h>
+#include <qpa/qwindowsysteminterface.h>
 
 using namespace moravin;
 
@@ -59,6 +63,18 @@ struct Process : FakeProcess {
         WriteImageRecord(ctx, making, AllocateSlot(making));
         WriteQueueHeader(ctx, making);
     }
+};
+
+// A monitor plugged in beside the offscreen platform's own.
+class PluggedScreen : public QPlatformScreen {
+public:
+    explicit PluggedScreen(QRect geometry) : geometry_(geometry) {}
+    QRect geometry() const override { return geometry_; }
+    int depth() const override { return 32; }
+    QImage::Format format() const override { return QImage::Format_RGB32; }
+
+private:
+    QRect geometry_;
 };
 
 class Thrower : public QObject {
@@ -146,6 +162,69 @@ private slots:
         QVERIFY(window->windowFlags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(window->geometry(), QGuiApplication::primaryScreen()->geometry());
         QTest::keyClick(window, Qt::Key_Space);
+        QTRY_VERIFY(!window);
+    }
+
+    // Where the compositor offers an overlay, the saver's window is drawn into it, output by
+    // output, and the overlay's input ends the saver as the window's own would.
+    void saverDrawsIntoTheOverlayAndTakesItsInput() {
+        Process p;
+        p.startup.RunMode = ModeSaver;
+        p.store.WriteSetting("EffectDelay", "0");
+        p.useQueueWithOnePicture();
+        p.platform.fakeOverlay.offered = true;
+        QPointer<QWidget> window = CreateMainWindow(p.ctx, p.queue, p.loading);
+        QTRY_VERIFY(p.flags.SaverActive);
+        QVERIFY(p.platform.fakeOverlay.running);
+        QTRY_VERIFY(p.platform.fakeOverlay.changes > 0);  // the first picture was drawn
+        const std::string primary = QGuiApplication::primaryScreen()->name().toStdString();
+        const QSize size = QGuiApplication::primaryScreen()->geometry().size();
+        const QImage shown = p.platform.fakeOverlay.paintOutput(primary, size);
+        QCOMPARE(shown.pixelColor(size.width() / 2, size.height() / 2), QColor(Qt::red));
+        QCOMPARE(shown.pixelColor(0, 0), window->grab().toImage().pixelColor(0, 0));
+        // An output the program has no window on yet is black, never left showing anything.
+        QCOMPARE(p.platform.fakeOverlay.paintOutput("elsewhere", QSize(8, 8)).pixelColor(4, 4),
+                 QColor(Qt::black));
+        p.platform.fakeOverlay.input.keyDown();
+        QVERIFY(!p.platform.fakeOverlay.running);  // gone the moment the saver starts to close
+        QTRY_VERIFY(!window);
+    }
+
+    // A monitor plugged in during the show is covered (black, or a show of its own with
+    // "AllMonitors"); unplugged, its window goes and the show goes on.
+    void monitorsPluggedInAndOutDuringTheShow_data() {
+        QTest::addColumn<bool>("allMonitors");
+        QTest::newRow("black cover") << false;
+        QTest::newRow("a show of its own") << true;
+    }
+    void monitorsPluggedInAndOutDuringTheShow() {
+        QFETCH(bool, allMonitors);
+        Process p;
+        p.startup.RunMode = ModeSaver;
+        p.store.WriteSetting("AllMonitors", allMonitors ? "True" : "False");
+        p.useQueueWithOnePicture();
+        QPointer<QWidget> window = CreateMainWindow(p.ctx, p.queue, p.loading);
+        QTRY_VERIFY(p.flags.SaverActive);
+        const QRect primary = QGuiApplication::primaryScreen()->geometry();
+        auto* plugged = new PluggedScreen(QRect(primary.right() + 1, 0, 640, 480));
+        QWindowSystemInterface::handleScreenAdded(plugged);
+        auto coverOf = [&]() -> QPointer<MonitorCover> {
+            for (MonitorCover* cover : window->findChildren<MonitorCover*>())
+                if (cover->coveredScreen() && cover->coveredScreen()->handle() == plugged &&
+                    cover->isVisible())
+                    return cover;
+            return nullptr;
+        };
+        QPointer<MonitorCover> cover = coverOf();
+        QVERIFY(cover);
+        QCOMPARE(cover->geometry(), plugged->geometry());
+        QCOMPARE(bool(qobject_cast<MonitorShowWindow*>(cover)), allMonitors);
+        QWindowSystemInterface::handleScreenRemoved(plugged);  // frees it
+        QTRY_VERIFY(!cover || cover->isHidden());
+        QTest::qWait(100);
+        QVERIFY(window);
+        QVERIFY(p.flags.SaverActive && !p.flags.Closing);
+        window->close();
         QTRY_VERIFY(!window);
     }
 

@@ -15,6 +15,7 @@
 
 #include "platform/fake/fake_collation.h"
 #include "platform/fake/fake_saver_services.h"
+#include "platform/fake/fake_screen_overlay.h"
 #include "platform/fake/fake_sound_output.h"
 #include "platform/fake/fake_wallpaper.h"
 #include "platform/hive.h"
@@ -226,6 +227,7 @@ public:
     DesktopColor& desktopColor() override { return fakeDesktopColor; }
     SaverInstanceLock& saverInstanceLock() override { return fakeSaverLock; }
     Clock& clock() override { return fakeClock; }
+    ScreenOverlay& screenOverlay() override { return fakeOverlay; }
 
     FakeRegistry fakeRegistry;
     FakeScreens fakeScreens;
@@ -245,6 +247,7 @@ public:
     FakeDesktopColor fakeDesktopColor;
     FakeSaverInstanceLock fakeSaverLock;
     FakeClock fakeClock;
+    FakeScreenOverlay fakeOverlay;
 };
 
 }  // namespace moravin

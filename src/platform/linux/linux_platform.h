@@ -13,6 +13,7 @@
 #include "platform/linux/saver_services.h"
 #include "platform/linux/session_desktop_color.h"
 #include "platform/linux/steady_clock.h"
+#include "platform/linux/wayland_overlay.h"
 #include "platform/linux/x11_windows.h"
 #include "platform/platform.h"
 #include "platform/standard_error_messages.h"
@@ -48,6 +49,7 @@ public:
     DesktopColor& desktopColor() override { return desktopColor_; }
     SaverInstanceLock& saverInstanceLock() override { return saverLock_; }
     Clock& clock() override { return clock_; }
+    ScreenOverlay& screenOverlay() override { return overlay_; }
 
     // The program's file dialogs, which main builds above the platform and hands down here.
     void attachFileDialogs(FileDialogs& fileDialogs) { dialogs_.attachFileDialogs(fileDialogs); }
@@ -73,6 +75,7 @@ private:
     SessionDesktopColor desktopColor_;
     FlockSaverInstanceLock saverLock_;
     SteadyClock clock_;
+    WaylandOverlay overlay_;
 };
 
 }  // namespace moravin

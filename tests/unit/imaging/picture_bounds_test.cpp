@@ -125,6 +125,69 @@ TEST(PictureBounds, APngWhoseDataInflatesFarBeyondItsRowsIsDamaged) {
     }
 }
 
+// A GIF of one frame fw x fh on a screen of the same size, whose LZW data makes `pixels` zero
+// pixels (a clear code before every two, so that the codes stay 3 bits wide).
+QByteArray ZeroGif(int fw, int fh, int pixels) {
+    QByteArray gif("GIF89a");
+    for (int v : {fw, fh}) gif.append(char(v & 0xff)).append(char(v >> 8));
+    gif.append("\x81\x00\x00", 3);  // a global table of 4 colours
+    gif.append(QByteArray(12, '\0'));
+    gif.append("\x2c\0\0\0\0", 5);
+    for (int v : {fw, fh}) gif.append(char(v & 0xff)).append(char(v >> 8));
+    gif.append('\0').append('\x02');  // no local table; codes of 2 bits and more
+    QByteArray lzw;
+    std::uint32_t bits = 0;
+    int held = 0;
+    const auto put = [&](int code) {
+        bits |= std::uint32_t(code) << held;
+        held += 3;
+        while (held >= 8) {
+            lzw.append(char(bits & 0xff));
+            bits >>= 8;
+            held -= 8;
+        }
+    };
+    for (int made = 0; made < pixels; made += 2) {
+        put(4);  // clear
+        put(0);
+        if (made + 1 < pixels) put(0);
+    }
+    put(5);  // end
+    if (held > 0) lzw.append(char(bits & 0xff));
+    for (qsizetype at = 0; at < lzw.size(); at += 255) {
+        const QByteArray piece = lzw.mid(at, 255);
+        gif.append(char(piece.size())).append(piece);
+    }
+    gif.append('\0').append(';');
+    return gif;
+}
+
+// A GIF frame's data is worth at most its pixels: a 1-pixel frame whose data makes 200,000
+// is damaged, and is refused before the plugin decodes it; a sound one loads.
+TEST(PictureBounds, AGifFrameWhoseDataMakesMoreThanItsPixelsIsDamaged) {
+    QTemporaryDir dir;
+    struct Case {
+        int width, height, pixels;
+        std::int32_t error;
+    };
+    for (const Case& c : {Case{64, 64, 4096, 0}, Case{1, 1, 200000, picture_error::CorruptData}}) {
+        const std::string path =
+            WriteTestFile(QDir(dir.path()), "zero" + std::to_string(c.pixels) + ".gif",
+                          ZeroGif(c.width, c.height, c.pixels));
+        PictureBuffer buffer;
+        buffer.SetFileName(path);
+        buffer.SetImageFormat(FormatGif);
+        std::int32_t error = 0;
+        try {
+            buffer.LoadImage();
+            EXPECT_EQ(buffer.GetBitmapHandle().size(), QSize(c.width, c.height));
+        } catch (const PictureBufferError& e) {
+            error = e.number();
+        }
+        EXPECT_EQ(error, c.error) << c.pixels;
+    }
+}
+
 // A decode waiting on a HEIF decoder that stalls gives up when another thread cancels it, as a
 // look-ahead decode does when its picture is no longer wanted.
 TEST(PictureBounds, ADecodeCancelledFromAnotherThreadGivesUp) {

@@ -286,5 +286,20 @@ TEST_F(PictureMemoryTest, AGifsScreenCountsAsItsSize) {
     EXPECT_LT(peak, 30.0);
 }
 
+// A screen far larger than the frames drawn on it costs only what the frames need: a 35-byte
+// file with a 10000 x 9000 screen and one 8 x 8 frame is an 8 x 8 picture.
+TEST_F(PictureMemoryTest, AGifsCanvasIsSizedByTheFramesDrawn) {
+    const std::string small = write("frame.gif", gifWithScreen(10000, 9000));
+    ASSERT_LT(QFile(QString::fromStdString(small)).size(), 64);
+    const double peak = childPeakMiB([&] {
+        PictureBuffer buffer;
+        buffer.SetFileName(small);
+        return RunFormatDetection(buffer) && buffer.Xresolution() == 8 &&
+               buffer.Yresolution() == 8 && buffer.GetBitmapHandle().size() == QSize(8, 8);
+    });
+    EXPECT_GE(peak, 0) << "loaded as an 8 x 8 picture";
+    EXPECT_LT(peak, 30.0);
+}
+
 }  // namespace
 }  // namespace moravin

@@ -103,6 +103,39 @@ TEST_F(FileRegistryTest, ValuesOfOtherTypesSurviveAWrite) {
         "1");
 }
 
+// A hand-edited hive keeps its comments through the program's writes, each where it stood:
+// before the key or value it precedes, or at the end.
+TEST_F(FileRegistryTest, CommentsSurviveAWriteWhereTheyStood) {
+    const std::string key =
+        "[HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Tavrin\\Moravin]";
+    for (const bool utf16 : {false, true}) {
+        SCOPED_TRACE(utf16 ? "UTF-16LE" : "UTF-8");
+        std::string text = "Windows Registry Editor Version 5.00\n\n; my saver settings\n" + key +
+                           "\n; thirty seconds a picture\n\"SCTime\"=\"30\"\n  ;; keep black\n"
+                           "\"Background\"=\"0\"\n\n; end of file\n";
+        if (utf16) {
+            std::string wide = "\xFF\xFE";
+            for (const char c : text) wide += std::string{c, '\0'};
+            text = wide;
+        }
+        spit(user(), text);
+        FileRegistry r = make();
+        r.writeValue(RegistryRoot::CurrentUser, kKey, "SCTime", RegValue::string("45"));
+        r.writeValue(RegistryRoot::CurrentUser, kKey, "EffectDelay", RegValue::string("2"));
+        std::string written = slurp(user());
+        if (utf16) {
+            ASSERT_EQ(written.substr(0, 2), "\xFF\xFE");
+            std::string narrow;
+            for (std::size_t i = 2; i + 1 < written.size(); i += 2) narrow += written[i];
+            written = narrow;
+        }
+        EXPECT_EQ(written, "Windows Registry Editor Version 5.00\n\n; my saver settings\n" + key +
+                               "\n; thirty seconds a picture\n\"SCTime\"=\"45\"\n;; keep black\n"
+                               "\"Background\"=\"0\"\n\"EffectDelay\"=\"2\"\n\n; end of file\n");
+        EXPECT_TRUE(reports_.empty());
+    }
+}
+
 TEST_F(FileRegistryTest, DamagedHiveIsReportedOnceReadAsEmptyAndNeverOverwritten) {
     const std::string damaged =
         "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"SCTime\"=\"20\n";

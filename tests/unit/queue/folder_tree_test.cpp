@@ -70,6 +70,27 @@ TEST_F(FolderTreeTest, HiddenFoldersAndFoldersSeenBeforeAreLeftOut) {
     EXPECT_EQ(tree(), (Names{".hidden-file.jpg", "link.jpg", "album/a.jpg"}));
 }
 
+TEST_F(FolderTreeTest, TheCompactListHoldsWhatTheListOfTextsHolds) {
+    for (const char* name : {"a.jpg", "2019/b.jpg", "2019/c.jpg", "2019/x/d.jpg", "2020/e.jpg",
+                             "2020/caf\xe9 /f.jpg", "z.jpg"})
+        touch(name);
+    PictureNames compact{"stale.jpg"};
+    ASSERT_TRUE(ListPictureTree(compact, root, kMasks, {true, {}}));
+    const Names listed = tree();
+    ASSERT_EQ(compact.size(), listed.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(compact[i], listed[i]) << i;
+    EXPECT_FALSE(ListPictureTree(compact, root + "missing", kMasks, {true, {}}));
+    EXPECT_EQ(compact.size(), listed.size());
+    compact.clear();
+    EXPECT_TRUE(compact.empty());
+    compact.push_back("one/a.jpg");
+    compact.push_back("b.jpg");
+    compact.push_back("one/c.jpg");
+    EXPECT_EQ(compact[0], "one/a.jpg");
+    EXPECT_EQ(compact[1], "b.jpg");
+    EXPECT_EQ(compact[2], "one/c.jpg");
+}
+
 TEST_F(FolderTreeTest, OddNamesAreListedAsTheirBytes) {
     touch("caf\xe9/line\nbreak.jpg");
     touch("caf\xe9/\xff\xfe.png");

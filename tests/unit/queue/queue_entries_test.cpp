@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "queue/picture_trash.h"
 #include "queue/queue_entries.h"
 #include "queue/queue_list.h"
 #include "queue_fixture.h"
@@ -305,20 +306,55 @@ TEST_F(QueueEntriesTest, RelinkKeepsTheFileNameAndCancelledSelectFolderChangesNo
     EXPECT_EQ(getText(b, 6), "/new/");
 }
 
-TEST(PictureTrash, APictureGoesToTheTrashAndAFolderIsNeverRemoved) {
+TEST(PictureTrash, APictureGoesToTheHomeTrashMadeWhereItBelongsAndNothingBesideIt) {
     char name[] = "/tmp/moravin-trash-test-XXXXXX";
     const std::string home = ::mkdtemp(name);
-    std::filesystem::create_directory(home + "/data");
+    // No data folder yet: the trash is made in it, never beside the picture.
     ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-    const std::string picture = home + "/pic ture.jpg";
-    writeFile(picture, Bytes{7});
-    EXPECT_TRUE(MovePictureToTrash(picture));
-    EXPECT_FALSE(std::filesystem::exists(picture));
-    EXPECT_TRUE(std::filesystem::exists(home + "/data/Trash/files/pic ture.jpg"));
+    std::filesystem::create_directory(home + "/pictures");
+    const std::string picture = home + "/pictures/pic ture%.jpg";
+    for (int copy = 1; copy <= 2; ++copy) {
+        writeFile(picture, Bytes{std::uint8_t(copy)});
+        EXPECT_EQ(MoveFileToTrash(picture), TrashResult::Trashed);
+        EXPECT_FALSE(std::filesystem::exists(picture));
+    }
+    EXPECT_EQ(readFile(home + "/data/Trash/files/pic ture%.jpg"), Bytes{1});
+    EXPECT_EQ(readFile(home + "/data/Trash/files/pic ture%.jpg.2"), Bytes{2});
+    const Bytes info = readFile(home + "/data/Trash/info/pic ture%.jpg.trashinfo");
+    const std::string text(info.begin(), info.end());
+    EXPECT_EQ(
+        text.rfind("[Trash Info]\nPath=" + home + "/pictures/pic%20ture%25.jpg\nDeletionDate=", 0),
+        0u)
+        << text;
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(home + "/pictures"))
+        beside.push_back(entry.path().filename().string());
+    EXPECT_TRUE(beside.empty());
+    EXPECT_EQ(
+        std::filesystem::status(home + "/data/Trash").permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_all);
+
+    // A folder is never removed along with an entry.
     std::filesystem::create_directory(home + "/folder.jpg");
+    EXPECT_EQ(MoveFileToTrash(home + "/folder.jpg"), TrashResult::Kept);
     EXPECT_FALSE(MovePictureToTrash(home + "/folder.jpg"));
     EXPECT_TRUE(std::filesystem::exists(home + "/folder.jpg"));
     std::filesystem::remove_all(home);
+}
+
+TEST(PictureTrash, AVolumesTrashIsTheSharedOneWithItsStickyBitElseTheUsersOwn) {
+    char name[] = "/tmp/moravin-volume-test-XXXXXX";
+    const std::string top = ::mkdtemp(name);
+    EXPECT_EQ(VolumeTrashFolder(top, 1234, false), "");
+    EXPECT_FALSE(std::filesystem::exists(top + "/.Trash-1234"));
+    EXPECT_EQ(VolumeTrashFolder(top, 1234, true), top + "/.Trash-1234");
+    EXPECT_EQ(VolumeTrashFolder(top, 1234, false), top + "/.Trash-1234");
+    // An administrator's shared trash counts only with its sticky bit.
+    std::filesystem::create_directory(top + "/.Trash");
+    EXPECT_EQ(VolumeTrashFolder(top, 99, true), top + "/.Trash-99");
+    ::chmod((top + "/.Trash").c_str(), 01777);
+    EXPECT_EQ(VolumeTrashFolder(top, 77, true), top + "/.Trash/77");
+    std::filesystem::remove_all(top);
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ TEST_F(TreeShow, PicturesTwoLevelsDownAreShownOnlyWithSubfolders) {
     settings.IncludeSubfolders = true;
     queue.FolderChanged = true;
     ASSERT_TRUE(ChooseNextPicture(show, host));
-    EXPECT_EQ(startup.FolderFileList, std::vector<std::string>{"2024/summer/beach.png"});
+    ASSERT_EQ(startup.FolderFileList.size(), 1u);
+    EXPECT_EQ(startup.FolderFileList[0], "2024/summer/beach.png");
     EXPECT_EQ(main.GetBitmapHandle().pixel(8, 8) & 0xFFFFFF, 0x00FF00u);
     EXPECT_EQ(queue.Parts.FullPath, pictures + "2024/summer/beach.png");
 }
