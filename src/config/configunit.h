@@ -19,7 +19,6 @@
 
 #include "config/config_preview.h"
 #include "config/guarded_handler.h"
-#include "imaging/fitted_picture.h"
 #include "imaging/picture_buffer.h"
 #include "imaging/picture_loading.h"
 #include "imaging/presentation.h"
@@ -260,9 +259,8 @@ private:
     QTimer* Timer3_ = nullptr;
     QueueList list_;
     QueueListModel* listModel_ = nullptr;
-    PictureBuffer picknife0_;           // work buffer
-    PictureBuffer picknife1_;           // load buffer, the engine's main buffer
-    FittedPictureCache previewFitted_;  // the preview's last thumbnail, taken again while unchanged
+    PictureBuffer picknife0_;  // work buffer
+    PictureBuffer picknife1_;  // load buffer, the engine's main buffer
     bool HelpShown_ = false;
     bool FirstPaintPending_ = false;
     int SelectionMode_ = 0;
