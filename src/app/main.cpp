@@ -138,16 +138,18 @@ int main(int argc, char** argv) {
     // the window closes as it does on user input; a window that cannot close promptly is not
     // waited for longer than a few seconds.
     const bool hackMode = startup.HackMode;
-    SignalBridge signalBridge([&flags, hackMode] {
+    const bool saverMode = startup.RunMode == ModeSaver;
+    SignalBridge signalBridge([&flags, saverMode] {
         flags.Closing = true;
         QApplication::closeAllWindows();
         QTimer::singleShot(3000, qApp, [] { QCoreApplication::exit(0); });
-        // A hack's daemon kills one that lingers: within half a second the process is gone,
-        // even from the middle of a decode. The queue file is whole at any instant (its writes
-        // are single blocks), so nothing is lost by not unwinding.
-        if (hackMode)
+        // A hack's daemon kills one that lingers, and an idle manager wants the screen back
+        // at once: within half a second the saver is gone, even from the middle of a decode or
+        // a deferred close. The queue file is whole at any instant (its writes are single
+        // blocks), so nothing is lost by not unwinding.
+        if (saverMode)
             std::thread([] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 std::_Exit(0);
             }).detach();
     });

@@ -116,6 +116,8 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
     ui_->PaintBox1->setTransitionTest([&flags] { return flags.TransitionRunning; });
     ui_->picture1->setTransitionTest([&flags] { return flags.TransitionRunning; });
 
+    commands_ = std::make_unique<QueueCommands>(ctx_, queue_, static_cast<QueueHooks&>(*this),
+                                                static_cast<QueueCommandsView&>(*this));
     ConnectHandlers();
     SetUpPropertiesPanel();
     picknife1_.SetOnCallback(

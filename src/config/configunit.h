@@ -19,6 +19,7 @@
 
 #include "config/config_preview.h"
 #include "config/guarded_handler.h"
+#include "config/queue_commands.h"
 #include "imaging/picture_buffer.h"
 #include "imaging/picture_loading.h"
 #include "imaging/presentation.h"
@@ -53,7 +54,10 @@ inline constexpr int kConfigWidth = 604;
 inline constexpr int kConfigHeight = 488;
 inline constexpr int kImageColumnWidth = 500;
 
-class TConfig : public QMainWindow, private QueueHooks, private EntryHost {
+class TConfig : public QMainWindow,
+                private QueueHooks,
+                private EntryHost,
+                private QueueCommandsView {
     Q_OBJECT
 public:
     TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading,
@@ -162,12 +166,8 @@ private:
     void queueFileRenamed(const std::string& folder) override;
 
     // Whole queue files.
-    std::string QueueDialogFolder() const;
     void PointFile1(const std::string& folder);
     void ReadFile1();
-    void ShowMessage(const std::string& text, MessageIcon icon = MessageIcon::None);
-    // A question whose Yes destroys something; No is its default.
-    bool Ask(const std::string& question);
     void EmptyList();
     void OpenQueueFile(const std::string& path);
     void mnuQueStartClick();
@@ -201,7 +201,8 @@ private:
     // have replaced the buffer since the selection event.
     bool ReadSelectedLine(int line);
     void ShowListIcon(int line);
-    PropertiesPanel* panel_ = nullptr;     // Frame1
+    PropertiesPanel* panel_ = nullptr;  // Frame1
+    std::unique_ptr<QueueCommands> commands_;
     QButtonGroup* tilingGroup_ = nullptr;  // the panel's tiling buttons
     bool showingPicture_ = false;          // ShowSelectedPicture is loading; a refresh waits
     // The record the last selection event read, and its line: the release shows it without
@@ -228,6 +229,16 @@ private:
 
     // Gamma correction.
     void mnuGammaClick();
+
+    // QueueCommandsView: what the queue-file commands ask of the window.
+    void pausePreview(bool paused) override;
+    void waitForPreviewStep() override;
+    void emptyList() override;
+    void refillList() override;
+    void clearSelection() override;
+    void pointQueueFolder(const std::string& folder) override;
+    void readQueueFolder() override;
+    QObject* dialogOwner() override;
 
     // QueueHooks of the queue loader and the list fill.
     void showQueueOptions(const QueueHeader& header) override;

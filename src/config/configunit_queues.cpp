@@ -1,15 +1,14 @@
-// TConfig's commands on whole queue files: a new queue, another queue file (through the open
-// dialog or the "..." menu of the queue folder's files), clearing, saving under another name,
-// and the folder queue.
+// TConfig's commands on whole queue files, handed to its QueueCommands controller, and what the
+// controller asks of the window: the list, the selection, the preview and the hidden list of
+// the queue folder's files with its "..." menu.
 
 #include <QFile>
 #include <QListWidget>
 #include <QMenu>
 #include <QTimer>
 
-#include <sys/stat.h>
-
 #include "config/configunit.h"
+#include "config/queue_commands.h"
 #include "config/queue_list_model.h"
 #include "config/settings_rules.h"
 #include "queue/queue_file.h"
@@ -21,24 +20,6 @@
 #include "ui_configunit.h"
 
 namespace moravin {
-
-namespace {
-
-inline constexpr const char* kFolderTooLongTail =
-    " cannot be used as a folder queue: its path is longer than the 128 bytes a queue file can "
-    "hold.";
-
-bool isFolder(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-}  // namespace
-
-std::string TConfig::QueueDialogFolder() const {
-    const std::string folder = SplitPath(ctx_.startup.QueueFileName).Folder;
-    return isFolder(folder) ? folder : WithSeparator(ctx_.startup.InstallFolder);
-}
 
 void TConfig::PointFile1(const std::string& folder) {
     File1Folder_ = folder;
@@ -52,113 +33,56 @@ void TConfig::ReadFile1() {
     File1Names_ = QueueFilesIn(File1Folder_);
 }
 
-void TConfig::ShowMessage(const std::string& text, MessageIcon icon) {
-    ctx_.platform.dialogs().messageBox(text, kApplicationTitle, MessageButtons::Ok, icon);
-}
-
-bool TConfig::Ask(const std::string& question) {
-    // Each question here clears or overwrites a queue or a file: Return answers No.
-    return ctx_.platform.dialogs().messageBox(question, kApplicationTitle, MessageButtons::YesNo,
-                                              MessageIcon::Warning,
-                                              MessageDefault::No) == MessageResult::Yes;
-}
-
 void TConfig::EmptyList() {
     list_.Lines.clear();
     ListLinesChanged();
 }
 
 void TConfig::mnuQueStartClick() {
-    if (ctx_.flags.LoadingControls || queue_.QueueFileBusy) return;
-    LoadingControlsScope loading(ctx_.flags);
-    PreviewPause pause(*this);
-
-    FileDialogRequest request;
-    request.fileAction = FileActionQueueSave;
-    request.title = kNewQueueTitle;
-    request.filter = kQueueFilter;
-    request.initialFolder = QueueDialogFolder();
-    request.owner = this;
-    const FileDialogAnswer answer = ctx_.platform.dialogs().saveFileDialog(request);
-    if (!answer.accepted || answer.files.empty() || answer.files.front().empty()) return;
-    const std::string name = NewQueueName(answer.files.front());
-    if (SamePathIgnoringCase(name, ctx_.startup.QueueFileName)) return;
-    if (FileExists(name) && !Ask(kOverwriteQueueQuestion)) return;
-
-    const std::string previous = ctx_.startup.QueueFileName;
-    ctx_.startup.QueueFileName = name;
-    ctx_.store.WriteSetting(setting::QueueName, name);
-    setBusyCursor(true);
-    WaitForPreviewStep();
-    ResetQueueHeader(ctx_, queue_);
-    if (!CreateQueueFile(name, queue_.Header)) {
-        // The queue in use stays the one before.
-        setBusyCursor(false);
-        ShowMessage(kUnableToReadHead + name + kUnableToReadTail, MessageIcon::Error);
-        ctx_.startup.QueueFileName = previous;
-        ctx_.store.WriteSetting(setting::QueueName, previous);
-        LoadQueueFile(ctx_, queue_, this);
-        return;
-    }
-    queue_.UnchangedHeader = queue_.Header;
-    queue_.CurrentPosition = 0;
-    WriteQueueHeader(ctx_, queue_);
-    EmptyList();
-    QueueCaption(ctx_, queue_, this, SplitPath(name).BaseName);
-    ReadFile1();
-    setBusyCursor(false);
+    commands_->StartNewQueue();
 }
 
 void TConfig::mnuChangeQueueClick() {
-    PreviewPause pause(*this);
-    FileDialogRequest request;
-    request.fileAction = FileActionQueueOpen;
-    request.title = kOpenQueueTitle;
-    request.filter = kQueueFilter;
-    request.fileMustExist = true;
-    request.initialFolder = QueueDialogFolder();
-    request.owner = this;
-    const FileDialogAnswer answer = ctx_.platform.dialogs().openFileDialog(request);
-    if (!answer.accepted || answer.files.empty()) return;
-    const std::string path = answer.files.front();
-    if (!EndsInQu3(path) || path == ctx_.startup.QueueFileName) return;
-    PointFile1(SplitPath(path).Folder);
-    OpenQueueFile(path);
+    commands_->ChangeQueue();
 }
 
 void TConfig::OpenQueueFile(const std::string& path) {
-    // A file this process cannot read and write is reported and the queue in use stays.
-    {
-        FileOpenError why = FileOpenError::None;
-        const FileHandle probe = FileHandle::openExisting(path, true, &why);
-        if (!probe.valid()) {
-            ShowMessage(
-                kUnableToReadHead + path +
-                    (why == FileOpenError::NotRegular ? kNotRegularTail : kUnableToReadTail),
-                MessageIcon::Error);
-            return;
-        }
-    }
-    {
-        LoadingControlsScope loading(ctx_.flags);
-        setBusyCursor(true);
-        WaitForPreviewStep();
-        ClearSelection();
-        const std::string previous = ctx_.startup.QueueFileName;
-        ctx_.startup.QueueFileName = path;
-        ctx_.store.WriteSetting(setting::QueueName, path);
-        EmptyList();
-        if (LoadQueueFile(ctx_, queue_, this) == LoadResult::OldFormat) {
-            // An old queue cannot be used: back to the queue before, whose header is still loaded.
-            ctx_.startup.QueueFileName = previous;
-            ctx_.store.WriteSetting(setting::QueueName, previous);
-            QueueCaption(ctx_, queue_, this, SplitPath(previous).BaseName);
-        }
-        RefillList();
-        ClearSelection();
-    }
-    queue_.FolderChanged = true;
-    setBusyCursor(false);
+    commands_->OpenQueueFile(path);
+}
+
+void TConfig::pausePreview(bool paused) {
+    if (paused)
+        Timer1_->stop();
+    else
+        Timer1_->start();
+}
+
+void TConfig::waitForPreviewStep() {
+    WaitForPreviewStep();
+}
+
+void TConfig::emptyList() {
+    EmptyList();
+}
+
+void TConfig::refillList() {
+    RefillList();
+}
+
+void TConfig::clearSelection() {
+    ClearSelection();
+}
+
+void TConfig::pointQueueFolder(const std::string& folder) {
+    PointFile1(folder);
+}
+
+void TConfig::readQueueFolder() {
+    ReadFile1();
+}
+
+QObject* TConfig::dialogOwner() {
+    return this;
 }
 
 void TConfig::image4Click() {
@@ -182,79 +106,17 @@ void TConfig::QList1Click(int index) {
 }
 
 void TConfig::mnuClearQueueClick() {
-    if (!Ask(kClearQueueQuestion)) return;
-    PreviewPause pause(*this);
-    WaitForPreviewStep();
-    QueueHeader& h = queue_.Header;
-    h.SetLastPosition(0);
-    queue_.CurrentPosition = 0;
-    h.SetEntryCount(0);
-    for (int i = 0; i < kMaxEntries; ++i) {
-        h.SetSlotTable(i, 0);
-        h.SetEntryOrder(i, 0);
-    }
-    EmptyList();
-    ClearSelection();
-    QueueCaption(ctx_, queue_, this, SplitPath(ctx_.startup.QueueFileName).BaseName);
-    WriteQueueHeader(ctx_, queue_);
+    commands_->ClearQueue();
 }
 
 void TConfig::mnuQueSaveAsClick() {
-    PreviewPause pause(*this);
-    FileDialogRequest request;
-    request.fileAction = FileActionQueueSave;
-    request.title = kSaveQueueTitle;
-    request.filter = kQueueFilter;
-    request.initialFolder = QueueDialogFolder();
-    request.owner = this;
-    const FileDialogAnswer answer = ctx_.platform.dialogs().saveFileDialog(request);
-    if (!answer.accepted || answer.files.empty() || answer.files.front().empty()) return;
-    const std::string name = SaveAsQueueName(answer.files.front());
-    if (name == ctx_.startup.QueueFileName) return;
-    if (FileExists(name) && !Ask(kOverwriteFileQuestion)) return;
-
-    LoadingControlsScope loading(ctx_.flags);
-    setBusyCursor(true);
-    WaitForPreviewStep();
-    ClearSelection();
-    bool copied = false;
-    {
-        // No other writer is half-way through the file while it is copied; while one holds
-        // it for the whole wait, nothing is copied.
-        const QueueLock lock(ctx_.startup.QueueFileName, queue_.LockWait);
-        copied = !lock.refused() && CopyQueueFile(ctx_.startup.QueueFileName, name);
-    }
-    if (copied) {
-        ctx_.startup.QueueFileName = name;
-        ctx_.store.WriteSetting(setting::QueueName, name);
-        ClearSelection();
-        PointFile1(SplitPath(name).Folder);
-        QueueCaption(ctx_, queue_, this, SplitPath(name).BaseName);
-        setBusyCursor(false);
-    } else {
-        setBusyCursor(false);
-        ShowMessage(kSaveFailedMessage);
-    }
+    commands_->SaveQueueAs();
 }
 
 void TConfig::mnuUseFolderClick() {
     // The menu's check follows the queue, never the click.
     ui_->mnuUseFolder->setChecked(queue_.Header.FolderQueue() == 1);
-    if (queue_.Header.EntryCount() > 0) {
-        ShowMessage(kFolderQueueRefused);
-        return;
-    }
-    if (queue_.Header.FolderQueue() == 1) {
-        PreviewPause pause(*this);
-        WaitForPreviewStep();
-        queue_.Header.SetFolderQueue(0);
-        WriteQueueHeader(ctx_, queue_);
-        RefillList();
-        ctx_.flags.LoadingControls = false;
-        ClearSelection();
-        return;
-    }
-    mnuChangeFolderClick();
+    commands_->UseFolder();
 }
 
 void TConfig::mnuIncludeSubfoldersClick() {
@@ -270,25 +132,7 @@ void TConfig::mnuIncludeSubfoldersClick() {
 }
 
 void TConfig::mnuChangeFolderClick() {
-    PreviewPause pause(*this);
-    const std::string folder = SelectFolder(ctx_, queue_.ImageFolder, this);
-    if (folder.empty()) return;
-    if (folder.size() > 128) {
-        ShowMessage(folder + kFolderTooLongTail, MessageIcon::Warning);
-        return;
-    }
-    WaitForPreviewStep();
-    if (folder != queue_.ImageFolder) {
-        queue_.ImageFolder = folder;
-        ctx_.startup.FolderFileList.clear();
-        ctx_.store.WriteSetting(setting::LastLoadedPath, folder);
-    }
-    queue_.Header.SetImageFolder(folder);
-    queue_.Header.SetFolderQueue(1);
-    WriteQueueHeader(ctx_, queue_);
-    RefillList();
-    ctx_.flags.LoadingControls = false;
-    ClearSelection();
+    commands_->ChangeFolder();
 }
 
 }  // namespace moravin

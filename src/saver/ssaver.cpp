@@ -83,25 +83,36 @@ void TLumoSaverForm::grabInput() {
     if (!windowHandle() || !x11 || ctx_.platform.windows().coverStyle(true).bypassManager) return;
     auto* retry = new QTimer(this);
     retry->setInterval(50);
-    connect(retry, &QTimer::timeout, this, [this, retry, tries = 0, held = false]() mutable {
+    connect(retry, &QTimer::timeout, this, [this, retry, tries = 0, misplaced = 0]() mutable {
         QWindow* window = windowHandle();
-        if (!window || ctx_.flags.Closing || ++tries > 40 || !keptOnOwnScreen()) {
+        if (!window || ctx_.flags.Closing || ++tries > 40) {
             retry->deleteLater();
             return;
         }
-        if (!held) held = window->setKeyboardGrabEnabled(true) && window->setMouseGrabEnabled(true);
+        // Still not covering its screen a moment after it was shown: not a step on the way.
+        misplaced = coversOwnScreen() ? 0 : misplaced + 1;
+        if (misplaced >= 8) {
+            takeBackOwnScreen();
+            retry->deleteLater();
+            return;
+        }
+        window->setKeyboardGrabEnabled(true) && window->setMouseGrabEnabled(true);
     });
     retry->start();
 }
 
-bool TLumoSaverForm::keptOnOwnScreen() {
+bool TLumoSaverForm::coversOwnScreen() {
     QScreen* screen = QGuiApplication::primaryScreen();
     QWindow* window = windowHandle();
-    if (!screen || !window || !window->isExposed() ||
-        window->geometry().contains(screen->geometry().center()))
-        return true;
+    return !screen || !window || !window->isExposed() || window->geometry() == screen->geometry();
+}
+
+void TLumoSaverForm::takeBackOwnScreen() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
     // The manager put the window on another monitor (a tiling one puts every new window where
-    // the focus is): the window is made again, unmanaged, on its own screen.
+    // the focus is), or would not make it full screen: the window is made again, unmanaged,
+    // on its own screen.
     setWindowState(Qt::WindowNoState);
     CoverScreen(*this, *screen, ScreenCoverStyle{true, false});
     ctx_.platform.windows().setWindowClass(*windowHandle(), "TLumoSaverForm");
@@ -112,7 +123,6 @@ bool TLumoSaverForm::keptOnOwnScreen() {
     activateWindow();
     grabKeyboard();
     grabMouse();
-    return false;
 }
 
 void TLumoSaverForm::releaseInput() {

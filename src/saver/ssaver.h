@@ -69,8 +69,10 @@ private:
     bool isEmptyQueue() const;
     void grabInput();
     void releaseInput();
-    // False when the window had to be moved back to its screen (see the definition).
-    bool keptOnOwnScreen();
+    // Whether the window covers its screen whole, once it is shown; where a window manager
+    // placed it elsewhere, it takes its screen back unmanaged.
+    bool coversOwnScreen();
+    void takeBackOwnScreen();
     // Every monitor but the saver window's own gets a cover or a show of its own, now and
     // as monitors come and go; then the overlay, where there is one.
     void coverMonitors();

@@ -117,18 +117,20 @@ class FirstUseTest(E2ETest):
         # "Use Folder as Queue": five up from the File menu's end (the first Up reaches E&xit).
         keys(window, "alt+f", "Up", "Up", "Up", "Up", "Up", "Return", pause=0.15)
         chooser = wait_window("Select Folder", pid=process.pid)
-        time.sleep(0.3)
+        time.sleep(0.8)  # laid out and listed
         # The folder box at the top: click into it, replace its path with the one typed.
         x, y, w, h = geometry(chooser)
+        xdotool("mousemove", "--sync", x + 5, y + h // 2)
         xdotool("mousemove", "--sync", x + w // 2, y + 20)
         xdotool("click", "1")
-        keys(chooser, "ctrl+a", pause=0.1)
+        time.sleep(0.2)
+        keys(chooser, "ctrl+a", pause=0.2)
         xdotool("type", "--delay", "10", deep)
-        subprocess.run(["/usr/bin/import", "-window", str(chooser), "/tmp/cfg/chooser.png"])
-        keys(chooser, "Return", pause=0.3)
+        time.sleep(0.3)
+        keys(chooser, "Return", pause=0.5)
         self.assertTrue(windows_named("Select Folder", process.pid), "Return in the box only goes there")
         keys(chooser, "Return", pause=0.15)  # chooses the folder shown
-        self.assertTrue(wait_for(lambda: queue_bytes(queue)[292] == 1))
+        self.assertTrue(wait_for(lambda: queue_bytes(queue)[292] == 1, timeout=8))
         self.assertEqual(text(queue_bytes(queue), 135), os.fsencode(deep) + b"/")
         self.close(process, window)
 
