@@ -107,6 +107,7 @@ void ConfigPreview::PreviewStep() {
         // Fitted and composed in device pixels, as the screen shows them.
         const QSize preview = screen_.deviceSize();
         ShowHost host{list_, picknife1_, picknife0_, preview.width(), preview.height()};
+        host.fitted = &fitted_;
         ChooseNextPicture(show, host);
         if (ctx_.flags.Closing) return;
         PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife0_, preview.width(),

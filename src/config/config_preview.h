@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+#include "imaging/fitted_picture.h"
 #include "imaging/picture_buffer.h"
 #include "imaging/picture_loading.h"
 #include "imaging/presentation.h"
@@ -65,6 +66,7 @@ private:
     QueueHooks* hooks_;
     QTimer* Timer1_;
     PresentationState presentation_;
+    FittedPictureCache fitted_;  // the last thumbnail fitted, taken again while it is the same
     bool FixedImageShown_ = false;
 };
 

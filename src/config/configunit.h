@@ -20,7 +20,6 @@
 #include "config/config_preview.h"
 #include "config/guarded_handler.h"
 #include "config/queue_commands.h"
-#include "imaging/fitted_picture.h"
 #include "imaging/picture_buffer.h"
 #include "imaging/picture_loading.h"
 #include "imaging/presentation.h"
@@ -273,9 +272,8 @@ private:
     QTimer* Timer3_ = nullptr;
     QueueList list_;
     QueueListModel* listModel_ = nullptr;
-    PictureBuffer picknife0_;           // work buffer
-    PictureBuffer picknife1_;           // load buffer, the engine's main buffer
-    FittedPictureCache previewFitted_;  // the preview's last thumbnail, taken again while unchanged
+    PictureBuffer picknife0_;  // work buffer
+    PictureBuffer picknife1_;  // load buffer, the engine's main buffer
     bool HelpShown_ = false;
     bool FirstPaintPending_ = false;
     int SelectionMode_ = 0;

@@ -35,6 +35,9 @@ std::optional<FittedPicture> PrepareFittedPicture(const FitRequest& request,
                                                   const CancelFlag& cancel) {
     auto picture = std::make_shared<PictureBuffer>();
     PictureBuffer scratch;
+    // The decoders give up soon once the picture is no longer wanted.
+    picture->WatchCancel(&cancel);
+    scratch.WatchCancel(&cancel);
     FittedPicture result;
     result.path = request.path;
     result.file = IdentityOfFile(request.path);
@@ -57,7 +60,9 @@ std::optional<FittedPicture> PrepareFittedPicture(const FitRequest& request,
         if (cancel.load()) return std::nullopt;
         if (request.makeThumbnail && result.width > 0 && result.height > 0) {
             auto thumbnail = std::make_shared<PictureBuffer>();
+            thumbnail->WatchCancel(&cancel);
             ResampleThumbnail(*picture, *thumbnail, request.background);
+            thumbnail->WatchCancel(nullptr);
             result.thumbnail = std::move(thumbnail);
         }
         if (result.choice.fit) {

@@ -66,7 +66,7 @@ struct FitRequest {
     QRgb background = 0;         // behind a transparent picture's thumbnail
 };
 
-// Raised by a wait or a check when the one who asked for a picture no longer wants it.
+// Raised when the one who asked for a picture no longer wants it; the decoders test it.
 using CancelFlag = std::atomic<bool>;
 
 // Loads, decodes at the scale the show needs, makes the thumbnail when asked, and fits, as the

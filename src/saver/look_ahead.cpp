@@ -31,10 +31,6 @@ void LookAhead::Drop() {
     cache_.drop();
 }
 
-std::shared_ptr<const CancelFlag> LookAhead::CancelOfRunning() const {
-    return job_ ? job_->cancel : nullptr;
-}
-
 void LookAhead::collect() {
     if (!job_) return;
     std::optional<FittedPicture> result;

@@ -7,8 +7,8 @@
 // the one made ahead, or the one shown last, which a queue of one picture shows again
 // without decoding it again.
 //
-// A worker that is no longer wanted is told so through its cancel flag (a decode may test
-// it) and left to end on its own copies; nobody waits for it.
+// A worker that is no longer wanted is told so through its cancel flag, which its decoders
+// test, and left to end on its own copies; nobody waits for it.
 
 #include <functional>
 #include <memory>
@@ -39,8 +39,6 @@ public:
     void Drop();
 
     bool Running() const { return job_ != nullptr; }
-    // The worker's cancel flag, for whatever it calls; null when none runs.
-    std::shared_ptr<const CancelFlag> CancelOfRunning() const;
 
     struct Job;
 

@@ -420,10 +420,12 @@ bool PreparePicture(ShowContext& show, int source, ShowHost& host) {
     // What was fitted here is kept, to be taken again when the choice comes back to it.
     if (!ready && !keptSmall && host.main.Contents() == 1) {
         if (saver && host.lookAhead)
-            host.lookAhead->Keep(fittedHere(
-                host, path,
-                FitChoice{fit, loading.TargetWidth, loading.TargetHeight, loading.StretchToTarget},
-                fullWidth, fullHeight, fullDepth));
+            host.lookAhead->Keep(
+                fittedHere(host, path,
+                           fit ? FitChoice{true, loading.TargetWidth, loading.TargetHeight,
+                                           loading.StretchToTarget}
+                               : FitChoice{},
+                           fullWidth, fullHeight, fullDepth));
         else if (!saver && host.fitted)
             keepThumbnail(show, host, path);
     }

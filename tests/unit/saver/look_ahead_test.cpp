@@ -161,14 +161,21 @@ TEST_F(LookAheadShow, APictureMadeAheadIsShownWithoutBeingDecodedAgain) {
 }
 
 TEST_F(LookAheadShow, AQueueOfOnePictureShowsItAgainWithoutDecodingIt) {
-    const std::string a = picture("a.bmp", Qt::red);
-    makeQueue({a});
-    ASSERT_EQ(next(), kRed);
-    for (int showing = 0; showing < 3; ++showing) {
-        lookAheadNow();
-        EXPECT_FALSE(lookAhead.Running()) << "nothing to make: the picture is kept";
-        repaintInPlace(a, Qt::blue);
-        EXPECT_EQ(next(), kRed);
+    for (const int largeResize : {ResizeProportional, ResizeNone}) {
+        fs::remove(startup.QueueFileName);
+        lookAhead.Drop();
+        const std::string a = picture("a.bmp", Qt::red);
+        makeQueue({a});
+        queue.Header.SetLargeResizeMode(largeResize);
+        queue.Header.SetLargeFixedSize(0);
+        ASSERT_EQ(next(), kRed);
+        for (int showing = 0; showing < 3; ++showing) {
+            lookAheadNow();
+            EXPECT_FALSE(lookAhead.Running()) << "nothing to make: the picture is kept";
+            repaintInPlace(a, Qt::blue);
+            EXPECT_EQ(next(), kRed) << "resize " << largeResize;
+            EXPECT_EQ(shownWidth, largeResize == ResizeNone ? 2048 : 1024);
+        }
     }
 }
 
