@@ -19,17 +19,17 @@
 #include "saver_folder_fixture.h"
 
 using namespace moravin;
-using moravin::testing::SaverInFolder;
+using moravin::testing::SaverShowInFolder;
 namespace fs = std::filesystem;
 
 namespace {
 
-class TreeShow : public SaverInFolder {
+class TreeShow : public SaverShowInFolder {
 protected:
-    TreeShow() : SaverInFolder(7) {}
+    TreeShow() : SaverShowInFolder(7) {}
 
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(SaverInFolder::SetUp());
+        ASSERT_NO_FATAL_FAILURE(SaverShowInFolder::SetUp());
         root = folder() + "/";
         pictures = root + "library/";
         fs::create_directories(pictures);
@@ -44,12 +44,6 @@ protected:
     }
 
     std::string root, pictures;
-    QueueState queue;
-    LoadingState loading;
-    QueueList list;
-    PictureBuffer main, scratch;
-    ShowContext show{ctx, queue, loading};
-    ShowHost host{list, main, scratch, 1024, 768};
 };
 
 TEST_F(TreeShow, PicturesTwoLevelsDownAreShownOnlyWithSubfolders) {

@@ -20,19 +20,19 @@
 #include "saver_folder_fixture.h"
 
 using namespace moravin;
-using moravin::testing::SaverInFolder;
+using moravin::testing::SaverShowInFolder;
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr QRgb kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
 
-class LookAheadShow : public SaverInFolder {
+class LookAheadShow : public SaverShowInFolder {
 protected:
-    LookAheadShow() : SaverInFolder(7) {}
+    LookAheadShow() : SaverShowInFolder(7) {}
 
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(SaverInFolder::SetUp());
+        ASSERT_NO_FATAL_FAILURE(SaverShowInFolder::SetUp());
         host.lookAhead = &lookAhead;
     }
 
@@ -52,21 +52,6 @@ protected:
         picture(fs::path(path).filename().string(), colour);
         fs::last_write_time(path, stamp);
     }
-    void makeQueue(const std::vector<std::string>& pictures, int order = 1) {
-        QueueState making;
-        ASSERT_EQ(LoadQueueFile(ctx, making), LoadResult::Loaded);
-        making.Header.SetDisplayOrder(order);
-        for (const auto& path : pictures) {
-            making.Header.SetEntryCount(making.Header.EntryCount() + 1);
-            ASSERT_TRUE(making.Record.InitNewRecord(path, making.Header, 1024, 768));
-            ASSERT_TRUE(WriteImageRecord(ctx, making, AllocateSlot(making)));
-        }
-        ASSERT_TRUE(WriteQueueHeader(ctx, making));
-        ASSERT_EQ(LoadQueueFile(ctx, queue), LoadResult::Loaded);
-        flags.ListFilled = false;
-        list = QueueList{};
-        ASSERT_EQ(FillQueueList(ctx, queue, list), FillResult::Filled);
-    }
     // What the saver does after each change: the next picture is asked for ahead.
     void lookAheadNow() {
         if (auto request = PeekNextPicture(show, host)) lookAhead.Start(std::move(*request));
@@ -79,13 +64,7 @@ protected:
         return image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF;
     }
 
-    QueueState queue;
-    LoadingState loading;
-    QueueList list;
-    PictureBuffer main, scratch;
     LookAhead lookAhead;
-    ShowContext show{ctx, queue, loading};
-    ShowHost host{list, main, scratch, 1024, 768};
     std::map<std::string, QRgb> colours;
     int shownWidth = 0;
 };

@@ -21,14 +21,14 @@
 #include "saver_folder_fixture.h"
 
 using namespace moravin;
-using moravin::testing::SaverInFolder;
+using moravin::testing::SaverShowInFolder;
 namespace fs = std::filesystem;
 
 namespace {
 
-class Engine : public SaverInFolder {
+class Engine : public SaverShowInFolder {
 protected:
-    Engine() : SaverInFolder(42) {}
+    Engine() : SaverShowInFolder(42) {}
 
     std::string picture(const std::string& name, QColor colour, int w = 64, int h = 48) {
         const std::string path = folder() + "/" + name;
@@ -36,25 +36,6 @@ protected:
         image.fill(colour);
         EXPECT_TRUE(image.save(QString::fromStdString(path)));
         return path;
-    }
-    // Makes the queue file of these pictures and loads it as the saver does.
-    void makeQueue(const std::vector<std::string>& pictures, int order = 1) {
-        QueueState making;
-        ASSERT_EQ(LoadQueueFile(ctx, making), LoadResult::Loaded);
-        making.Header.SetDisplayOrder(order);
-        for (const auto& path : pictures) {
-            making.Header.SetEntryCount(making.Header.EntryCount() + 1);
-            ASSERT_TRUE(making.Record.InitNewRecord(path, making.Header, 1024, 768));
-            ASSERT_TRUE(WriteImageRecord(ctx, making, AllocateSlot(making)));
-        }
-        ASSERT_TRUE(WriteQueueHeader(ctx, making));
-        reload();
-    }
-    void reload() {
-        ASSERT_EQ(LoadQueueFile(ctx, queue), LoadResult::Loaded);
-        flags.ListFilled = false;
-        list = QueueList{};
-        ASSERT_EQ(FillQueueList(ctx, queue, list), FillResult::Filled);
     }
     // One picture change as a host makes it; the colour of the prepared picture, or none.
     std::optional<QRgb> next() {
@@ -69,13 +50,6 @@ protected:
         LoadQueueFile(ctx, reader);
         return reader.Header.LastPosition();
     }
-
-    QueueState queue;
-    LoadingState loading;
-    QueueList list;
-    PictureBuffer main, scratch;
-    ShowContext show{ctx, queue, loading};
-    ShowHost host{list, main, scratch, 1024, 768};
 };
 
 constexpr QRgb kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
