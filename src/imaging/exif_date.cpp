@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imaging/tiff_reader.h"
 #include "platform/regular_file.h"
 
 namespace moravin {
@@ -19,37 +20,6 @@ constexpr std::uint16_t kAsciiType = 2;
 constexpr std::size_t kDateLength = 19;  // "YYYY:MM:DD HH:MM:SS"
 // A JPEG's EXIF segment comes before its picture data, within its first 64 KB segments.
 constexpr std::size_t kFileStartBytes = 256 * 1024;
-
-struct Reader {
-    const unsigned char* data;
-    std::size_t size;
-    bool bigEndian;
-
-    bool has(std::size_t offset, std::size_t count) const {
-        return offset <= size && count <= size - offset;
-    }
-    std::uint16_t u16(std::size_t at) const {
-        return bigEndian ? std::uint16_t(data[at] << 8 | data[at + 1])
-                         : std::uint16_t(data[at + 1] << 8 | data[at]);
-    }
-    std::uint32_t u32(std::size_t at) const {
-        return bigEndian ? std::uint32_t(data[at]) << 24 | std::uint32_t(data[at + 1]) << 16 |
-                               std::uint32_t(data[at + 2]) << 8 | data[at + 3]
-                         : std::uint32_t(data[at + 3]) << 24 | std::uint32_t(data[at + 2]) << 16 |
-                               std::uint32_t(data[at + 1]) << 8 | data[at];
-    }
-    // The offset of the 12-byte entry of tag in the directory at offset, if any.
-    std::optional<std::size_t> entry(std::size_t directory, std::uint16_t tag) const {
-        if (!has(directory, 2)) return std::nullopt;
-        const std::uint16_t count = u16(directory);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const std::size_t at = directory + 2 + std::size_t(i) * 12;
-            if (!has(at, 12)) return std::nullopt;
-            if (u16(at) == tag) return at;
-        }
-        return std::nullopt;
-    }
-};
 
 std::optional<QDateTime> parseDate(const unsigned char* text) {
     const auto number = [text](std::size_t at, std::size_t digits) -> std::optional<int> {
@@ -74,14 +44,10 @@ std::optional<QDateTime> parseDate(const unsigned char* text) {
 }  // namespace
 
 std::optional<QDateTime> ExifDateTimeOriginal(const unsigned char* tiff, std::size_t size) {
-    if (!tiff || size < 8) return std::nullopt;
-    Reader r{tiff, size, false};
-    if (tiff[0] == 'M' && tiff[1] == 'M')
-        r.bigEndian = true;
-    else if (!(tiff[0] == 'I' && tiff[1] == 'I'))
-        return std::nullopt;
-    if (r.u16(2) != 42) return std::nullopt;
-    const auto pointer = r.entry(r.u32(4), kExifDirectoryTag);
+    const auto reader = TiffReader::open(tiff, size);
+    if (!reader) return std::nullopt;
+    const TiffReader& r = *reader;
+    const auto pointer = r.entry(r.firstDirectory(), kExifDirectoryTag);
     if (!pointer) return std::nullopt;
     const auto date = r.entry(r.u32(*pointer + 8), kDateTimeOriginalTag);
     if (!date || r.u16(*date + 2) != kAsciiType || r.u32(*date + 4) < kDateLength)

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "saver/monitor_show_surface.h"
 #include "saver/picture_surface.h"
 
 namespace moravin {
@@ -15,17 +16,9 @@ HackMonitorShow::HackMonitorShow(QWidget& hackWindow, const QRect& area, Process
     , endHack_(std::move(endHack)) {
     image1_->setObjectName("MonitorShow");
     image1_->setGeometry(area);
-    image1_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    image1_->setTransitionTest([&ctx] { return ctx.flags.TransitionRunning; });
-    // Pictures are fitted, composed and shown in device pixels.
-    const QSize shownSize = image1_->deviceSize();
-    QImage black(shownSize, QImage::Format_RGB32);
-    black.fill(Qt::black);
-    image1_->image() = black;
+    const QSize shownSize = ReadyMonitorSurface(*image1_, ctx);
     image1_->show();
-    // A coarse timer may fire early; a picture period must never end before its time.
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setSingleShot(true);
+    ReadyPeriodTimer(timer_);
     connect(&timer_, &QTimer::timeout, this, [this] { show_->Tick(); });
     MonitorShowActions& actions = *this;
     show_ = std::make_unique<MonitorShow>(ctx, queue, list, saver, actions, shownSize.width(),
@@ -39,8 +32,7 @@ DrawingSurface& HackMonitorShow::surface() {
 }
 
 void HackMonitorShow::startShow(int index, int shows) {
-    image1_->setBackground(
-        BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
+    FillMonitorBackground(*image1_, ctx_);
     show_->Start(index, shows);
 }
 

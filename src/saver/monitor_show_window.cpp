@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "saver/monitor_show_surface.h"
 #include "saver/picture_surface.h"
 
 namespace moravin {
@@ -18,16 +19,8 @@ MonitorShowWindow::MonitorShowWindow(QScreen& screen, QWidget& saverWindow, Proc
     setAttribute(Qt::WA_DeleteOnClose, false);
     image1_->setObjectName("Image1");
     image1_->setGeometry(rect());
-    image1_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    image1_->setTransitionTest([&ctx] { return ctx.flags.TransitionRunning; });
-    // Pictures are fitted, composed and shown in device pixels.
-    const QSize shownSize = image1_->deviceSize();
-    QImage black(shownSize, QImage::Format_RGB32);
-    black.fill(Qt::black);
-    image1_->image() = black;
-    // A coarse timer may fire early; a picture period must never end before its time.
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setSingleShot(true);
+    const QSize shownSize = ReadyMonitorSurface(*image1_, ctx);
+    ReadyPeriodTimer(timer_);
     connect(&timer_, &QTimer::timeout, this, [this] {
         if (!dropped_) show_->Tick();
     });
@@ -41,8 +34,7 @@ DrawingSurface& MonitorShowWindow::surface() {
 }
 
 void MonitorShowWindow::startShow(int index, int shows) {
-    image1_->setBackground(
-        BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
+    FillMonitorBackground(*image1_, ctx_);
     show_->Start(index, shows);
 }
 

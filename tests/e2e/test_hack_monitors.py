@@ -3,9 +3,7 @@ its own): under the real xscreensaver daemon, which starts one hack per monitor,
 pictures are fitted to its own monitor; on a bare root window the primary monitor shows the
 pictures and the other is black, or shows its own with "AllMonitors"."""
 
-import os
 import subprocess
-import tempfile
 import time
 
 import harness
@@ -13,43 +11,14 @@ from harness import E2ETest, nearest_name, pixel
 from test_preview import build_tool
 from test_xscreensaver_hack import (COLOURS, XscreensaverDaemon, assert_framed, framed_picture,
                                     hack_processes, process_ended, wait_for)
+from two_monitors import TwoMonitorDesk
 
 LEFT = (0, 0, 1024, 768)  # the primary monitor
 RIGHT = (1024, 0, 800, 600)
 
 
-def start_server():
-    """An Xvfb of 2048 x 768 with a primary LEFT monitor and a smaller RIGHT one; returns
-    (process, display). -noreset keeps the monitors once their maker has gone."""
-    folder = tempfile.mkdtemp(prefix="moravin-hack-monitors-")
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
-                               "-screen", "0", "2048x768x24"], pass_fds=(write_end,),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=folder)
-    os.close(write_end)
-    with os.fdopen(read_end) as f:
-        display = ":" + f.readline().strip()
-    env = dict(os.environ, DISPLAY=display)
-    subprocess.run(["xrandr", "--setmonitor", "*LEFT", "1024/270x768/200+0+0", "screen"], env=env, check=True)
-    subprocess.run(["xrandr", "--setmonitor", "RIGHT", "800/211x600/158+1024+0", "none"], env=env, check=True)
-    listed = subprocess.run(["xrandr", "--listmonitors"], env=env, capture_output=True, text=True).stdout
-    assert "Monitors: 2" in listed, listed
-    return server, display
-
-
-class HackMonitorsTest(E2ETest):
-    @classmethod
-    def setUpClass(cls):
-        cls.outer_display = os.environ.get("DISPLAY")
-        cls.server, display = start_server()
-        os.environ["DISPLAY"] = display
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.terminate()
-        cls.server.wait(timeout=5)
-        if cls.outer_display is not None:
-            os.environ["DISPLAY"] = cls.outer_display
+class HackMonitorsTest(TwoMonitorDesk, E2ETest):
+    RIGHT_MONITOR = "800/211x600/158+1024+0"  # smaller than LEFT, as RIGHT says
 
     def setUp(self):
         super().setUp()

@@ -2,15 +2,14 @@
 pictures on the primary one, the other black rather than showing the desktop, and input on
 either monitor ends the saver; with "AllMonitors" a show of its own on each monitor."""
 
-import os
 import subprocess
-import tempfile
 import time
 import unittest
 
 import harness
 from harness import E2ETest, make_pictures, nearest_name, pixel, wait_window
 from test_preview import Host, build_tool
+from two_monitors import TwoMonitorDesk
 
 COLOURS = {"red": (255, 0, 0), "lime": (0, 255, 0), "blue": (0, 0, 255), "black": (0, 0, 0)}
 HEADER_SIZE = 25600
@@ -19,39 +18,7 @@ LEFT_CENTRE = (512, 384)
 RIGHT_CENTRE = (1536, 384)
 
 
-def start_two_monitor_server():
-    """An Xvfb of 2048 x 768 cut into a primary LEFT and a RIGHT monitor; returns (process,
-    display). -noreset keeps the monitors once their maker has gone."""
-    folder = tempfile.mkdtemp(prefix="moravin-monitors-")
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
-                               "-screen", "0", "2048x768x24"], pass_fds=(write_end,),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=folder)
-    os.close(write_end)
-    with os.fdopen(read_end) as f:
-        display = ":" + f.readline().strip()
-    env = dict(os.environ, DISPLAY=display)
-    subprocess.run(["xrandr", "--setmonitor", "*LEFT", "1024/270x768/200+0+0", "screen"], env=env, check=True)
-    subprocess.run(["xrandr", "--setmonitor", "RIGHT", "1024/270x768/200+1024+0", "none"], env=env, check=True)
-    listed = subprocess.run(["xrandr", "--listmonitors"], env=env, capture_output=True, text=True).stdout
-    assert "Monitors: 2" in listed, listed
-    return server, display
-
-
-class MonitorsTest(E2ETest):
-    @classmethod
-    def setUpClass(cls):
-        cls.outer_display = os.environ.get("DISPLAY")
-        cls.server, display = start_two_monitor_server()
-        os.environ["DISPLAY"] = display
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.terminate()
-        cls.server.wait(timeout=5)
-        if cls.outer_display is not None:
-            os.environ["DISPLAY"] = cls.outer_display
-
+class MonitorsTest(TwoMonitorDesk, E2ETest):
     def setUp(self):
         super().setUp()
         if not harness.MAKE_QUEUE:

@@ -9,22 +9,13 @@
 
 #include "queue/filthread.h"
 #include "queue_fixture.h"
+#include "within.h"
 
 namespace moravin {
 namespace {
 
 using namespace moravin::testing;
 using namespace std::chrono_literals;
-
-template <typename Condition>
-bool within(std::chrono::milliseconds limit, Condition condition) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return condition();
-}
 
 class FolderWatcherTest : public QueueTest {
 protected:

@@ -16,12 +16,14 @@
 #include "queue/filthread.h"
 #include "queue/folder_tree.h"
 #include "queue/queue_state.h"
+#include "within.h"
 
 namespace moravin {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using moravin::testing::within;
 using Names = std::vector<std::string>;
 
 constexpr const char* kMasks = "*.jpg;*.png";
@@ -136,16 +138,6 @@ TEST_F(FolderTreeTest, AListingIsBoundedAndCanBeAbandoned) {
     EXPECT_FALSE(ListPictureTree(list, root, kMasks, {true, [&] { return ++asked < 3; }}));
     EXPECT_EQ(asked, 3);
     EXPECT_EQ(list, Names{"untouched"});
-}
-
-template <typename Condition>
-bool within(std::chrono::milliseconds limit, Condition condition) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return condition();
 }
 
 TEST_F(FolderTreeTest, ATreeWatcherFollowsNewSubfolders) {

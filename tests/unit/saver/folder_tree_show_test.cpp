@@ -16,27 +16,21 @@
 #include "queue/queue_file.h"
 #include "queue/queue_list.h"
 #include "saver/slideshow_engine.h"
+#include "saver_folder_fixture.h"
 
 using namespace moravin;
+using moravin::testing::SaverInFolder;
 namespace fs = std::filesystem;
 
 namespace {
 
-class TreeShow : public ::testing::Test, public FakeProcess {
+class TreeShow : public SaverInFolder {
 protected:
-    TreeShow() : FakeProcess(7) {}
+    TreeShow() : SaverInFolder(7) {}
 
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        root = dir_.path().toStdString() + "/";
-        startup.RunMode = ModeSaver;
-        startup.DisplayColorBits = 24;
-        startup.InstallFolder = root;
-        startup.TempFolder = root;
-        startup.QueueFileName = root + "q.qu3";
-        startup.ImageFileMask = kImageFileMask;
-        settings.ScreenWidth = 1024;
-        settings.ScreenHeight = 768;
+        ASSERT_NO_FATAL_FAILURE(SaverInFolder::SetUp());
+        root = folder() + "/";
         pictures = root + "library/";
         fs::create_directories(pictures);
     }
@@ -49,7 +43,6 @@ protected:
         ASSERT_EQ(FillQueueList(ctx, queue, list), FillResult::Filled);
     }
 
-    QTemporaryDir dir_;
     std::string root, pictures;
     QueueState queue;
     LoadingState loading;

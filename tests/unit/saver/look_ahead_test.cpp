@@ -17,32 +17,25 @@
 #include "queue/queue_list.h"
 #include "saver/look_ahead.h"
 #include "saver/slideshow_engine.h"
+#include "saver_folder_fixture.h"
 
 using namespace moravin;
+using moravin::testing::SaverInFolder;
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr QRgb kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
 
-class LookAheadShow : public ::testing::Test, public FakeProcess {
+class LookAheadShow : public SaverInFolder {
 protected:
-    LookAheadShow() : FakeProcess(7) {}
+    LookAheadShow() : SaverInFolder(7) {}
 
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        startup.RunMode = ModeSaver;
-        startup.DisplayColorBits = 24;
-        startup.InstallFolder = folder();
-        startup.TempFolder = folder();
-        startup.QueueFileName = folder() + "/q.qu3";
-        startup.ImageFileMask = kImageFileMask;
-        settings.ScreenWidth = 1024;
-        settings.ScreenHeight = 768;
+        ASSERT_NO_FATAL_FAILURE(SaverInFolder::SetUp());
         host.lookAhead = &lookAhead;
     }
 
-    std::string folder() const { return dir_.path().toStdString(); }
     // Uncompressed, so that another colour gives a file of the same size.
     std::string picture(const std::string& name, QColor colour, int w = 2048, int h = 1536) {
         const std::string path = folder() + "/" + name;
@@ -86,7 +79,6 @@ protected:
         return image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF;
     }
 
-    QTemporaryDir dir_;
     QueueState queue;
     LoadingState loading;
     QueueList list;

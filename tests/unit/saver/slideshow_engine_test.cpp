@@ -18,30 +18,18 @@
 #include "queue/queue_list.h"
 #include "saver/folder_files.h"
 #include "saver/slideshow_engine.h"
+#include "saver_folder_fixture.h"
 
 using namespace moravin;
+using moravin::testing::SaverInFolder;
 namespace fs = std::filesystem;
 
 namespace {
 
-class Engine : public ::testing::Test, public FakeProcess {
+class Engine : public SaverInFolder {
 protected:
-    Engine() : FakeProcess(42) {}
+    Engine() : SaverInFolder(42) {}
 
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        startup.RunMode = ModeSaver;
-        startup.DisplayColorBits = 24;
-        startup.InstallFolder = folder();
-        startup.TempFolder = folder();
-        startup.QueueFileName = folder() + "/q.qu3";
-        startup.ImageFileMask = kImageFileMask;
-        settings.ScreenWidth = 1024;
-        settings.ScreenHeight = 768;
-    }
-
-    std::string folder() const { return dir_.path().toStdString(); }
     std::string picture(const std::string& name, QColor colour, int w = 64, int h = 48) {
         const std::string path = folder() + "/" + name;
         QImage image(w, h, QImage::Format_RGB32);
@@ -82,7 +70,6 @@ protected:
         return reader.Header.LastPosition();
     }
 
-    QTemporaryDir dir_;
     QueueState queue;
     LoadingState loading;
     QueueList list;
