@@ -14,6 +14,8 @@
 set -euo pipefail
 moravin=$(realpath "$1")
 make_queue=$(realpath "$2")
+here=$(cd "$(dirname "$0")/.." && pwd)
+source "$here/lib/saver_run.sh"
 # Pictures of each set; the saver is timed over as many changes, one cycle through them all,
 # and feh over the same pictures after a tiny first one, so that both average the same files.
 count=${MORAVIN_FEH_PICTURES:-13}
@@ -21,43 +23,9 @@ changes=$count
 # Each figure is the median of this many runs: feh's own figure moves by a third between runs.
 runs=${MORAVIN_FEH_RUNS:-3}
 
-need=()
-command -v feh >/dev/null || need+=(feh)
-dpkg -s plasma-workspace-wallpapers >/dev/null 2>&1 || need+=(plasma-workspace-wallpapers)
-dpkg -s mate-backgrounds >/dev/null 2>&1 || need+=(mate-backgrounds)
-if [ ${#need[@]} -gt 0 ]; then
-  sudo=$([ "$(id -u)" = 0 ] || echo sudo)
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${need[@]}" >/dev/null
-fi
-
-work=$(mktemp -d)
-# A runtime folder of this run alone: a saver ends at once when another one of the same folder
-# shows, even on another display.
-mkdir -m 700 "$work/runtime"
-export XDG_RUNTIME_DIR="$work/runtime"
-xvfb=
-stop_xvfb() { if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; xvfb=; fi; }
-trap 'stop_xvfb; rm -rf "$work"' EXIT
-
-start_xvfb() {  # geometry
-  stop_xvfb
-  rm -f "$work/displayfd"
-  mkfifo "$work/displayfd"
-  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "$1x24" 3>"$work/displayfd" >/dev/null 2>&1 &
-  xvfb=$!
-  local number
-  read -r number <"$work/displayfd"
-  export DISPLAY=":$number"
-}
-
-# The real wallpapers: each plasma wallpaper at its largest size (mostly 5120x2880 JPEGs), then
-# the MATE pictures.
-mapfile -t wallpapers < <(
-  { for d in /usr/share/wallpapers/*/contents/images; do
-      { ls "$d"/5120x2880.jpg || ls -S "$d"/*.jpg "$d"/*.png || true; } 2>/dev/null | head -1 || true
-    done | sort
-    find /usr/share/backgrounds/mate -type f \( -name '*.jpg' -o -name '*.png' \) -size +300k | sort
-  } | head -"$count" || true)
+bench_setup
+bench_need_feh
+mapfile -t wallpapers < <(bench_wallpapers "$count")
 [ ${#wallpapers[@]} -gt 1 ] || { echo "feh_comparison: no wallpapers found" >&2; exit 1; }
 # Kept in MORAVIN_FEH_DATA when it is set, so that runs can share them.
 generated_dir=${MORAVIN_FEH_DATA:-$work/generated}
@@ -74,16 +42,10 @@ mapfile -t generated < <(for i in $(seq 1 "$count"); do echo "$generated_dir/g$i
 # cost of a run over it alone is taken off.
 /usr/bin/convert -size 16x16 xc:gray "$work/first.jpg"
 
-mkdir -p "$work/install"
-printf 'Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\VB and VBA Program Settings\\Tavrin\\Moravin]\n"FilePath"="%s"\n' \
-  "$work/install" >"$work/machine.reg"
-export MORAVIN_HIVES="$work"
-
 # Runs the saver over the queue until `changes` changes after the first; prints
 # "<CPU seconds per change> <peak resident MB>".
 saver_run() {  # queue
-  printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Tavrin\\Moravin]\n"QueueName"="%s"\n"SCTime"="1"\n"EffectDelay"="0"\n"ChangeEffect"="3"\n' \
-    "$1" >"$work/user.reg"
+  bench_settings "QueueName=$1" "SCTime=1" "EffectDelay=0" "ChangeEffect=3"
   "$moravin" /s >/dev/null 2>&1 &
   local pid=$!
   python3 - "$pid" "$1" "$changes" <<'PY'
@@ -124,7 +86,6 @@ feh_cpu() {  # files...: user + system seconds of one feh run over them
     feh --fullscreen --auto-zoom --on-last-slide quit --slideshow-delay 0.01 "$@" >/dev/null 2>&1 || true
   awk 'END { print $1 + $2 }' "$work/feh-time.txt"  # after any exit-status line
 }
-median() { python3 -c "import statistics, sys; print(f'{statistics.median(map(float, sys.argv[1:])):.3f}')" "$@"; }
 # feh's CPU per picture in one run: over the tiny first picture and the files, less the tiny
 # picture alone.
 feh_once() {  # files...
@@ -138,7 +99,7 @@ report() {  # label ours feh
   python3 -c "import sys; o,f=float('$2'),float('$3'); print(f'%-58s saver %.3f s  feh %.3f s  ratio %.2f  (goal <= 0.60)' % ('$1', o, f, o/f if f else 0))"
 }
 
-start_xvfb 1920x1080
+bench_xvfb 1920x1080
 # Every file read once before, so that no run pays for the disk.
 cat "${wallpapers[@]}" "${generated[@]}" >/dev/null
 "$make_queue" "$work/gen.qu3" "${generated[@]}" >/dev/null
@@ -158,18 +119,18 @@ for round in $(seq "$runs"); do
   gen+=("$c")
   feh_g+=("$(feh_once "${generated[@]}")")
 done
-first_real=$(median "${first[@]}")
-later_real=$(median "${later[@]}")
-later_gen=$(median "${gen[@]}")
-feh_real=$(median "${feh_r[@]}")
-feh_gen=$(median "${feh_g[@]}")
+first_real=$(bench_median "${first[@]}")
+later_real=$(bench_median "${later[@]}")
+later_gen=$(bench_median "${gen[@]}")
+feh_real=$(bench_median "${feh_r[@]}")
+feh_gen=$(bench_median "${feh_g[@]}")
 echo "CPU per picture change at 1920x1080, ${changes} changes, ${#wallpapers[@]} wallpapers, medians of ${runs} runs:"
 report "real wallpapers, first showing (thumbnails made)" "$first_real" "$feh_real"
 report "real wallpapers, thumbnails stored" "$later_real" "$feh_real"
 report "generated 5120x2880 JPEGs, thumbnails stored" "$later_gen" "$feh_gen"
 echo "peak resident memory over the real wallpapers at 1920x1080: ${peak_real} MB (goal: under 120 MB)"
 
-start_xvfb 3840x2160
+bench_xvfb 3840x2160
 "$make_queue" "$work/real4k.qu3" "${wallpapers[@]}" >/dev/null
 read -r _ peak_4k < <(saver_run "$work/real4k.qu3")
 echo "peak resident memory over the real wallpapers at 3840x2160: ${peak_4k} MB (goal: under 200 MB)"

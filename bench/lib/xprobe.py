@@ -18,13 +18,16 @@
       queue of one picture.
 """
 
-import ctypes
 import os
 import signal
 import struct
 import subprocess
 import sys
 import time
+
+# The root window reader the end-to-end tests use.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
+from root_window import RootWindow  # noqa: E402
 
 TICK = os.sysconf("SC_CLK_TCK")
 
@@ -50,29 +53,9 @@ def last_position(queue):
         return None
 
 
-class RootPixel:
-    def __init__(self):
-        x = ctypes.CDLL("libX11.so.6")
-        x.XOpenDisplay.restype = ctypes.c_void_p
-        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x.XDefaultRootWindow.restype = ctypes.c_ulong
-        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x.XGetImage.restype = ctypes.c_void_p
-        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        x.XGetPixel.restype = ctypes.c_ulong
-        x.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
-        x.XDestroyImage.argtypes = [ctypes.c_void_p]
-        self.x = x
-        self.display = x.XOpenDisplay(None)
-        self.root = x.XDefaultRootWindow(self.display)
-
+class RootPixel(RootWindow):
     def get(self, px, py):
-        image = self.x.XGetImage(self.display, self.root, px, py, 1, 1, 0xFFFFFFFF, 2)
-        try:
-            return self.x.XGetPixel(image, 0, 0) & 0xFFFFFF
-        finally:
-            self.x.XDestroyImage(image)
+        return self.read(px, py, 1, [0])[0]
 
 
 def near(value, want):

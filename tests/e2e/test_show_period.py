@@ -3,13 +3,13 @@ the first pixel of the next change, never less than the seconds a picture is set
 The screen is read through Xlib many hundred times a second, at the top and bottom rows that
 a Top-To-Bottom transition draws first and last."""
 
-import ctypes
 import os
 import sys
 import time
 
 import harness
 from harness import E2ETest, make_pictures, screen_size
+from root_window import RootWindow
 
 # The environment may ask for other periods, to measure the long-interval timing (above 32 s).
 SECONDS = int(os.environ.get("MORAVIN_SHOW_SECONDS", "3"))
@@ -17,35 +17,11 @@ PERIODS = int(os.environ.get("MORAVIN_SHOW_PERIODS", "8"))
 COLOURS = {"red": 0xFF0000, "blue": 0x0000FF, "lime": 0x00FF00}
 
 
-class RowReader:
+class RowReader(RootWindow):
     """Reads chosen pixels of one screen row of the root window."""
 
-    def __init__(self):
-        x = ctypes.CDLL("libX11.so.6")
-        x.XOpenDisplay.restype = ctypes.c_void_p
-        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x.XDefaultRootWindow.restype = ctypes.c_ulong
-        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x.XGetImage.restype = ctypes.c_void_p
-        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
-                                ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        x.XGetPixel.restype = ctypes.c_ulong
-        x.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
-        x.XDestroyImage.argtypes = [ctypes.c_void_p]
-        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.x = x
-        self.display = x.XOpenDisplay(None)
-        self.root = x.XDefaultRootWindow(self.display)
-
     def row(self, y, xs, width):
-        image = self.x.XGetImage(self.display, self.root, 0, y, width, 1, 0xFFFFFFFF, 2)  # ZPixmap
-        try:
-            return [self.x.XGetPixel(image, px, 0) & 0xFFFFFF for px in xs]
-        finally:
-            self.x.XDestroyImage(image)
-
-    def close(self):
-        self.x.XCloseDisplay(self.display)
+        return self.read(0, y, width, xs)
 
 
 def colour_name(value):
