@@ -93,6 +93,12 @@ TOpenFileDialog::TOpenFileDialog(Platform& platform, QWidget* owner)
     buildExtras();
     connect(Part<QListView>(*this, "listView")->selectionModel(),
             &QItemSelectionModel::selectionChanged, this, &TOpenFileDialog::SelectionChanged);
+    // Qt rewrites the accept button as the selection or the typed names change; these run
+    // after its own handlers.
+    connect(Part<QListView>(*this, "listView")->selectionModel(),
+            &QItemSelectionModel::selectionChanged, this, &TOpenFileDialog::KeepAcceptButton);
+    if (auto* name = Part<QLineEdit>(*this, "fileNameEdit"))
+        connect(name, &QLineEdit::textChanged, this, &TOpenFileDialog::KeepAcceptButton);
     if (auto* model = findChild<QFileSystemModel*>()) {
         connect(model, &QFileSystemModel::rootPathChanged, this, [this] {
             if (isVisible()) FolderChanged();
@@ -223,6 +229,7 @@ void TOpenFileDialog::alignPreviewButtons() {
 
 bool TOpenFileDialog::Execute() {
     files_.clear();
+    filesFromList_ = false;
     return exec() == Accepted;
 }
 
@@ -335,14 +342,46 @@ void TOpenFileDialog::RecordListPosition() {
     if (firstSelected >= 0) position_.placeholder = firstSelected;
 }
 
+std::vector<std::string> TOpenFileDialog::SelectedListFiles() const {
+    auto* list = Part<QListView>(*this, "listView");
+    auto* model = findChild<QFileSystemModel*>();
+    if (!list || !model) return {};
+    std::vector<std::string> files;
+    // The selection outlives a change of folder: only what the list shows counts.
+    const QModelIndex shown = list->rootIndex();
+    for (const QModelIndex& index : list->selectionModel()->selectedRows()) {
+        if (index.parent() != shown) continue;
+        std::string path = BytePathOf(model->filePath(index));
+        if (!IsRegularFile(path)) return {};
+        files.push_back(std::move(path));
+    }
+    return files;
+}
+
+void TOpenFileDialog::KeepAcceptButton() {
+    if (FileAction_ != FileActionPictures && FileAction_ != FileActionSounds) return;
+    auto* box = Part<QDialogButtonBox>(*this, "buttonBox");
+    QAbstractButton* ok = box ? box->button(QDialogButtonBox::Open) : nullptr;
+    if (!ok || SelectedListFiles().empty()) return;
+    // Files picked in the list are taken as they are, whatever the names box makes of them.
+    ok->setEnabled(true);
+    if (ok->text() != tr("Select")) ok->setText(tr("Select"));
+}
+
 void TOpenFileDialog::accept() {
     // The dialog always lets itself close; first it notes where the list is.
     RecordListPosition();
-    QFileDialog::accept();
+    // Files selected in the list are read from the list itself: the names box quotes them for
+    // show, which a name holding a quote breaks.
+    std::vector<std::string> chosen = SelectedListFiles();
+    if (chosen.empty()) return QFileDialog::accept();
+    files_ = std::move(chosen);
+    filesFromList_ = true;
+    QDialog::accept();
 }
 
 void TOpenFileDialog::done(int result) {
-    if (result == Accepted) {
+    if (result == Accepted && !filesFromList_) {
         files_.clear();
         for (const QString& file : selectedFiles()) files_.push_back(BytePathOf(file));
     }

@@ -87,6 +87,9 @@ private:
     void RecordListPosition();
     void PreviewNow();
     std::string CurrentFileName() const;
+    // The files selected in the list as their bytes; empty when nothing or a folder is.
+    std::vector<std::string> SelectedListFiles() const;
+    void KeepAcceptButton();
     QAbstractItemView* shownList() const;
 
     Platform& platform_;
@@ -102,6 +105,7 @@ private:
     FileListPosition scrollTarget_;
     QSet<QString> loadedFolders_;  // folders the list has finished reading
     std::vector<std::string> files_;
+    bool filesFromList_ = false;  // files_ came from the list's selection
 
     PreviewPanel* PicturePanel = nullptr;
     PreviewPaintBox* PaintBox = nullptr;
