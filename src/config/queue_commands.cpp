@@ -31,6 +31,18 @@ std::string QueueCommands::QueueDialogFolder() const {
     return isFolder(folder) ? folder : WithSeparator(ctx_.startup.InstallFolder);
 }
 
+std::string QueueCommands::ChooseQueueToSave(const std::string& title) {
+    FileDialogRequest request;
+    request.fileAction = FileActionQueueSave;
+    request.title = title;
+    request.filter = kQueueFilter;
+    request.initialFolder = QueueDialogFolder();
+    request.owner = view_.dialogOwner();
+    const FileDialogAnswer answer = ctx_.platform.dialogs().saveFileDialog(request);
+    if (!answer.accepted || answer.files.empty()) return {};
+    return answer.files.front();
+}
+
 void QueueCommands::ShowMessage(const std::string& text, MessageIcon icon) {
     ctx_.platform.dialogs().messageBox(text, kApplicationTitle, MessageButtons::Ok, icon);
 }
@@ -47,15 +59,9 @@ void QueueCommands::StartNewQueue() {
     LoadingControlsScope loading(ctx_.flags);
     PreviewPause pause(view_);
 
-    FileDialogRequest request;
-    request.fileAction = FileActionQueueSave;
-    request.title = kNewQueueTitle;
-    request.filter = kQueueFilter;
-    request.initialFolder = QueueDialogFolder();
-    request.owner = view_.dialogOwner();
-    const FileDialogAnswer answer = ctx_.platform.dialogs().saveFileDialog(request);
-    if (!answer.accepted || answer.files.empty() || answer.files.front().empty()) return;
-    const std::string name = NewQueueName(answer.files.front());
+    const std::string chosen = ChooseQueueToSave(kNewQueueTitle);
+    if (chosen.empty()) return;
+    const std::string name = NewQueueName(chosen);
     if (SamePathIgnoringCase(name, ctx_.startup.QueueFileName)) return;
     if (FileExists(name) && !Ask(kOverwriteQueueQuestion)) return;
 
@@ -155,15 +161,9 @@ void QueueCommands::ClearQueue() {
 
 void QueueCommands::SaveQueueAs() {
     PreviewPause pause(view_);
-    FileDialogRequest request;
-    request.fileAction = FileActionQueueSave;
-    request.title = kSaveQueueTitle;
-    request.filter = kQueueFilter;
-    request.initialFolder = QueueDialogFolder();
-    request.owner = view_.dialogOwner();
-    const FileDialogAnswer answer = ctx_.platform.dialogs().saveFileDialog(request);
-    if (!answer.accepted || answer.files.empty() || answer.files.front().empty()) return;
-    const std::string name = SaveAsQueueName(answer.files.front());
+    const std::string chosen = ChooseQueueToSave(kSaveQueueTitle);
+    if (chosen.empty()) return;
+    const std::string name = SaveAsQueueName(chosen);
     if (name == ctx_.startup.QueueFileName) return;
     if (FileExists(name) && !Ask(kOverwriteFileQuestion)) return;
 

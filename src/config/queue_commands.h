@@ -61,6 +61,8 @@ private:
     };
 
     std::string QueueDialogFolder() const;
+    // The file named in the save dialog of that title; empty when it was cancelled.
+    std::string ChooseQueueToSave(const std::string& title);
     void ShowMessage(const std::string& text, MessageIcon icon = MessageIcon::None);
     // A question whose Yes destroys something; No is its default.
     bool Ask(const std::string& question);

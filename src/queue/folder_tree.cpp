@@ -64,16 +64,6 @@ bool readFolder(const std::string& path, const TreeWalk& walk, std::set<FolderId
     return true;
 }
 
-std::vector<std::string> splitMasks(const std::string& masks) {
-    std::vector<std::string> patterns;
-    for (std::size_t start = 0; start <= masks.size();) {
-        const std::size_t end = std::min(masks.find(';', start), masks.size());
-        if (end > start) patterns.push_back(masks.substr(start, end - start));
-        start = end + 1;
-    }
-    return patterns;
-}
-
 }  // namespace
 
 bool LessIgnoringCase(const std::string& a, const std::string& b) {
@@ -119,7 +109,7 @@ namespace {
 template <typename List>
 bool listTree(List& pictures, const std::string& folder, const std::string& masks,
               const PictureListing& listing) {
-    const std::vector<std::string> patterns = splitMasks(masks);
+    const std::vector<std::string> patterns = SplitMasks(masks);
     // A Linux name may end in spaces ("photo.jpg "); they do not hide its extension from the
     // masks, and the name is kept with them.
     const auto withoutTrailingSpaces = [](std::string_view name) {

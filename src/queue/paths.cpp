@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace moravin {
@@ -60,6 +61,16 @@ bool MatchesMask(std::string_view name, std::string_view mask) {
         name.find('.') == std::string_view::npos)
         return matchFolded(name, mask.substr(0, mask.size() - 2));
     return false;
+}
+
+std::vector<std::string> SplitMasks(std::string_view masks) {
+    std::vector<std::string> patterns;
+    for (std::size_t start = 0; start <= masks.size();) {
+        const std::size_t end = std::min(masks.find(';', start), masks.size());
+        if (end > start) patterns.emplace_back(masks.substr(start, end - start));
+        start = end + 1;
+    }
+    return patterns;
 }
 
 bool FileExists(std::string_view path) {

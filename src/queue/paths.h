@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace moravin {
 
@@ -27,6 +28,9 @@ bool FileExists(std::string_view path);
 
 // True when the last component matches the mask of '*' and '?' without regard to case.
 bool MatchesMask(std::string_view name, std::string_view mask);
+
+// The masks of a list separated by ';' ("*.jpg;*.png"), empty ones left out.
+std::vector<std::string> SplitMasks(std::string_view masks);
 
 // The folder ending in '/' (a folder given without its separator gets one).
 std::string WithSeparator(std::string folder);

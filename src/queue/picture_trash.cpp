@@ -63,7 +63,7 @@ std::string volumeTop(const std::string& folder) {
     return top;
 }
 
-// The "Path=" value: the bytes of the path, percent-encoded where the spec says so.
+// The "Path=" value: the bytes of the path, percent-encoded as the trash's info files keep it.
 std::string encodedPath(const std::string& path) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
