@@ -22,8 +22,8 @@ QRegion DrawStepBatch(const QImage& frame, QImage& target, std::span<const Effec
 
 // A picture placed at (x, y) on a background colour, read as the width x height frame that
 // composing it would make, so that an effect draws from it without that frame being made.
-// The picture is opaque: Format_RGB32 like the target, or Format_Indexed8 with an opaque colour
-// table; background is the target's pixel.
+// The picture is opaque: Format_RGB32 like the target, Format_ARGB32 without a see-through
+// pixel, or Format_Indexed8 with an opaque colour table; background is the target's pixel.
 struct PlacedPicture {
     const QImage& picture;
     int x = 0;

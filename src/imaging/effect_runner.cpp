@@ -11,6 +11,7 @@
 #include "imaging/effect_batch.h"
 #include "imaging/effect_choice.h"
 #include "imaging/effect_geometry.h"
+#include "imaging/picture_pixels.h"
 
 namespace moravin {
 
@@ -135,11 +136,19 @@ bool DrawEffect(int effect, const QImage& frame, DrawingSurface& surface, int wi
 }
 
 bool CanDrawPlaced(int effect, const QImage& picture, DrawingSurface& surface) {
-    const bool opaque = picture.format() == QImage::Format_RGB32 ||
-                        (picture.format() == QImage::Format_Indexed8 && picture.colorCount() > 0 &&
-                         !picture.hasAlphaChannel());
-    return effect >= 1 && effect <= kEffectCount && effect != Dissolve && opaque &&
-           WorkingFormat(surface.image()) == QImage::Format_RGB32;
+    if (effect < 1 || effect > kEffectCount || effect == Dissolve ||
+        WorkingFormat(surface.image()) != QImage::Format_RGB32)
+        return false;
+    switch (picture.format()) {
+        case QImage::Format_RGB32:
+            return true;
+        case QImage::Format_ARGB32:
+            return !HasSeeThroughPixel(picture);
+        case QImage::Format_Indexed8:
+            return picture.colorCount() > 0 && !picture.hasAlphaChannel();
+        default:
+            return false;
+    }
 }
 
 bool DrawPlacedEffect(int effect, const PlacedPicture& frame, DrawingSurface& surface, int step,

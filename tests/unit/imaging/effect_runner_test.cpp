@@ -71,16 +71,18 @@ TEST(EffectRunner, APlacedPictureShowsStepByStepWhatItsComposedFrameShows) {
     // first line), in the surface's own memory.
     struct Placement {
         int w, h, x, y;
-        bool indexed;  // a picture of a colour table
+        QImage::Format format;
     };
     const int W = 161, H = 121;
     const QColor background(0x20, 0x40, 0x60);
-    for (const Placement p :
-         {Placement{61, 43, 50, 39, false}, Placement{201, 151, -20, -15, false},
-          Placement{1, 1, 0, 0, false}, Placement{90, 121, 120, 0, false},
-          Placement{61, 43, 50, 39, true}, Placement{201, 151, -20, -15, true}}) {
+    const Placement placements[] = {
+        {61, 43, 50, 39, QImage::Format_RGB32},    {201, 151, -20, -15, QImage::Format_RGB32},
+        {1, 1, 0, 0, QImage::Format_RGB32},        {90, 121, 120, 0, QImage::Format_ARGB32},
+        {61, 43, 50, 39, QImage::Format_Indexed8}, {201, 151, -20, -15, QImage::Format_Indexed8},
+    };
+    for (const Placement& p : placements) {
         QImage picture = Pattern(p.w, p.h, 1);
-        if (p.indexed) picture = picture.convertToFormat(QImage::Format_Indexed8);
+        picture = picture.convertToFormat(p.format);
         QImage composed;
         ComposeFrame(composed, picture, W, H, background, false, p.x, p.y);
         for (int delay : {0, 1})
@@ -104,13 +106,14 @@ TEST(EffectRunner, APlacedPictureShowsStepByStepWhatItsComposedFrameShows) {
                 EXPECT_FALSE(fromPlaced.flags.TransitionRunning);
             }
     }
-    // The Dissolve and pictures that may not be opaque are composed first.
+    // The Dissolve and pictures with a see-through pixel are composed first.
     ImageSurface surface(Pattern(W, H, 2));
     EXPECT_FALSE(CanDrawPlaced(Dissolve, Pattern(10, 10, 1), surface));
     EXPECT_FALSE(CanDrawPlaced(NoEffect, Pattern(10, 10, 1), surface));
-    EXPECT_FALSE(CanDrawPlaced(TopToBottom,
-                               Pattern(10, 10, 1).convertToFormat(QImage::Format_ARGB32), surface));
-    QImage seeThrough = Pattern(10, 10, 1).convertToFormat(QImage::Format_Indexed8);
+    QImage seeThrough = Pattern(10, 10, 1).convertToFormat(QImage::Format_ARGB32);
+    seeThrough.setPixel(9, 9, qRgba(0, 0, 0, 254));
+    EXPECT_FALSE(CanDrawPlaced(TopToBottom, seeThrough, surface));
+    seeThrough = Pattern(10, 10, 1).convertToFormat(QImage::Format_Indexed8);
     seeThrough.setColor(0, qRgba(0, 0, 0, 0));
     EXPECT_FALSE(CanDrawPlaced(TopToBottom, seeThrough, surface));
 }
