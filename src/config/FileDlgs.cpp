@@ -103,8 +103,14 @@ TOpenFileDialog::TOpenFileDialog(Platform& platform, QWidget* owner)
     // after its own handlers.
     connect(Part<QListView>(*this, "listView")->selectionModel(),
             &QItemSelectionModel::selectionChanged, this, &TOpenFileDialog::KeepAcceptButton);
-    if (auto* name = Part<QLineEdit>(*this, "fileNameEdit"))
+    if (auto* name = Part<QLineEdit>(*this, "fileNameEdit")) {
+        // The dialog's own following of typed names compares the list's rows with its folder
+        // model's, which differ once the list has a model of its own.
+        disconnect(name, SIGNAL(textChanged(QString)), this,
+                   SLOT(_q_autoCompleteFileName(QString)));
+        connect(name, &QLineEdit::textChanged, this, &TOpenFileDialog::FollowTypedNames);
         connect(name, &QLineEdit::textChanged, this, &TOpenFileDialog::KeepAcceptButton);
+    }
     for (const char* name : {"listView", "treeView"}) {
         if (auto* view = Part<QAbstractItemView>(*this, name)) {
             view->installEventFilter(this);
@@ -387,6 +393,51 @@ std::vector<std::string> TOpenFileDialog::SelectedListFiles() const {
         files.push_back(std::move(path));
     }
     return files;
+}
+
+QStringList TOpenFileDialog::TypedPaths() const {
+    auto* name = Part<QLineEdit>(*this, "fileNameEdit");
+    const QString text = name ? name->text() : QString();
+    QStringList typed;
+    if (!text.contains(u'"')) {
+        typed << text;
+    } else {
+        // "one" "two": every other piece is a name.
+        const QStringList pieces = text.split(u'"');
+        for (qsizetype i = 1; i < pieces.size(); i += 2) typed << pieces[i];
+    }
+    const QDir shown = directory();
+    QStringList paths;
+    for (const QString& path : typed) {
+        if (path.isEmpty()) continue;
+        paths << shown.absoluteFilePath(path == u'~' || path.startsWith(QLatin1String("~/"))
+                                            ? QDir::homePath() + path.mid(1)
+                                            : path);
+    }
+    return paths;
+}
+
+void TOpenFileDialog::FollowTypedNames() {
+    auto* name = Part<QLineEdit>(*this, "fileNameEdit");
+    auto* list = Part<QListView>(*this, "listView");
+    auto* source = qobject_cast<QFileSystemModel*>(names_->sourceModel());
+    // Only what the user types picks files; the names of files picked in the list are not
+    // read back.
+    if (!name || !list || !source || !name->hasFocus()) return;
+    QItemSelection typed;
+    const QModelIndex root = list->rootIndex();
+    for (const QString& path : TypedPaths()) {
+        QModelIndex index = names_->mapFromSource(source->index(path));
+        for (int row = names_->rowCount(root) - 1; !index.isValid() && row >= 0; --row) {
+            const QModelIndex other = names_->index(row, 0, root);
+            if (!names_->IsUndecodedName(other)) break;
+            if (other.data(QFileSystemModel::FilePathRole).toString() == path) index = other;
+        }
+        if (index.isValid()) typed.select(index, index);
+    }
+    QItemSelectionModel* selection = list->selectionModel();
+    if (selection->selection() != typed)
+        selection->select(typed, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TOpenFileDialog::ShowSelectedNames() {

@@ -91,6 +91,10 @@ private:
     // The files selected in the list as their bytes; empty when nothing or a folder is.
     std::vector<std::string> SelectedListFiles() const;
     void KeepAcceptButton();
+    // What the names box names, as absolute paths in the dialog's text.
+    QStringList TypedPaths() const;
+    // Names typed in the names box pick their files in the list, and only those.
+    void FollowTypedNames();
     // The names box shows the files selected, also those whose names are not UTF-8.
     void ShowSelectedNames();
     // A double click or Return on a file whose name is not UTF-8 accepts the dialog.

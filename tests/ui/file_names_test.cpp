@@ -226,6 +226,38 @@ private slots:
         else
             QCOMPARE(chosen, std::vector<std::string>{folder.path(odd)});
     }
+
+    void namesTypedInTheNamesBoxPickTheirFilesAndOnlyThose() {
+        FakePlatform platform;
+        Folder folder;
+        QStringList quoted;
+        for (const char* name : {"red.jpg", "lime.jpg", "blue.jpg"}) {
+            folder.copy("images/jpeg_colour.jpg", name);
+            quoted << '"' + folder.dir.filePath(name) + '"';
+        }
+        folder.copy("images/jpeg_colour.jpg", "caf\xe9.jpg");
+        TOpenFileDialog dialog(platform);
+        dialog.setFileAction(FileActionPictures);
+        SetUpFileDialog(dialog, "Add Image(s)", "Pictures|*.JPG", 1, folder.root);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* list = dialog.findChild<QListView*>("listView");
+        QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 4);
+        // A file picked in the list first is let go as the typing begins.
+        list->selectionModel()->select(RowNamed(*list, "caf" + kReplaced + ".jpg"),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        auto* names = dialog.findChild<QLineEdit*>("fileNameEdit");
+        names->clear();
+        names->setFocus();
+        QTest::keyClicks(names, quoted.join(u' '));
+        QCOMPARE(list->selectionModel()->selectedRows().size(), 3);
+        QTest::keyClick(names, Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.Files(),
+                 (std::vector<std::string>{folder.path("red.jpg"), folder.path("lime.jpg"),
+                                           folder.path("blue.jpg")}));
+    }
 };
 
 QTEST_MAIN(FileNamesTest)
