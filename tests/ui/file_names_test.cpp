@@ -21,6 +21,7 @@
 
 #include "config/FileDlgs.h"
 #include "config/all_names_model.h"
+#include "file_dialog_lists.h"
 #include "platform/fake/fake_platform.h"
 
 using namespace moravin;
@@ -64,20 +65,6 @@ struct Models {
         return texts;
     }
 };
-
-QModelIndex RowNamed(QAbstractItemView& view, const QString& name) {
-    QAbstractItemModel* model = view.model();
-    for (int row = 0; row < model->rowCount(view.rootIndex()); ++row) {
-        const QModelIndex index = model->index(row, 0, view.rootIndex());
-        if (index.data().toString() == name) return index;
-    }
-    return {};
-}
-
-QAbstractItemView* ShownView(QFileDialog& dialog) {
-    if (dialog.viewMode() == QFileDialog::Detail) return dialog.findChild<QTreeView*>("treeView");
-    return dialog.findChild<QListView*>("listView");
-}
 
 }  // namespace
 
