@@ -99,10 +99,12 @@ TOpenFileDialog::TOpenFileDialog(Platform& platform, QWidget* owner)
     buildExtras();
     connect(Part<QListView>(*this, "listView")->selectionModel(),
             &QItemSelectionModel::selectionChanged, this, &TOpenFileDialog::SelectionChanged);
-    // Qt rewrites the accept button as the selection or the typed names change; these run
-    // after its own handlers.
+    // Qt rewrites the accept button as the selection, the current file or the typed names
+    // change; these run after its own handlers.
     connect(Part<QListView>(*this, "listView")->selectionModel(),
             &QItemSelectionModel::selectionChanged, this, &TOpenFileDialog::KeepAcceptButton);
+    connect(Part<QListView>(*this, "listView")->selectionModel(),
+            &QItemSelectionModel::currentChanged, this, &TOpenFileDialog::KeepAcceptButton);
     if (auto* name = Part<QLineEdit>(*this, "fileNameEdit")) {
         // The dialog's own following of typed names compares the list's rows with its folder
         // model's, which differ once the list has a model of its own.

@@ -18,6 +18,7 @@ namespace moravin {
 namespace {
 
 bool IsValidUtf8(const char* name, std::size_t length) {
+    if (std::all_of(name, name + length, [](char c) { return (c & 0x80) == 0; })) return true;
     const QByteArray bytes = QByteArray::fromRawData(name, qsizetype(length));
     return QString::fromUtf8(bytes).toUtf8() == bytes;
 }
@@ -33,14 +34,15 @@ QString TypeOf(const QString& shownName) {
     return type.comment().isEmpty() ? type.name() : type.comment();
 }
 
-bool MatchesAny(const QString& name, const QStringList& patterns, Qt::CaseSensitivity cs) {
+// The name filters as expressions, matched as the folder's model matches them.
+std::vector<QRegularExpression> FilterExpressions(const QStringList& patterns,
+                                                  Qt::CaseSensitivity cs) {
     const auto options = cs == Qt::CaseSensitive ? QRegularExpression::NoPatternOption
                                                  : QRegularExpression::CaseInsensitiveOption;
-    return std::any_of(patterns.begin(), patterns.end(), [&](const QString& pattern) {
-        return QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern), options)
-            .match(name)
-            .hasMatch();
-    });
+    std::vector<QRegularExpression> expressions;
+    for (const QString& pattern : patterns)
+        expressions.emplace_back(QRegularExpression::wildcardToRegularExpression(pattern), options);
+    return expressions;
 }
 
 }  // namespace
@@ -61,6 +63,7 @@ std::vector<UndecodedFile> UndecodedFilesOf(const std::string& folder) {
         file.size = qint64(info.st_size);
         file.modified = QDateTime::fromSecsSinceEpoch(qint64(info.st_mtim.tv_sec))
                             .addMSecs(info.st_mtim.tv_nsec / 1000000);
+        file.type = TypeOf(file.shown);
         files.push_back(std::move(file));
     }
     return files;
@@ -151,13 +154,17 @@ std::vector<UndecodedFile> AllNamesModel::FilteredAndSorted() const {
     if (!source || !folder_.isValid()) return shown;
     const QDir::Filters filter = source->filter();
     if (!(filter & QDir::Files)) return shown;
-    const QStringList patterns = source->nameFilters();
-    const Qt::CaseSensitivity cs =
-        filter & QDir::CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const std::vector<QRegularExpression> patterns =
+        FilterExpressions(source->nameFilters(),
+                          filter & QDir::CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    const auto matches = [&patterns](const QString& name) {
+        return patterns.empty() ||
+               std::any_of(patterns.begin(), patterns.end(),
+                           [&name](const auto& pattern) { return pattern.match(name).hasMatch(); });
+    };
     for (const UndecodedFile& file : read_) {
         if (file.name.front() == '.' && !(filter & QDir::Hidden)) continue;
-        if (!patterns.isEmpty() && !MatchesAny(file.shown, patterns, cs)) continue;
-        shown.push_back(file);
+        if (matches(file.shown)) shown.push_back(file);
     }
     QCollator collator;
     collator.setNumericMode(true);
@@ -169,7 +176,7 @@ std::vector<UndecodedFile> AllNamesModel::FilteredAndSorted() const {
                 if (a.size != b.size) return a.size < b.size;
                 break;
             case 2: {
-                const int order = collator.compare(TypeOf(a.shown), TypeOf(b.shown));
+                const int order = collator.compare(a.type, b.type);
                 if (order != 0) return order < 0;
                 break;
             }
@@ -340,7 +347,7 @@ QVariant AllNamesModel::undecodedData(const UndecodedFile& file, int column, int
                 case 1:
                     return QLocale::system().formattedDataSize(file.size);
                 case 2:
-                    return TypeOf(file.shown);
+                    return file.type;
                 case 3:
                     return QLocale::system().toString(file.modified, QLocale::ShortFormat);
                 default:

@@ -26,6 +26,7 @@ namespace moravin {
 struct UndecodedFile {
     std::string name;  // the name's bytes
     QString shown;     // the name with U+FFFD for each byte sequence that is no UTF-8
+    QString type;      // the kind of file its name's extension tells
     qint64 size = 0;
     QDateTime modified;
 };

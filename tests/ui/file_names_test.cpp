@@ -160,6 +160,7 @@ private slots:
         QTest::addColumn<int>("action");
         QTest::addColumn<QString>("how");
         QTest::newRow("picture, Select") << int(FileActionPictures) << "button";
+        QTest::newRow("picture, keys, Select") << int(FileActionPictures) << "keys button";
         QTest::newRow("picture, double click") << int(FileActionPictures) << "double click";
         QTest::newRow("picture, Return") << int(FileActionPictures) << "return";
         QTest::newRow("picture, details, Return") << int(FileActionPictures) << "details return";
@@ -173,7 +174,8 @@ private slots:
         const bool pictures = action == FileActionPictures;
         const std::string odd = pictures ? "caf\xe9.jpg" : "caf\xe9.wav";
         folder.copy(pictures ? "images/jpeg_colour.jpg" : "sounds/tone.wav", odd);
-        folder.copy("images/jpeg_colour.jpg", "plain.jpg");
+        const char* plain = pictures ? "plain.jpg" : "plain.wav";
+        folder.copy(pictures ? "images/jpeg_colour.jpg" : "sounds/tone.wav", plain);
         TOpenFileDialog dialog(platform);
         dialog.setFileAction(action);
         SetUpFileDialog(dialog, "Add Image(s)",
@@ -185,10 +187,19 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QAbstractItemView* view = ShownView(dialog);
         const QString shown = "caf" + kReplaced + (pictures ? ".jpg" : ".wav");
+        QTRY_VERIFY(RowNamed(*view, plain).isValid());
         QTRY_VERIFY(RowNamed(*view, shown).isValid());
         const QModelIndex index = RowNamed(*view, shown);
         const QPoint at = view->visualRect(index).center();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        if (how.startsWith("keys")) {
+            // The first file, then down to this one.
+            view->setFocus();
+            QTest::keyClick(view, Qt::Key_Home);
+            QTest::keyClick(view, Qt::Key_Down);
+            QCOMPARE(view->currentIndex(), index);
+        } else {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        }
         // Previewed, named in the names box, and the button stays "Select" and usable.
         if (pictures) {
             QTRY_VERIFY(!dialog.currentPreview().empty());
@@ -203,12 +214,13 @@ private slots:
         QCOMPARE(ok->text().remove(u'&'), QString("Select"));
         if (how == "button") {
             // With the other file too: both are named and both are chosen.
-            const QModelIndex plain = RowNamed(*view, "plain.jpg");
             QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                              view->visualRect(plain).center());
+                              view->visualRect(RowNamed(*view, plain)).center());
             const QString names = dialog.findChild<QLineEdit*>("fileNameEdit")->text();
             QVERIFY2(names.contains("\"plain.jpg\"") && names.contains('"' + shown + '"'),
                      qPrintable(names));
+            ok->click();
+        } else if (how == "keys button") {
             ok->click();
         } else if (how == "double click") {
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
