@@ -4,8 +4,8 @@
 // those typed in its names box, which pick theirs in the list.
 
 #include <QAbstractItemView>
-#include <QDir>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -119,13 +119,14 @@ void TOpenFileDialog::ShowSelectedNames() {
 }
 
 void TOpenFileDialog::KeepAcceptButton() {
-    if (FileAction_ != FileActionPictures && FileAction_ != FileActionSounds) return;
     auto* box = Part<QDialogButtonBox>(*this, "buttonBox");
     QAbstractButton* ok = box ? box->button(QDialogButtonBox::Open) : nullptr;
     if (!ok || SelectedListFiles().empty()) return;
     // Files picked in the list are taken as they are, whatever the names box makes of them.
     ok->setEnabled(true);
-    if (ok->text() != tr("Select")) ok->setText(tr("Select"));
+    if ((FileAction_ == FileActionPictures || FileAction_ == FileActionSounds) &&
+        ok->text() != tr("Select"))
+        ok->setText(tr("Select"));
 }
 
 std::string TOpenFileDialog::CurrentFileName() const {
