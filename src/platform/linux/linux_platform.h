@@ -7,7 +7,7 @@
 #include "platform/linux/desktop_wallpaper.h"
 #include "platform/linux/file_registry.h"
 #include "platform/linux/linux_services.h"
-#include "platform/linux/linux_sound_output.h"
+#include "platform/linux/module_sound_output.h"
 #include "platform/linux/qt_collation.h"
 #include "platform/linux/saver_instance_lock.h"
 #include "platform/linux/saver_services.h"
@@ -67,7 +67,7 @@ private:
     AbsentPasswordLibraries passwords_;
     LinuxSystemVersion version_;
     QtCollation collation_;
-    std::unique_ptr<LinuxSoundOutput> sound_;
+    std::unique_ptr<ModuleSoundOutput> sound_;
     DesktopWallpaper wallpaper_;
     QtCursor cursor_;
     X11DesktopSession desktopSession_;
