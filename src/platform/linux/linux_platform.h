@@ -53,6 +53,10 @@ public:
 
     // The program's file dialogs, which main builds above the platform and hands down here.
     void attachFileDialogs(FileDialogs& fileDialogs) { dialogs_.attachFileDialogs(fileDialogs); }
+    // The saver's desktop snapshot, started by main before the application.
+    void attachEarlyDesktopGrab(std::unique_ptr<X11RootGrab> grab) {
+        desktopSession_.attachEarlyGrab(std::move(grab));
+    }
 
 private:
     QtDialogs dialogs_;
