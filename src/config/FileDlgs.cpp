@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 
+#include "config/all_names_model.h"
 #include "config/dialog_paths.h"
 #include "config/preview_box.h"
 #include "imaging/sound_player.h"
@@ -90,15 +92,33 @@ TOpenFileDialog::TOpenFileDialog(Platform& platform, QWidget* owner)
     UseQtDialog(*this);
     setAcceptMode(AcceptOpen);
     setFileMode(ExistingFile);
+    // Every file of the folder is listed, also one whose name is not UTF-8. The views get a
+    // new selection model here, so this comes before anything connects to it.
+    names_ = new AllNamesModel(this);
+    setProxyModel(names_);
     buildExtras();
     connect(Part<QListView>(*this, "listView")->selectionModel(),
             &QItemSelectionModel::selectionChanged, this, &TOpenFileDialog::SelectionChanged);
-    // Qt rewrites the accept button as the selection or the typed names change; these run
-    // after its own handlers.
+    // Qt rewrites the accept button as the selection, the current file or the typed names
+    // change; these run after its own handlers.
     connect(Part<QListView>(*this, "listView")->selectionModel(),
             &QItemSelectionModel::selectionChanged, this, &TOpenFileDialog::KeepAcceptButton);
-    if (auto* name = Part<QLineEdit>(*this, "fileNameEdit"))
+    connect(Part<QListView>(*this, "listView")->selectionModel(),
+            &QItemSelectionModel::currentChanged, this, &TOpenFileDialog::KeepAcceptButton);
+    if (auto* name = Part<QLineEdit>(*this, "fileNameEdit")) {
+        // The dialog's own following of typed names compares the list's rows with its folder
+        // model's, which differ once the list has a model of its own.
+        disconnect(name, SIGNAL(textChanged(QString)), this,
+                   SLOT(_q_autoCompleteFileName(QString)));
+        connect(name, &QLineEdit::textChanged, this, &TOpenFileDialog::FollowTypedNames);
         connect(name, &QLineEdit::textChanged, this, &TOpenFileDialog::KeepAcceptButton);
+    }
+    for (const char* name : {"listView", "treeView"}) {
+        if (auto* view = Part<QAbstractItemView>(*this, name)) {
+            view->installEventFilter(this);
+            view->viewport()->installEventFilter(this);
+        }
+    }
     if (auto* model = findChild<QFileSystemModel*>()) {
         connect(model, &QFileSystemModel::rootPathChanged, this, [this] {
             if (isVisible()) FolderChanged();
@@ -209,10 +229,31 @@ void TOpenFileDialog::showEvent(QShowEvent* event) {
 }
 
 bool TOpenFileDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (ChoosesUndecodedName(watched, event)) return true;
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
         qobject_cast<QAbstractButton*>(watched))
         alignPreviewButtons();
     return QFileDialog::eventFilter(watched, event);
+}
+
+bool TOpenFileDialog::ChoosesUndecodedName(QObject* watched, QEvent* event) {
+    QAbstractItemView* view = nullptr;
+    QModelIndex index;
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        view = qobject_cast<QAbstractItemView*>(watched->parent());
+        if (!view || view->viewport() != watched) return false;
+        index = view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    } else if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        view = qobject_cast<QAbstractItemView*>(watched);
+        if (!view || (key != Qt::Key_Return && key != Qt::Key_Enter)) return false;
+        index = view->currentIndex();
+    }
+    // Such a file is chosen as any other is; the dialog's own handling would take the row for
+    // the top of the file system, which it stands beside in the folder's model.
+    if (!view || !names_->IsUndecodedName(index)) return false;
+    accept();
+    return true;
 }
 
 void TOpenFileDialog::alignPreviewButtons() {
@@ -253,6 +294,7 @@ void TOpenFileDialog::OpenNewWindowClick() {
 }
 
 void TOpenFileDialog::SelectionChanged() {
+    ShowSelectedNames();
     if (autoprev_) {
         PreviewNow();
     } else if (FileAction_ == FileActionPictures) {
@@ -285,16 +327,15 @@ void TOpenFileDialog::DirectoryLoaded(const QString& folder) {
 }
 
 void TOpenFileDialog::ScrollToPlaceholder() {
-    auto* model = findChild<QFileSystemModel*>();
-    if (!scrollPending_ || !model) return;
+    QAbstractItemView* view = shownList();
+    if (!scrollPending_ || !view) return;
     scrollPending_ = false;
-    const QModelIndex root = model->index(model->rootPath());
-    const int count = model->rowCount(root);
+    const QModelIndex root = view->rootIndex();
+    const int count = names_->rowCount(root);
     if (count == 0) return;
     if (viewMode() == Detail) {
-        auto* tree = Part<QTreeView>(*this, "treeView");
         const int item = std::min(DetailScrollItem(scrollTarget_.placeholder, count), count - 1);
-        tree->scrollTo(model->index(item, 0, root));
+        view->scrollTo(names_->index(item, 0, root));
     } else {
         // The list scrolls by whole columns: bring the column that held the file to the left.
         auto* list = Part<QListView>(*this, "listView");
@@ -312,13 +353,12 @@ void TOpenFileDialog::RecordListPosition() {
     const bool detail = viewMode() == Detail;
     lstyle_ = ListStyleFor(detail);
     QAbstractItemView* view = shownList();
-    auto* model = findChild<QFileSystemModel*>();
-    if (!view || !model) return;
+    if (!view) return;
     const QModelIndex root = view->rootIndex();
-    const int count = model->rowCount(root);
+    const int count = names_->rowCount(root);
     const QRect viewport = view->viewport()->rect();
     if (count > 0) {
-        const QRect first = view->visualRect(model->index(0, 0, root));
+        const QRect first = view->visualRect(names_->index(0, 0, root));
         const int rowsPerColumn = first.height() > 0 ? viewport.height() / first.height() : 0;
         int columnWidth = 0;
         if (detail) {
@@ -326,7 +366,7 @@ void TOpenFileDialog::RecordListPosition() {
         } else {
             // The first column's width: its widest item.
             for (int row = 0; row < count; ++row) {
-                const QRect item = view->visualRect(model->index(row, 0, root));
+                const QRect item = view->visualRect(names_->index(row, 0, root));
                 if (item.left() != first.left()) break;
                 columnWidth = std::max(columnWidth, item.width());
             }
@@ -344,18 +384,82 @@ void TOpenFileDialog::RecordListPosition() {
 
 std::vector<std::string> TOpenFileDialog::SelectedListFiles() const {
     auto* list = Part<QListView>(*this, "listView");
-    auto* model = findChild<QFileSystemModel*>();
-    if (!list || !model) return {};
+    if (!list) return {};
     std::vector<std::string> files;
     // The selection outlives a change of folder: only what the list shows counts.
     const QModelIndex shown = list->rootIndex();
     for (const QModelIndex& index : list->selectionModel()->selectedRows()) {
         if (index.parent() != shown) continue;
-        std::string path = BytePathOf(model->filePath(index));
+        std::string path = names_->BytePath(index);
         if (!IsRegularFile(path)) return {};
         files.push_back(std::move(path));
     }
     return files;
+}
+
+QStringList TOpenFileDialog::TypedPaths() const {
+    auto* name = Part<QLineEdit>(*this, "fileNameEdit");
+    const QString text = name ? name->text() : QString();
+    QStringList typed;
+    if (!text.contains(u'"')) {
+        typed << text;
+    } else {
+        // "one" "two": every other piece is a name.
+        const QStringList pieces = text.split(u'"');
+        for (qsizetype i = 1; i < pieces.size(); i += 2) typed << pieces[i];
+    }
+    const QDir shown = directory();
+    QStringList paths;
+    for (const QString& path : typed) {
+        if (path.isEmpty()) continue;
+        paths << shown.absoluteFilePath(path == u'~' || path.startsWith(QLatin1String("~/"))
+                                            ? QDir::homePath() + path.mid(1)
+                                            : path);
+    }
+    return paths;
+}
+
+void TOpenFileDialog::FollowTypedNames() {
+    auto* name = Part<QLineEdit>(*this, "fileNameEdit");
+    auto* list = Part<QListView>(*this, "listView");
+    auto* source = qobject_cast<QFileSystemModel*>(names_->sourceModel());
+    // Only what the user types picks files; the names of files picked in the list are not
+    // read back.
+    if (!name || !list || !source || !name->hasFocus()) return;
+    QItemSelection typed;
+    const QModelIndex root = list->rootIndex();
+    for (const QString& path : TypedPaths()) {
+        QModelIndex index = names_->mapFromSource(source->index(path));
+        for (int row = names_->rowCount(root) - 1; !index.isValid() && row >= 0; --row) {
+            const QModelIndex other = names_->index(row, 0, root);
+            if (!names_->IsUndecodedName(other)) break;
+            if (other.data(QFileSystemModel::FilePathRole).toString() == path) index = other;
+        }
+        if (index.isValid()) typed.select(index, index);
+    }
+    QItemSelectionModel* selection = list->selectionModel();
+    if (selection->selection() != typed)
+        selection->select(typed, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TOpenFileDialog::ShowSelectedNames() {
+    auto* list = Part<QListView>(*this, "listView");
+    auto* name = Part<QLineEdit>(*this, "fileNameEdit");
+    const auto* source = qobject_cast<const QFileSystemModel*>(names_->sourceModel());
+    if (!list || !name || !source || name->hasFocus() || !name->isVisible()) return;
+    QStringList names;
+    bool undecoded = false;
+    for (const QModelIndex& index : list->selectionModel()->selectedRows()) {
+        if (index.parent() != list->rootIndex()) continue;
+        const bool other = names_->IsUndecodedName(index);
+        undecoded = undecoded || other;
+        if (other || !source->isDir(names_->mapToSource(index))) names << index.data().toString();
+    }
+    // The dialog names the others itself, but leaves out those it has no file for.
+    if (!undecoded) return;
+    if (names.size() > 1)
+        for (QString& shown : names) shown = u'"' + shown + u'"';
+    name->setText(names.join(u' '));
 }
 
 void TOpenFileDialog::KeepAcceptButton() {
@@ -395,11 +499,10 @@ void TOpenFileDialog::done(int result) {
 
 std::string TOpenFileDialog::CurrentFileName() const {
     auto* list = Part<QListView>(*this, "listView");
-    auto* model = findChild<QFileSystemModel*>();
-    if (!list || !model) return {};
+    if (!list) return {};
     const QModelIndexList rows = list->selectionModel()->selectedRows();
     if (rows.size() != 1) return {};
-    const std::string path = BytePathOf(model->filePath(rows.front()));
+    const std::string path = names_->BytePath(rows.front());
     return IsRegularFile(path) ? path : std::string();
 }
 

@@ -4,6 +4,7 @@
 // folder chooser's answer; and the dialog service running them. With a large font (and
 // the scaled run of this binary) nothing of ours is cut.
 
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -97,13 +98,32 @@ std::unique_ptr<TOpenFileDialog> OpenDialog(FakePlatform& platform, const Folder
     return dialog;
 }
 
+QAbstractItemView* ShownView(QFileDialog& dialog) {
+    if (dialog.viewMode() == QFileDialog::Detail) return dialog.findChild<QTreeView*>("treeView");
+    return dialog.findChild<QListView*>("listView");
+}
+
+// The row of the list shown that names the file at path (a name as the list shows it).
+QModelIndex ListedIndex(QFileDialog& dialog, const QString& path) {
+    const QModelIndex source = Model(dialog)->index(path);
+    if (dialog.proxyModel()) {
+        if (source.isValid()) return dialog.proxyModel()->mapFromSource(source);
+        // A name the folder's model has no row for.
+        QAbstractItemView* view = ShownView(dialog);
+        const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+            const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+            if (index.data().toString() == name) return index;
+        }
+        return {};
+    }
+    return source;
+}
+
 // Clicks a file or folder of the list shown, as a user would.
 void ClickFile(QFileDialog& dialog, const QString& path) {
-    QAbstractItemView* view =
-        dialog.viewMode() == QFileDialog::Detail
-            ? static_cast<QAbstractItemView*>(dialog.findChild<QTreeView*>("treeView"))
-            : dialog.findChild<QListView*>("listView");
-    const QModelIndex index = Model(dialog)->index(path);
+    QAbstractItemView* view = ShownView(dialog);
+    const QModelIndex index = ListedIndex(dialog, path);
     QVERIFY2(index.isValid(), qPrintable(path));
     view->scrollTo(index);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -118,12 +138,12 @@ void PressOk(QFileDialog& dialog) {
     QFAIL("no OK button");
 }
 
+// The names the list shows, in its order.
 QStringList ListedNames(QFileDialog& dialog) {
-    QFileSystemModel* model = Model(dialog);
-    const QModelIndex root = model->index(model->rootPath());
+    QAbstractItemView* view = ShownView(dialog);
     QStringList names;
-    for (int row = 0; row < model->rowCount(root); ++row)
-        names << model->fileName(model->index(row, 0, root));
+    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+        names << view->model()->index(row, 0, view->rootIndex()).data().toString();
     return names;
 }
 
@@ -231,7 +251,7 @@ private slots:
         auto* list = dialog->findChild<QTreeView*>("treeView");
         for (const char* name :
              {"a.jpg", "say \"cheese\".jpg", "two \"quoted\" \"names\".jpg", "B.PNG"}) {
-            const QModelIndex index = Model(*dialog)->index(dialog->directory().filePath(name));
+            const QModelIndex index = ListedIndex(*dialog, dialog->directory().filePath(name));
             list->selectionModel()->select(index,
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
@@ -415,7 +435,7 @@ private slots:
             first.setLstyle(style);
             first.resize(700, 500);
             ShowListed(first, 300);
-            QTRY_COMPARE(Model(first)->index(chosen).row(), 250);  // sorted by name
+            QTRY_COMPARE(ListedIndex(first, chosen).row(), 250);  // sorted by name
             ClickFile(first, chosen);
             QTest::qWait(20);
             PressOk(first);
@@ -434,12 +454,11 @@ private slots:
         QAbstractItemView* view =
             style == 1 ? static_cast<QAbstractItemView*>(Get<QTreeView>(second, "treeView"))
                        : Get<QListView>(second, "listView");
-        QFileSystemModel* model = Model(second);
-        const QModelIndex item = model->index(chosen);
+        const QModelIndex item = ListedIndex(second, chosen);
         QTRY_VERIFY(view->viewport()->rect().intersects(view->visualRect(item)));
         // Scrolled away from the start, the placeholder used up.
         QVERIFY(!view->viewport()->rect().intersects(
-            view->visualRect(model->index(dir.filePath("p000.jpg")))));
+            view->visualRect(ListedIndex(second, dir.filePath("p000.jpg")))));
         QCOMPARE(second.listPosition().placeholder, 0);
     }
 
@@ -544,9 +563,9 @@ private slots:
             for (const QString& name : ListedNames(*dialog))
                 if (name.startsWith("zcaf")) {
                     const QString shown = dialog->directory().filePath(name);
-                    QTRY_VERIFY(Model(*dialog)->index(shown).row() > 0);  // sorted, after "sub"
+                    QTRY_VERIFY(ListedIndex(*dialog, shown).row() > 0);  // sorted, after "sub"
                     ClickFile(*dialog, shown);
-                    oddRow = Model(*dialog)->index(shown).row();
+                    oddRow = ListedIndex(*dialog, shown).row();
                 }
             QTRY_VERIFY(!dialog->currentPreview().empty());
             PressOk(*dialog);
