@@ -4,7 +4,6 @@
 // folder chooser's answer; and the dialog service running them. With a large font (and
 // the scaled run of this binary) nothing of ours is cut.
 
-#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,6 +29,7 @@
 #include "config/FileDlgs.h"
 #include "config/file_dialog_service.h"
 #include "config/preview_box.h"
+#include "file_dialog_lists.h"
 #include "platform/fake/fake_platform.h"
 
 using namespace moravin;
@@ -74,10 +74,6 @@ T* Get(QWidget& dialog, const char* name) {
     return found;
 }
 
-QFileSystemModel* Model(QFileDialog& dialog) {
-    return dialog.findChild<QFileSystemModel*>();
-}
-
 // Shows the dialog and waits until its list has read the folder.
 void ShowListed(QFileDialog& dialog, int atLeast = 1) {
     dialog.show();
@@ -98,28 +94,6 @@ std::unique_ptr<TOpenFileDialog> OpenDialog(FakePlatform& platform, const Folder
     return dialog;
 }
 
-QAbstractItemView* ShownView(QFileDialog& dialog) {
-    if (dialog.viewMode() == QFileDialog::Detail) return dialog.findChild<QTreeView*>("treeView");
-    return dialog.findChild<QListView*>("listView");
-}
-
-// The row of the list shown that names the file at path (a name as the list shows it).
-QModelIndex ListedIndex(QFileDialog& dialog, const QString& path) {
-    const QModelIndex source = Model(dialog)->index(path);
-    if (dialog.proxyModel()) {
-        if (source.isValid()) return dialog.proxyModel()->mapFromSource(source);
-        // A name the folder's model has no row for.
-        QAbstractItemView* view = ShownView(dialog);
-        const QString name = path.mid(path.lastIndexOf(u'/') + 1);
-        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
-            const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
-            if (index.data().toString() == name) return index;
-        }
-        return {};
-    }
-    return source;
-}
-
 // Clicks a file or folder of the list shown, as a user would.
 void ClickFile(QFileDialog& dialog, const QString& path) {
     QAbstractItemView* view = ShownView(dialog);
@@ -136,15 +110,6 @@ void PressOk(QFileDialog& dialog) {
     for (QAbstractButton* button : buttons->buttons())
         if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) return button->click();
     QFAIL("no OK button");
-}
-
-// The names the list shows, in its order.
-QStringList ListedNames(QFileDialog& dialog) {
-    QAbstractItemView* view = ShownView(dialog);
-    QStringList names;
-    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
-        names << view->model()->index(row, 0, view->rootIndex()).data().toString();
-    return names;
 }
 
 // Runs body once the next modal dialog is up; a dialog body left open (a failed check) is

@@ -21,6 +21,7 @@
 
 #include "config/FileDlgs.h"
 #include "config/all_names_model.h"
+#include "file_dialog_lists.h"
 #include "platform/fake/fake_platform.h"
 
 using namespace moravin;
@@ -64,20 +65,6 @@ struct Models {
         return texts;
     }
 };
-
-QModelIndex RowNamed(QAbstractItemView& view, const QString& name) {
-    QAbstractItemModel* model = view.model();
-    for (int row = 0; row < model->rowCount(view.rootIndex()); ++row) {
-        const QModelIndex index = model->index(row, 0, view.rootIndex());
-        if (index.data().toString() == name) return index;
-    }
-    return {};
-}
-
-QAbstractItemView* ShownView(QFileDialog& dialog) {
-    if (dialog.viewMode() == QFileDialog::Detail) return dialog.findChild<QTreeView*>("treeView");
-    return dialog.findChild<QListView*>("listView");
-}
 
 }  // namespace
 
@@ -165,6 +152,7 @@ private slots:
         QTest::newRow("picture, Return") << int(FileActionPictures) << "return";
         QTest::newRow("picture, details, Return") << int(FileActionPictures) << "details return";
         QTest::newRow("sound, double click") << int(FileActionSounds) << "double click";
+        QTest::newRow("queue file, keys, Open") << int(FileActionQueueOpen) << "keys button";
     }
     void aFileIsPickedPreviewedAndChosenUnderItsBytes() {
         QFETCH(int, action);
@@ -172,22 +160,30 @@ private slots:
         FakePlatform platform;
         Folder folder;
         const bool pictures = action == FileActionPictures;
-        const std::string odd = pictures ? "caf\xe9.jpg" : "caf\xe9.wav";
-        folder.copy(pictures ? "images/jpeg_colour.jpg" : "sounds/tone.wav", odd);
-        const char* plain = pictures ? "plain.jpg" : "plain.wav";
-        folder.copy(pictures ? "images/jpeg_colour.jpg" : "sounds/tone.wav", plain);
+        const bool sounds = action == FileActionSounds;
+        const char* ext = pictures ? ".jpg" : sounds ? ".wav" : ".qu3";
+        const char* fixture = pictures ? "images/jpeg_colour.jpg"
+                              : sounds ? "sounds/tone.wav"
+                                       : "images/png_rgba.png";  // any file for a queue's name
+        const std::string odd = std::string("caf\xe9") + ext;
+        const std::string plain = std::string("plain") + ext;
+        folder.copy(fixture, odd);
+        folder.copy(fixture, plain);
         TOpenFileDialog dialog(platform);
         dialog.setFileAction(action);
         SetUpFileDialog(dialog, "Add Image(s)",
-                        pictures ? "Pictures|*.JPG;*.PNG" : "Sounds|*.WAV;*.MID", 1, folder.root);
+                        pictures ? "Pictures|*.JPG;*.PNG"
+                        : sounds ? "Sounds|*.WAV;*.MID"
+                                 : "Queues|*.QU3",
+                        1, folder.root);
         dialog.setFileMode(QFileDialog::ExistingFiles);
         dialog.setAutoprev(true);
         dialog.setLstyle(how.startsWith("details") ? 1 : 3);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QAbstractItemView* view = ShownView(dialog);
-        const QString shown = "caf" + kReplaced + (pictures ? ".jpg" : ".wav");
-        QTRY_VERIFY(RowNamed(*view, plain).isValid());
+        const QString shown = "caf" + kReplaced + ext;
+        QTRY_VERIFY(RowNamed(*view, QString::fromStdString(plain)).isValid());
         QTRY_VERIFY(RowNamed(*view, shown).isValid());
         const QModelIndex index = RowNamed(*view, shown);
         const QPoint at = view->visualRect(index).center();
@@ -200,22 +196,23 @@ private slots:
         } else {
             QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         }
-        // Previewed, named in the names box, and the button stays "Select" and usable.
+        // Previewed, named in the names box, and the button stays usable, "Select" where it
+        // says so.
         if (pictures) {
             QTRY_VERIFY(!dialog.currentPreview().empty());
             QCOMPARE(dialog.currentPreview().info.empty(), false);
-        } else {
+        } else if (sounds) {
             QTRY_COMPARE(platform.fakeSound.waveformPlaying, folder.path(odd));
         }
         QCOMPARE(dialog.findChild<QLineEdit*>("fileNameEdit")->text(), shown);
         QPushButton* ok =
             dialog.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open);
         QVERIFY(ok->isEnabled());
-        QCOMPARE(ok->text().remove(u'&'), QString("Select"));
+        QCOMPARE(ok->text().remove(u'&'), QString(pictures || sounds ? "Select" : "Open"));
         if (how == "button") {
             // With the other file too: both are named and both are chosen.
             QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                              view->visualRect(RowNamed(*view, plain)).center());
+                              view->visualRect(RowNamed(*view, "plain.jpg")).center());
             const QString names = dialog.findChild<QLineEdit*>("fileNameEdit")->text();
             QVERIFY2(names.contains("\"plain.jpg\"") && names.contains('"' + shown + '"'),
                      qPrintable(names));
