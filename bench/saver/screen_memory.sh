@@ -54,8 +54,8 @@ bench_xvfb 3840x2160
 cat "${wallpapers[@]}" >/dev/null
 "$make_queue" "$work/small.qu3" "$work"/small-*.png >/dev/null
 saver_peak "$work/small.qu3" 3 >/dev/null  # stores the thumbnails
-# Small pictures are shown at their own size by a new queue's options.
-report "16x16 pictures at 3840x2160 (goal < 140)" "$(saver_peak "$work/small.qu3" 6)" 3840 2160 $((16 * 16))
+# A new queue's options fit small pictures to the screen too: 2160x2160.
+report "16x16 pictures at 3840x2160 (goal < 140)" "$(saver_peak "$work/small.qu3" 6)" 3840 2160 $((2160 * 2160))
 "$make_queue" "$work/real.qu3" "${wallpapers[@]}" >/dev/null
 saver_peak "$work/real.qu3" ${#wallpapers[@]} >/dev/null
 report "${#wallpapers[@]} wallpapers at 3840x2160 (goal <= feh)" "$(saver_peak "$work/real.qu3" ${#wallpapers[@]})" \

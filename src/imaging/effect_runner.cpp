@@ -162,7 +162,8 @@ bool DrawPlacedEffect(int effect, const PlacedPicture& frame, DrawingSurface& su
 
     environment.flags.TransitionRunning = true;
     PrepareShown(surface, width, height, QImage::Format_RGB32);
-    const uchar* const drawnInto = surface.image().constBits();
+    // Drawn in place; a picture still shared gets memory of its own now, not at the first step.
+    const uchar* const drawnInto = surface.image().bits();
     QRegion written;
     const bool finished = RunSteps(effect, steps, surface, width, environment,
                                    [&](QImage& target, std::span<const EffectStepRects> batch) {
