@@ -98,6 +98,16 @@ void* ScreenMemoryReuse::take(std::size_t bytes, std::size_t& blockBytes) {
     return nullptr;
 }
 
+void ScreenMemoryReuse::letGo() {
+    const std::lock_guard lock(mutex_);
+    for (const Block& block : blocks_) std::free(block.memory);
+    blocks_.clear();
+}
+
+void LetGoOfKeptScreenMemory() {
+    if (ScreenMemoryReuse* reuse = installed.load()) reuse->letGo();
+}
+
 void ScreenMemoryReuse::give(void* memory, std::size_t bytes) {
     const std::lock_guard lock(mutex_);
     // A block is kept for an image of the size the reuse is for, no larger: on a larger screen

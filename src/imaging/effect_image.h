@@ -38,6 +38,8 @@ public:
     void* take(std::size_t bytes, std::size_t& blockBytes);
     // For the images' release: keeps the block, or frees it (or the oldest kept one).
     void give(void* memory, std::size_t bytes);
+    // Frees every kept block.
+    void letGo();
 
 private:
     struct Block {
@@ -48,5 +50,9 @@ private:
     std::size_t kept_, keptBytes_;
     std::vector<Block> blocks_;  // oldest first
 };
+
+// Gives the memory the installed reuse keeps back to the system: a decode about to take much
+// memory of its own (a progressive picture's coefficients) does not add it to what is kept.
+void LetGoOfKeptScreenMemory();
 
 }  // namespace moravin

@@ -15,6 +15,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "imaging/effect_image.h"
+
 namespace moravin {
 
 // One component's array. Whole arrays are one mapping of full blocks; compact arrays are one
@@ -372,6 +374,8 @@ void realizeArrays(j_common_ptr cinfo) {
     const bool compact = arrays.layout == JpegCoefficientLayout::Compact ||
                          (arrays.layout == JpegCoefficientLayout::Automatic &&
                           wholeBytes > kCompactCoefficientsAbove);
+    // Large arrays come on top of the screen memory kept for the next picture change.
+    if (wholeBytes > kCompactCoefficientsAbove) LetGoOfKeptScreenMemory();
     for (CoefficientArray* a = arrays.first; a; a = a->next) {
         if (a->base || a->window) continue;
         const int zoneSize = compact && a->maxAccess > 0 && a->blocksPerRow > 0 && a->rows > 0

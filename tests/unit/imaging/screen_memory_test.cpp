@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 
 #include "imaging/effect_image.h"
+#include "imaging/jpeg_codec.h"
 
 namespace moravin {
 namespace {
@@ -64,6 +67,27 @@ TEST(ScreenMemoryReuse, KeepsNoMoreThanItsBytes) {
     EXPECT_EQ(reuse.keptBytes(), 0u) << "the large image found no block, and was not kept";
     // Nor is a picture above one 1920 x 1080 image's share, though two would fit.
     { const QImage decoded = ScreenImage(2560, 1600); }
+    EXPECT_EQ(reuse.keptBytes(), 0u);
+}
+
+// A progressive JPEG whose coefficients take much memory lets go of what is kept first, even
+// when the picture it gives is small.
+TEST(ScreenMemoryReuse, AProgressivePicturesCoefficientsTakeTheKeptMemoryBack) {
+    QImage scene(3000, 2000, QImage::Format_RGB32);
+    for (int y = 0; y < scene.height(); ++y)
+        for (int x = 0; x < scene.width(); ++x) scene.setPixel(x, y, qRgb(x % 256, y % 256, 90));
+    QByteArray jpeg;
+    QBuffer device(&jpeg);
+    device.open(QIODevice::WriteOnly);
+    QImageWriter writer(&device, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(scene));
+
+    ScreenMemoryReuse reuse;
+    { const QImage shown = ScreenImage(1920, 1080); }
+    ASSERT_GT(reuse.keptBytes(), 0u);
+    const QImage small = DecodeJpeg(jpeg, ReadJpegInfo(jpeg), 375, 250);  // at 1/8
+    EXPECT_EQ(small.size(), QSize(375, 250));
     EXPECT_EQ(reuse.keptBytes(), 0u);
 }
 
