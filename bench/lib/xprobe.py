@@ -10,6 +10,9 @@
       prints the seconds between COUNT + 1 changes, the CPU seconds PID used between the first
       and the last of them and its peak resident memory (MiB) on one line:
       "cpu <s> peak <MiB> intervals <s> <s> ...".
+  xprobe.py shown X Y COUNT TIMEOUT
+      follows the screen pixel (X, Y) and prints the seconds between COUNT + 1 changes of its
+      colour: for a show that stores no LastPosition, such as another monitor's.
   xprobe.py cpu QUEUE PID SECONDS TIMEOUT
       waits for the first change (LastPosition no longer 0, see unshown), then prints the CPU
       seconds PID uses in the SECONDS after it.
@@ -102,6 +105,21 @@ def changes(args):
     print("cpu %.3f peak %d intervals %s" % (used, peak(pid), " ".join("%.4f" % i for i in intervals)))
 
 
+def shown(args):
+    px, py, wanted, timeout = int(args[0]), int(args[1]), int(args[2]), float(args[3])
+    deadline = time.monotonic() + timeout
+    probe = RootPixel()
+    last = probe.get(px, py)
+    times = []
+    while len(times) <= wanted and time.monotonic() < deadline:
+        now = probe.get(px, py)
+        if not near(now, last):
+            last = now
+            times.append(time.monotonic())
+        time.sleep(0.001)
+    print(" ".join("%.4f" % (b - a) for a, b in zip(times, times[1:])))
+
+
 def cpu_after_first(args):
     queue, pid, seconds, timeout = args[0], int(args[1]), float(args[2]), float(args[3])
     deadline = time.monotonic() + timeout
@@ -124,4 +142,4 @@ def unshown(args):
 
 
 if __name__ == "__main__":
-    {"first": first, "changes": changes, "cpu": cpu_after_first, "unshown": unshown}[sys.argv[1]](sys.argv[2:])
+    {"first": first, "changes": changes, "shown": shown, "cpu": cpu_after_first, "unshown": unshown}[sys.argv[1]](sys.argv[2:])

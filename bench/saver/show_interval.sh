@@ -4,6 +4,8 @@
 #   - two 6000x4000 (24-megapixel) progressive JPEGs, MORAVIN_INTERVAL_CHANGES changes (12);
 #   - the real wallpapers (plasma-workspace-wallpapers, mate-backgrounds), two cycles through
 #     MORAVIN_INTERVAL_PICTURES of them (13), the first making the thumbnails;
+#   - the two JPEGs again on the second of two 1920x1080 monitors with "AllMonitors", whose
+#     show stores no LastPosition: its changes are seen on its centre pixel;
 # printing the median and the longest interval / period (goal: at most 1.03).
 # Usage: show_interval.sh <moravin binary> <moravin-make-queue binary>
 set -euo pipefail
@@ -55,3 +57,15 @@ report "two 6000x4000 progressive JPEGs" $values
 "$make_queue" "$work/real.qu3" "${wallpapers[@]}" >/dev/null
 read -r _ _ _ _ _ values < <(intervals "$work/real.qu3" $((2 * ${#wallpapers[@]})))
 report "${#wallpapers[@]} real wallpapers, two cycles (first makes thumbnails)" $values
+
+# Another monitor's show: a desk of two monitors side by side, the right one's centre watched.
+bench_xvfb 3840x1080
+xrandr --setmonitor LEFT 1920/500x1080/280+0+0 screen >/dev/null
+xrandr --setmonitor RIGHT 1920/500x1080/280+1920+0 none >/dev/null
+bench_settings "QueueName=$work/two.qu3" "SCTime=$period" "EffectDelay=0" "ChangeEffect=3" \
+  "AllMonitors=True"
+"$moravin" /s >/dev/null 2>&1 &
+pid=$!
+values=$(python3 "$here/lib/xprobe.py" shown 2880 540 "$changes" $(((changes + 3) * 10)))
+bench_end_saver "$pid"
+report "two 6000x4000 progressive JPEGs, second monitor" $values

@@ -1,7 +1,5 @@
 #include "config/FileDlgs.h"
 
-#include <sys/stat.h>
-
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -28,6 +26,8 @@
 
 #include <algorithm>
 
+#include "config/all_names_model.h"
+#include "config/dialog_parts.h"
 #include "config/dialog_paths.h"
 #include "config/preview_box.h"
 #include "imaging/sound_player.h"
@@ -35,21 +35,6 @@
 namespace moravin {
 
 namespace {
-
-bool IsFolder(const std::string& path) {
-    struct stat info {};
-    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool IsRegularFile(const std::string& path) {
-    struct stat info {};
-    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-template <typename T>
-T* Part(const QFileDialog& dialog, const char* name) {
-    return dialog.findChild<T*>(QLatin1String(name));
-}
 
 // Raises the window so that it ends inside the work area of its screen, keeping its left edge.
 void KeepInsideWorkArea(QWidget& window) {
@@ -90,15 +75,33 @@ TOpenFileDialog::TOpenFileDialog(Platform& platform, QWidget* owner)
     UseQtDialog(*this);
     setAcceptMode(AcceptOpen);
     setFileMode(ExistingFile);
+    // Every file of the folder is listed, also one whose name is not UTF-8. The views get a
+    // new selection model here, so this comes before anything connects to it.
+    names_ = new AllNamesModel(this);
+    setProxyModel(names_);
     buildExtras();
     connect(Part<QListView>(*this, "listView")->selectionModel(),
             &QItemSelectionModel::selectionChanged, this, &TOpenFileDialog::SelectionChanged);
-    // Qt rewrites the accept button as the selection or the typed names change; these run
-    // after its own handlers.
+    // Qt rewrites the accept button as the selection, the current file or the typed names
+    // change; these run after its own handlers.
     connect(Part<QListView>(*this, "listView")->selectionModel(),
             &QItemSelectionModel::selectionChanged, this, &TOpenFileDialog::KeepAcceptButton);
-    if (auto* name = Part<QLineEdit>(*this, "fileNameEdit"))
+    connect(Part<QListView>(*this, "listView")->selectionModel(),
+            &QItemSelectionModel::currentChanged, this, &TOpenFileDialog::KeepAcceptButton);
+    if (auto* name = Part<QLineEdit>(*this, "fileNameEdit")) {
+        // The dialog's own following of typed names compares the list's rows with its folder
+        // model's, which differ once the list has a model of its own.
+        disconnect(name, SIGNAL(textChanged(QString)), this,
+                   SLOT(_q_autoCompleteFileName(QString)));
+        connect(name, &QLineEdit::textChanged, this, &TOpenFileDialog::FollowTypedNames);
         connect(name, &QLineEdit::textChanged, this, &TOpenFileDialog::KeepAcceptButton);
+    }
+    for (const char* name : {"listView", "treeView"}) {
+        if (auto* view = Part<QAbstractItemView>(*this, name)) {
+            view->installEventFilter(this);
+            view->viewport()->installEventFilter(this);
+        }
+    }
     if (auto* model = findChild<QFileSystemModel*>()) {
         connect(model, &QFileSystemModel::rootPathChanged, this, [this] {
             if (isVisible()) FolderChanged();
@@ -209,6 +212,7 @@ void TOpenFileDialog::showEvent(QShowEvent* event) {
 }
 
 bool TOpenFileDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (ChoosesUndecodedName(watched, event)) return true;
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
         qobject_cast<QAbstractButton*>(watched))
         alignPreviewButtons();
@@ -253,6 +257,7 @@ void TOpenFileDialog::OpenNewWindowClick() {
 }
 
 void TOpenFileDialog::SelectionChanged() {
+    ShowSelectedNames();
     if (autoprev_) {
         PreviewNow();
     } else if (FileAction_ == FileActionPictures) {
@@ -285,16 +290,15 @@ void TOpenFileDialog::DirectoryLoaded(const QString& folder) {
 }
 
 void TOpenFileDialog::ScrollToPlaceholder() {
-    auto* model = findChild<QFileSystemModel*>();
-    if (!scrollPending_ || !model) return;
+    QAbstractItemView* view = shownList();
+    if (!scrollPending_ || !view) return;
     scrollPending_ = false;
-    const QModelIndex root = model->index(model->rootPath());
-    const int count = model->rowCount(root);
+    const QModelIndex root = view->rootIndex();
+    const int count = names_->rowCount(root);
     if (count == 0) return;
     if (viewMode() == Detail) {
-        auto* tree = Part<QTreeView>(*this, "treeView");
         const int item = std::min(DetailScrollItem(scrollTarget_.placeholder, count), count - 1);
-        tree->scrollTo(model->index(item, 0, root));
+        view->scrollTo(names_->index(item, 0, root));
     } else {
         // The list scrolls by whole columns: bring the column that held the file to the left.
         auto* list = Part<QListView>(*this, "listView");
@@ -312,13 +316,12 @@ void TOpenFileDialog::RecordListPosition() {
     const bool detail = viewMode() == Detail;
     lstyle_ = ListStyleFor(detail);
     QAbstractItemView* view = shownList();
-    auto* model = findChild<QFileSystemModel*>();
-    if (!view || !model) return;
+    if (!view) return;
     const QModelIndex root = view->rootIndex();
-    const int count = model->rowCount(root);
+    const int count = names_->rowCount(root);
     const QRect viewport = view->viewport()->rect();
     if (count > 0) {
-        const QRect first = view->visualRect(model->index(0, 0, root));
+        const QRect first = view->visualRect(names_->index(0, 0, root));
         const int rowsPerColumn = first.height() > 0 ? viewport.height() / first.height() : 0;
         int columnWidth = 0;
         if (detail) {
@@ -326,7 +329,7 @@ void TOpenFileDialog::RecordListPosition() {
         } else {
             // The first column's width: its widest item.
             for (int row = 0; row < count; ++row) {
-                const QRect item = view->visualRect(model->index(row, 0, root));
+                const QRect item = view->visualRect(names_->index(row, 0, root));
                 if (item.left() != first.left()) break;
                 columnWidth = std::max(columnWidth, item.width());
             }
@@ -340,32 +343,6 @@ void TOpenFileDialog::RecordListPosition() {
         if (index.parent() == root && (firstSelected < 0 || index.row() < firstSelected))
             firstSelected = index.row();
     if (firstSelected >= 0) position_.placeholder = firstSelected;
-}
-
-std::vector<std::string> TOpenFileDialog::SelectedListFiles() const {
-    auto* list = Part<QListView>(*this, "listView");
-    auto* model = findChild<QFileSystemModel*>();
-    if (!list || !model) return {};
-    std::vector<std::string> files;
-    // The selection outlives a change of folder: only what the list shows counts.
-    const QModelIndex shown = list->rootIndex();
-    for (const QModelIndex& index : list->selectionModel()->selectedRows()) {
-        if (index.parent() != shown) continue;
-        std::string path = BytePathOf(model->filePath(index));
-        if (!IsRegularFile(path)) return {};
-        files.push_back(std::move(path));
-    }
-    return files;
-}
-
-void TOpenFileDialog::KeepAcceptButton() {
-    if (FileAction_ != FileActionPictures && FileAction_ != FileActionSounds) return;
-    auto* box = Part<QDialogButtonBox>(*this, "buttonBox");
-    QAbstractButton* ok = box ? box->button(QDialogButtonBox::Open) : nullptr;
-    if (!ok || SelectedListFiles().empty()) return;
-    // Files picked in the list are taken as they are, whatever the names box makes of them.
-    ok->setEnabled(true);
-    if (ok->text() != tr("Select")) ok->setText(tr("Select"));
 }
 
 void TOpenFileDialog::accept() {
@@ -391,16 +368,6 @@ void TOpenFileDialog::done(int result) {
         soundStarted_ = false;
     }
     QToolTip::hideText();
-}
-
-std::string TOpenFileDialog::CurrentFileName() const {
-    auto* list = Part<QListView>(*this, "listView");
-    auto* model = findChild<QFileSystemModel*>();
-    if (!list || !model) return {};
-    const QModelIndexList rows = list->selectionModel()->selectedRows();
-    if (rows.size() != 1) return {};
-    const std::string path = BytePathOf(model->filePath(rows.front()));
-    return IsRegularFile(path) ? path : std::string();
 }
 
 void TOpenFileDialog::PreviewNow() {

@@ -36,6 +36,7 @@ class QPushButton;
 
 namespace moravin {
 
+class AllNamesModel;
 class PreviewPanel;
 class PreviewPaintBox;
 
@@ -90,9 +91,18 @@ private:
     // The files selected in the list as their bytes; empty when nothing or a folder is.
     std::vector<std::string> SelectedListFiles() const;
     void KeepAcceptButton();
+    // What the names box names, as absolute paths in the dialog's text.
+    QStringList TypedPaths() const;
+    // Names typed in the names box pick their files in the list, and only those.
+    void FollowTypedNames();
+    // The names box shows the files selected, also those whose names are not UTF-8.
+    void ShowSelectedNames();
+    // A double click or Return on a file whose name is not UTF-8 accepts the dialog.
+    bool ChoosesUndecodedName(QObject* watched, QEvent* event);
     QAbstractItemView* shownList() const;
 
     Platform& platform_;
+    AllNamesModel* names_ = nullptr;  // the views' model: every file, whatever its name
     PictureBuffer Picbuf;
     PictureBuffer scratch_;  // work buffer of the preview's shrink
     int FileAction_ = 0;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -323,15 +324,25 @@ void unfilterPair(int upper, const unsigned char* in1, unsigned char* out1, int 
 #endif
 }
 
-}  // namespace
+// Room after a row for the widest pixel load past its end.
+constexpr std::size_t kRowPad = 4;
 
-bool ReadPngRows(const RegularFile& file, int width, int height,
-                 const std::function<void(const QRgb*)>& deliver, const DecodeCancel& cancel) {
-    Bytes in(file.fd());
+// What the chunks before the picture data say about its pixels.
+struct PngLayout {
+    int bpp = 0;  // bytes a pixel: 3 (RGB) or 4 (RGBA)
+    // An RGB picture's transparent colour, if it has one.
+    bool keyed = false;
+    unsigned char key[3] = {};
+};
+
+// Checks the signature and the header chunk and steps over the chunks before the picture
+// data, keeping a transparent colour; c is then the head of the first picture-data chunk.
+// False when the file is not of the kind read here.
+bool readLayout(Bytes& in, int width, int height, Chunk& c, PngLayout& layout) {
     unsigned char signature[8];
     in.read(signature, 8);
     if (std::memcmp(signature, "\x89PNG\r\n\x1a\n", 8) != 0) return false;
-    Chunk c = readChunkHead(in);
+    c = readChunkHead(in);
     if (!isType(c, "IHDR") || c.length != 13) return false;
     unsigned char ihdr[13];
     in.read(ihdr, 13);
@@ -341,9 +352,6 @@ bool ReadPngRows(const RegularFile& file, int width, int height,
     if (int(be32(ihdr)) != width || int(be32(ihdr + 4)) != height || depth != 8 ||
         (type != 2 && type != 6) || ihdr[10] != 0 || ihdr[11] != 0 || ihdr[12] != 0)
         return false;
-    // The chunks before the picture data: a transparent colour is kept, the rest stepped over.
-    bool keyed = false;
-    unsigned char key[3] = {};
     for (;;) {
         c = readChunkHead(in);
         if (isType(c, "IDAT")) break;
@@ -356,113 +364,191 @@ bool ReadPngRows(const RegularFile& file, int width, int height,
         checkCrc(in, c);
         if (isType(c, "eXIf")) return false;  // an orientation is the plugin's to apply
         if (isType(c, "tRNS") && type == 2 && c.length == 6) {
-            keyed = true;
+            layout.keyed = true;
             for (int i = 0; i < 3; ++i)
-                key[i] = data[std::size_t(2 * i + 1)];  // 8-bit samples: the low bytes
+                layout.key[i] = data[std::size_t(2 * i + 1)];  // 8-bit samples: the low bytes
         }
     }
+    layout.bpp = type == 6 ? 4 : 3;
+    return true;
+}
 
-    const int bpp = type == 6 ? 4 : 3;
-    const std::size_t bytes = std::size_t(width) * std::size_t(bpp);
-    constexpr std::size_t kPad = 4;
-    // This row, the one above and the one below (for two at once), unfiltered.
-    std::vector<unsigned char> rows(3 * (bytes + kPad), 0);
-    unsigned char* current = rows.data();
-    unsigned char* above = current + bytes + kPad;
-    unsigned char* spare = above + bytes + kPad;
-    std::vector<QRgb> pixels(static_cast<std::size_t>(width));
+// The picture data, chunk after chunk: fewer bytes than asked only at its end (the first
+// chunk that is not picture data); each chunk's CRC is checked as it ends.
+class PictureData {
+public:
+    PictureData(Bytes& in, const Chunk& first) : in_(in), c_(first), left_(first.length) {}
 
-    // The picture data, chunk after chunk: fewer bytes than asked only at its end (the first
-    // chunk that is not picture data); each chunk's CRC is checked as it ends.
-    std::uint32_t left = c.length;  // of the present picture-data chunk
-    bool dataEnded = false;
-    const auto readData = [&](unsigned char* out, std::size_t n) {
+    std::size_t read(unsigned char* out, std::size_t n) {
         std::size_t got = 0;
         while (got < n) {
-            if (left == 0) {
-                if (dataEnded) break;
-                checkCrc(in, c);
-                c = readChunkHead(in);
-                if (!isType(c, "IDAT")) {
-                    dataEnded = true;
+            if (left_ == 0) {
+                if (ended_) break;
+                checkCrc(in_, c_);
+                c_ = readChunkHead(in_);
+                if (!isType(c_, "IDAT")) {
+                    ended_ = true;
                     break;
                 }
-                left = c.length;
+                left_ = c_.length;
                 continue;
             }
-            const std::size_t take = std::min<std::size_t>(left, n - got);
-            in.read(out + got, take);
-            c.crc = std::uint32_t(crc32(c.crc, out + got, uInt(take)));
-            left -= std::uint32_t(take);
+            const std::size_t take = std::min<std::size_t>(left_, n - got);
+            in_.read(out + got, take);
+            c_.crc = std::uint32_t(crc32(c_.crc, out + got, uInt(take)));
+            left_ -= std::uint32_t(take);
             got += take;
         }
         return got;
-    };
+    }
+    bool ended() const { return ended_; }
 
-    // Small enough: all of the picture data, and inflated at once where it is sound. No
-    // sound stream needs much more room than the rows it inflates to.
-    const std::size_t inflated = std::size_t(height) * (bytes + 1);
-    std::vector<unsigned char> collected;
+private:
+    Bytes& in_;
+    Chunk c_;
+    std::uint32_t left_;  // of the present picture-data chunk
+    bool ended_ = false;
+};
+
+// Small enough: all of the picture data, and inflated at once where it is sound. No sound
+// stream needs much more room than the rows it inflates to. Null otherwise, with what was
+// read kept in collected for the row-by-row inflater.
+WholeRows inflateWhole(PictureData& data, std::size_t inflated,
+                       std::vector<unsigned char>& collected) {
     WholeRows whole;
-    if (inflated <= kWholeInflateLimit) {
-        const std::size_t bound = inflated + inflated / 8 + (std::size_t(1) << 20);
-        while (collected.size() < bound) {
-            const std::size_t had = collected.size();
-            collected.resize(had + kPiece);
-            const std::size_t got = readData(collected.data() + had, kPiece);
-            collected.resize(had + got);
-            if (got < kPiece) break;
-        }
-        if (dataEnded) {
-            whole = AllocateRows(inflated + kPad);
-            libdeflate_decompressor* inflater = whole ? libdeflate_alloc_decompressor() : nullptr;
-            std::size_t out = 0;
-            const bool sound =
-                inflater &&
-                libdeflate_zlib_decompress(inflater, collected.data(), collected.size(),
-                                           whole.get(), inflated, &out) == LIBDEFLATE_SUCCESS &&
-                out == inflated;
-            if (inflater) libdeflate_free_decompressor(inflater);
-            if (sound)
-                std::vector<unsigned char>().swap(collected);
-            else
-                whole.reset();  // a damaged or odd stream: the row-by-row inflater says what is
-                                // wrong
+    if (inflated > kWholeInflateLimit) return whole;
+    const std::size_t bound = inflated + inflated / 8 + (std::size_t(1) << 20);
+    while (collected.size() < bound) {
+        const std::size_t had = collected.size();
+        collected.resize(had + kPiece);
+        const std::size_t got = data.read(collected.data() + had, kPiece);
+        collected.resize(had + got);
+        if (got < kPiece) break;
+    }
+    if (!data.ended()) return whole;
+    whole = AllocateRows(inflated + kRowPad);
+    libdeflate_decompressor* inflater = whole ? libdeflate_alloc_decompressor() : nullptr;
+    std::size_t out = 0;
+    const bool sound =
+        inflater &&
+        libdeflate_zlib_decompress(inflater, collected.data(), collected.size(), whole.get(),
+                                   inflated, &out) == LIBDEFLATE_SUCCESS &&
+        out == inflated;
+    if (inflater) libdeflate_free_decompressor(inflater);
+    if (sound)
+        std::vector<unsigned char>().swap(collected);
+    else
+        whole.reset();  // a damaged or odd stream: the row-by-row inflater says what is wrong
+    return whole;
+}
+
+// Otherwise some rows at a time (the inflater runs fastest on outputs of many kilobytes),
+// from what was read already and then from the file. Rows come filter byte first.
+class InflatedRows {
+public:
+    InflatedRows(PictureData& data, std::vector<unsigned char>& collected, std::size_t bytes,
+                 int height)
+        : data_(data)
+        , collected_(collected)
+        , bytes_(bytes)
+        , height_(height)
+        , rowsAtOnce_(std::clamp<std::size_t>((256 << 10) / (bytes + 1), 1, std::size_t(height)))
+        , rows_(rowsAtOnce_ * (bytes + 1) + kRowPad, 0)
+        , input_(kPiece) {
+        if (inflateInit(&z_) != Z_OK)
+            throw PictureBufferError(picture_error::OutOfMemory, "no inflater");
+        // Every chunk's CRC already guards the compressed data; zlib's own sum adds only a
+        // pass.
+        inflateValidate(&z_, 0);
+    }
+    ~InflatedRows() { inflateEnd(&z_); }
+    InflatedRows(const InflatedRows&) = delete;
+    InflatedRows& operator=(const InflatedRows&) = delete;
+
+    // Row y, the rows taken from top to bottom.
+    const unsigned char* take(int y) {
+        if (used_ == held_) inflateFrom(y);
+        return rows_.data() + used_++ * (bytes_ + 1);
+    }
+    // The row after the last one taken, when it is inflated already (then taken by skip()).
+    const unsigned char* peek() const {
+        return used_ < held_ ? rows_.data() + used_ * (bytes_ + 1) : nullptr;
+    }
+    void skip() { ++used_; }
+
+private:
+    void inflateFrom(int y) {
+        held_ = std::min(rowsAtOnce_, std::size_t(height_ - y));
+        used_ = 0;
+        z_.next_out = rows_.data();
+        z_.avail_out = uInt(held_ * (bytes_ + 1));
+        while (z_.avail_out > 0) {
+            if (z_.avail_in == 0) feed();
+            const int status = inflate(&z_, Z_NO_FLUSH);
+            if (status == Z_STREAM_END && z_.avail_out > 0) fail("the PNG picture data ends early");
+            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
+                fail("damaged PNG picture data");
         }
     }
-
-    // Otherwise some rows at a time (the inflater runs fastest on outputs of many kilobytes),
-    // from what was read already and then from the file.
-    const std::size_t rowsAtOnce =
-        std::clamp<std::size_t>((256 << 10) / (bytes + 1), 1, std::size_t(height));
-    std::vector<unsigned char> filteredRows(whole ? 0 : rowsAtOnce * (bytes + 1) + kPad,
-                                            0);  // filter byte first
-    std::size_t rowsHeld = 0, rowsUsed = 0;
-    std::vector<unsigned char> input(whole ? 0 : kPiece);
-    std::size_t collectedTaken = 0;
-    z_stream z{};
-    if (!whole && inflateInit(&z) != Z_OK)
-        throw PictureBufferError(picture_error::OutOfMemory, "no inflater");
-    struct End {
-        z_stream& z;
-        bool started;
-        ~End() {
-            if (started) inflateEnd(&z);
-        }
-    } end{z, !whole};
-    // Every chunk's CRC already guards the compressed data; zlib's own sum adds only a pass.
-    if (!whole) inflateValidate(&z, 0);
-    const auto feed = [&] {
-        if (collectedTaken < collected.size()) {
-            z.next_in = collected.data() + collectedTaken;
-            z.avail_in = uInt(collected.size() - collectedTaken);
-            collectedTaken = collected.size();
+    void feed() {
+        if (collectedTaken_ < collected_.size()) {
+            z_.next_in = collected_.data() + collectedTaken_;
+            z_.avail_in = uInt(collected_.size() - collectedTaken_);
+            collectedTaken_ = collected_.size();
             return;
         }
-        const std::size_t got = readData(input.data(), input.size());
+        const std::size_t got = data_.read(input_.data(), input_.size());
         if (got == 0) fail("the PNG picture data ends early");
-        z.next_in = input.data();
-        z.avail_in = uInt(got);
+        z_.next_in = input_.data();
+        z_.avail_in = uInt(got);
+    }
+
+    PictureData& data_;
+    std::vector<unsigned char>& collected_;
+    std::size_t collectedTaken_ = 0;
+    std::size_t bytes_;
+    int height_;
+    std::size_t rowsAtOnce_;
+    std::vector<unsigned char> rows_;
+    std::size_t held_ = 0, used_ = 0;
+    std::vector<unsigned char> input_;
+    z_stream z_{};
+};
+
+}  // namespace
+
+bool ReadPngRows(const RegularFile& file, int width, int height,
+                 const std::function<void(const QRgb*)>& deliver, const DecodeCancel& cancel) {
+    Bytes in(file.fd());
+    Chunk c{};
+    PngLayout layout;
+    if (!readLayout(in, width, height, c, layout)) return false;
+
+    const int bpp = layout.bpp;
+    const std::size_t bytes = std::size_t(width) * std::size_t(bpp);
+    // This row, the one above and the one below (for two at once), unfiltered.
+    std::vector<unsigned char> rows(3 * (bytes + kRowPad), 0);
+    unsigned char* current = rows.data();
+    unsigned char* above = current + bytes + kRowPad;
+    unsigned char* spare = above + bytes + kRowPad;
+    std::vector<QRgb> pixels(static_cast<std::size_t>(width));
+
+    PictureData data(in, c);
+    std::vector<unsigned char> collected;
+    const WholeRows whole = inflateWhole(data, std::size_t(height) * (bytes + 1), collected);
+    std::optional<InflatedRows> inflating;
+    if (!whole) inflating.emplace(data, collected, bytes, height);
+
+    const auto deliverRow = [&](const unsigned char* row) {
+        QRgb* const to = pixels.data();
+        toPixels(row, bpp, width, to);
+        if (layout.keyed) {
+            const QRgb transparentColour = 0xFF000000u | QRgb(layout.key[0]) << 16 |
+                                           QRgb(layout.key[1]) << 8 | QRgb(layout.key[2]);
+            for (int x = 0; x < width; ++x)
+                if (to[x] == transparentColour) to[x] &= 0x00FFFFFFu;
+        }
+        deliver(pixels.data());
     };
     int checkedAt = -64;
     for (int y = 0; y < height; ++y) {
@@ -470,47 +556,13 @@ bool ReadPngRows(const RegularFile& file, int width, int height,
             cancel.throwIfRaised();
             checkedAt = y;
         }
-        const unsigned char* filtered = nullptr;
-        if (whole) {
-            filtered = whole.get() + std::size_t(y) * (bytes + 1);
-        } else {
-            if (rowsUsed == rowsHeld) {
-                rowsHeld = std::min(rowsAtOnce, std::size_t(height - y));
-                rowsUsed = 0;
-                z.next_out = filteredRows.data();
-                z.avail_out = uInt(rowsHeld * (bytes + 1));
-                while (z.avail_out > 0) {
-                    if (z.avail_in == 0) feed();
-                    const int status = inflate(&z, Z_NO_FLUSH);
-                    if (status == Z_STREAM_END && z.avail_out > 0)
-                        fail("the PNG picture data ends early");
-                    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
-                        fail("damaged PNG picture data");
-                }
-            }
-            filtered = filteredRows.data() + rowsUsed++ * (bytes + 1);
-        }
-        const auto deliverRow = [&](const unsigned char* row) {
-            QRgb* const to = pixels.data();
-            toPixels(row, bpp, width, to);
-            if (keyed) {
-                const QRgb transparentColour =
-                    0xFF000000u | QRgb(key[0]) << 16 | QRgb(key[1]) << 8 | QRgb(key[2]);
-                for (int x = 0; x < width; ++x)
-                    if (to[x] == transparentColour) to[x] &= 0x00FFFFFFu;
-            }
-            deliver(pixels.data());
-        };
+        const unsigned char* filtered =
+            whole ? whole.get() + std::size_t(y) * (bytes + 1) : inflating->take(y);
         // The next row too, when it is at hand and both go pixel by pixel.
         const unsigned char* next = nullptr;
-        if (y + 1 < height) {
-            if (whole)
-                next = filtered + (bytes + 1);
-            else if (rowsUsed < rowsHeld)
-                next = filteredRows.data() + rowsUsed * (bytes + 1);
-        }
+        if (y + 1 < height) next = whole ? filtered + (bytes + 1) : inflating->peek();
         if (next && filtersPixelByPixel(filtered[0]) && filtersPixelByPixel(next[0])) {
-            if (!whole) ++rowsUsed;
+            if (!whole) inflating->skip();
             if (bpp == 4)
                 unfilterPair<4>(filtered[0], filtered + 1, current, next[0], next + 1, spare, above,
                                 bytes);

@@ -267,6 +267,92 @@ std::string hexList(std::string_view prefix, const std::vector<std::uint8_t>& by
     return out;
 }
 
+// Why a line is not part of a hive.
+struct Refusal {
+    std::string reason;
+};
+
+// The key a "[path]" line opens, made where the hive has none yet.
+std::variant<HiveKey*, Refusal> keyOfLine(std::string_view body, Hive& hive) {
+    if (body.back() != ']' || body.size() < 3) return Refusal{"key line without closing ']'"};
+    const std::string_view keyPath = body.substr(1, body.size() - 2);
+    const std::size_t first = keyPath.find_first_not_of('\\');
+    if (first == std::string_view::npos) return Refusal{"key line without a name"};
+    // Leading separators are dropped, so "[\-x]" would be written back as a deletion.
+    if (keyPath[first] == '-') return Refusal{"key deletion is not supported in a settings file"};
+    return &hive.ensureKey(keyPath);
+}
+
+// A "hex:" or "hex(n):" value. It may go on over several lines, each but the last ending in
+// '\': those are taken from the front of text.
+std::variant<RegValue, Refusal> hexValue(std::string_view rest, std::string_view& text) {
+    std::string joined(rest);
+    std::string raw(rest);
+    while (!joined.empty() && joined.back() == '\\') {
+        if (text.empty()) return Refusal{"value continues past the end of the file"};
+        const std::size_t next = text.find('\n');
+        std::string_view more = text.substr(0, next);
+        text.remove_prefix(next == std::string_view::npos ? text.size() : next + 1);
+        // Line ends of either kind go; what is kept reads back the same after a rewrite.
+        while (more.ends_with('\r')) more.remove_suffix(1);
+        joined.pop_back();
+        joined += trim(more);
+        raw += '\n';
+        raw += more;
+    }
+    const std::size_t colon = joined.find(':');
+    if (colon == std::string::npos) return Refusal{"malformed hex value"};
+    const std::string_view type = std::string_view(joined).substr(0, colon);
+    auto bytes = parseHexBytes(std::string_view(joined).substr(colon + 1));
+    if (!bytes) return Refusal{"malformed hex bytes"};
+    if (type == "hex(2)") return RegValue{RegType::ExpandString, utf16leToUtf8(*bytes), 0, {}};
+    if (type == "hex" || (type.starts_with("hex(") && type.ends_with(")") && type.size() > 5))
+        return RegValue{RegType::Other, {}, 0, std::move(raw)};  // kept as the lines stood
+    return Refusal{"unknown value type"};
+}
+
+// The value after a name's '=': hex bytes, a quoted text or a dword.
+std::variant<RegValue, Refusal> valueData(std::string_view rest, std::string_view& text) {
+    if (rest.starts_with("hex")) return hexValue(rest, text);
+    if (!rest.empty() && rest.front() == '"') {
+        auto t = takeQuoted(rest);
+        if (!t || !trim(rest).empty()) return Refusal{"text value is not closed properly"};
+        return RegValue::string(std::move(*t));
+    }
+    if (rest.starts_with("dword:")) {
+        const std::string_view digits = rest.substr(6);
+        if (digits.empty() || digits.size() > 8)
+            return Refusal{"dword value needs 1 to 8 hex digits"};
+        std::uint32_t v = 0;
+        for (char c : digits) {
+            const int d = hexDigit(c);
+            if (d < 0) return Refusal{"dword value needs 1 to 8 hex digits"};
+            v = v * 16 + std::uint32_t(d);
+        }
+        return RegValue::number(v);
+    }
+    if (rest == "-") return Refusal{"value deletion is not supported in a settings file"};
+    return Refusal{"unknown value type"};
+}
+
+// A value line: its name ("@" for the key's default value), '=' and the value.
+std::variant<HiveValue, Refusal> valueOfLine(std::string_view body, std::string_view& text) {
+    std::string_view rest = body;
+    std::string name;
+    if (rest.front() == '@') {
+        rest.remove_prefix(1);
+    } else {
+        auto n = takeQuoted(rest);
+        if (!n) return Refusal{"value name is not a quoted text"};
+        name = std::move(*n);
+    }
+    rest = trim(rest);
+    if (rest.empty() || rest.front() != '=') return Refusal{"expected '=' after the value name"};
+    auto value = valueData(trim(rest.substr(1)), text);
+    if (auto* refusal = std::get_if<Refusal>(&value)) return std::move(*refusal);
+    return HiveValue{std::move(name), std::get<RegValue>(std::move(value)), {}};
+}
+
 }  // namespace
 
 std::variant<Hive, HiveParseError> parseHive(std::string_view text) {
@@ -313,83 +399,16 @@ std::variant<Hive, HiveParseError> parseHive(std::string_view text) {
             continue;
         }
         if (body.front() == '[') {
-            if (body.back() != ']' || body.size() < 3) return fail("key line without closing ']'");
-            const std::string_view keyPath = body.substr(1, body.size() - 2);
-            const std::size_t first = keyPath.find_first_not_of('\\');
-            if (first == std::string_view::npos) return fail("key line without a name");
-            // Leading separators are dropped, so "[\-x]" would be written back as a deletion.
-            if (keyPath[first] == '-')
-                return fail("key deletion is not supported in a settings file");
-            current = &hive.ensureKey(keyPath);
+            auto key = keyOfLine(body, hive);
+            if (auto* refusal = std::get_if<Refusal>(&key)) return fail(std::move(refusal->reason));
+            current = std::get<HiveKey*>(key);
             takeComments(current->comments);
             continue;
         }
         if (!current) return fail("value outside of any key");
-
-        std::string_view rest = body;
-        std::string name;
-        if (rest.front() == '@') {
-            rest.remove_prefix(1);
-        } else {
-            auto n = takeQuoted(rest);
-            if (!n) return fail("value name is not a quoted text");
-            name = std::move(*n);
-        }
-        rest = trim(rest);
-        if (rest.empty() || rest.front() != '=') return fail("expected '=' after the value name");
-        rest = trim(rest.substr(1));
-
-        RegValue value;
-        if (rest.starts_with("hex")) {
-            // Hex values may go on over several lines, each but the last ending in '\'.
-            std::string joined(rest);
-            std::string raw(rest);
-            while (!joined.empty() && joined.back() == '\\') {
-                if (text.empty()) return fail("value continues past the end of the file");
-                const std::size_t next = text.find('\n');
-                std::string_view more = text.substr(0, next);
-                text.remove_prefix(next == std::string_view::npos ? text.size() : next + 1);
-                // Line ends of either kind go; what is kept reads back the same after a rewrite.
-                while (more.ends_with('\r')) more.remove_suffix(1);
-                joined.pop_back();
-                joined += trim(more);
-                raw += '\n';
-                raw += more;
-            }
-            const std::size_t colon = joined.find(':');
-            if (colon == std::string::npos) return fail("malformed hex value");
-            const std::string_view type = std::string_view(joined).substr(0, colon);
-            auto bytes = parseHexBytes(std::string_view(joined).substr(colon + 1));
-            if (!bytes) return fail("malformed hex bytes");
-            if (type == "hex(2)") {
-                value = RegValue{RegType::ExpandString, utf16leToUtf8(*bytes), 0, {}};
-            } else if (type == "hex" ||
-                       (type.starts_with("hex(") && type.ends_with(")") && type.size() > 5)) {
-                value = RegValue{RegType::Other, {}, 0, std::move(raw)};  // kept as the lines stood
-            } else {
-                return fail("unknown value type");
-            }
-        } else if (!rest.empty() && rest.front() == '"') {
-            auto t = takeQuoted(rest);
-            if (!t || !trim(rest).empty()) return fail("text value is not closed properly");
-            value = RegValue::string(std::move(*t));
-        } else if (rest.starts_with("dword:")) {
-            const std::string_view digits = rest.substr(6);
-            if (digits.empty() || digits.size() > 8)
-                return fail("dword value needs 1 to 8 hex digits");
-            std::uint32_t v = 0;
-            for (char c : digits) {
-                const int d = hexDigit(c);
-                if (d < 0) return fail("dword value needs 1 to 8 hex digits");
-                v = v * 16 + std::uint32_t(d);
-            }
-            value = RegValue::number(v);
-        } else if (rest == "-") {
-            return fail("value deletion is not supported in a settings file");
-        } else {
-            return fail("unknown value type");
-        }
-        current->values.push_back(HiveValue{std::move(name), std::move(value), {}});
+        auto value = valueOfLine(body, text);
+        if (auto* refusal = std::get_if<Refusal>(&value)) return fail(std::move(refusal->reason));
+        current->values.push_back(std::get<HiveValue>(std::move(value)));
         takeComments(current->values.back().comments);
     }
     takeComments(hive.trailingComments());

@@ -156,12 +156,15 @@ AddResult AddImageRecord(EntryCommand& command, const std::string& path) {
     if (!pictureFileThere(path)) return AddResult::Missing;
     LoadingControlsScope loading(ctx.flags);
     // A path its field cannot hold whole is refused, never stored cut or with the record the
-    // buffer held before.
-    if (!queue.Record.InitNewRecord(path, h, ctx.settings.ScreenWidth, ctx.settings.ScreenHeight)) {
+    // buffer held before; so is one that would read back as another (a stored path loses its
+    // trailing control characters). Any other bytes are kept as they are.
+    const bool kept = TrimPathText(path) == path;
+    if (!kept ||
+        !queue.Record.InitNewRecord(path, h, ctx.settings.ScreenWidth, ctx.settings.ScreenHeight)) {
         busyCursor(command.hooks, false);
-        showMessage(ctx, path + kPathTooLongTail, MessageIcon::Warning);
+        showMessage(ctx, path + (kept ? kPathTooLongTail : kPathNotKeptTail), MessageIcon::Warning);
         busyCursor(command.hooks, true);
-        return AddResult::TooLong;
+        return kept ? AddResult::TooLong : AddResult::NotKept;
     }
 
     AppendResult result = AppendResult::Failed;

@@ -23,6 +23,8 @@ inline constexpr const char* kWriteErrorMessage =
     "be read-only.";
 inline constexpr const char* kPathTooLongTail =
     " cannot be added: its full path is longer than the 255 bytes a queue entry can hold.";
+inline constexpr const char* kPathNotKeptTail =
+    " cannot be added: its name ends in a control character, which a queue entry cannot keep.";
 inline constexpr const char* kRelinkTooLongTail =
     " cannot be relinked there: the new path would be longer than the 255 bytes a queue entry can "
     "hold.";
@@ -80,7 +82,7 @@ struct EntryCommand {
     EntryHost* host = nullptr;    // the naming question; none: no question is asked
 };
 
-enum class AddResult { Added, Missing, Full, TooLong, Failed };
+enum class AddResult { Added, Missing, Full, TooLong, NotKept, Failed };
 
 // Adds the picture at path (a whole path, as SplitPath gives it): a missing file is skipped
 // without a message, a full queue shows the limit message, a path too long for its field is

@@ -1,6 +1,7 @@
 #include "saver/monitor_show.h"
 
 #include <exception>
+#include <optional>
 
 #include "saver/loading_callback.h"
 #include "saver/slideshow_engine.h"
@@ -118,6 +119,7 @@ void MonitorShow::Change() {
     if (settings_.FixedImage) fixedImageShown_ = true;
     ShowContext show{ctx_, queue_, loading_};
     ShowHost host{list_, main_, scratch_, width_, height_, false};
+    host.lookAhead = &lookAhead_;
     periodStarted_ = false;
     try {
         bool chosen;
@@ -129,12 +131,28 @@ void MonitorShow::Change() {
             main_.ClearImage();
         } else {
             PresentPicture(ctx_, queue_, presentation_, *this, main_, scratch_, width_, height_);
+            LookAheadTick();
         }
     } catch (const std::exception&) {
         // A picture that fails to show is passed over; the next period tries the next one.
         main_.ClearImage();
     }
     if (!periodStarted_ && flags.SaverActive && !flags.Closing) startPeriod();
+}
+
+void MonitorShow::LookAheadTick() {
+    const RunFlags& flags = process_.flags;
+    if (!flags.SaverActive || flags.Closing || flags.StopShow || saver_.CloseRequested ||
+        saver_.ChangingStopped || settings_.FixedImage)
+        return;
+    ShowContext show{ctx_, queue_, loading_};
+    ShowHost host{list_, main_, scratch_, width_, height_, false};
+    std::optional<FitRequest> next;
+    {
+        PositionSwap swap(queue_, position_);
+        next = PeekNextPicture(show, host);
+    }
+    if (next) lookAhead_.Start(std::move(*next));
 }
 
 }  // namespace moravin

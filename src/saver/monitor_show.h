@@ -12,6 +12,7 @@
 #include "imaging/presentation.h"
 #include "queue/queue_list.h"
 #include "queue/queue_state.h"
+#include "saver/look_ahead.h"
 #include "saver/quiet_platform.h"
 #include "saver/saver_controller.h"
 #include "settings/process_context.h"
@@ -53,9 +54,12 @@ public:
     int CurrentPosition() const { return position_; }
     bool Busy() const { return busy_ > 0; }
     const Settings& settings() const { return settings_; }
+    // The next picture of this show, made while the present one is shown.
+    LookAhead& lookAhead() { return lookAhead_; }
 
 private:
     void Change();
+    void LookAheadTick();  // the next picture of this show, made while this one is shown
     void startPeriod() { window_.startShowTimer(settings_.PictureSeconds * 1000); }
 
     // PresentingWindow
@@ -78,6 +82,7 @@ private:
     PictureBuffer main_;
     PictureBuffer scratch_;
     PresentationState presentation_;
+    LookAhead lookAhead_;
     int width_;
     int height_;
     int position_ = 0;

@@ -213,6 +213,143 @@ void keepThumbnail(ShowContext& show, ShowHost& host, const std::string& path) {
     host.fitted->keep(std::move(kept));
 }
 
+// What the preparation of one picture carries from step to step.
+struct Preparation {
+    int source = 0;  // a record slot, or a FolderFileList position for a folder queue
+    bool saver = false;
+    bool folderQueue = false;
+    std::string path;
+    const FittedPicture* ready = nullptr;      // the look-ahead's picture of path
+    const FittedPicture* keptSmall = nullptr;  // a small host's own fitting of the thumbnail
+    int fullWidth = 0, fullHeight = 0, fullDepth = 0;  // of a picture loaded here
+};
+
+// The record of the source in the record buffer (for a folder queue, one made for its file)
+// and the picture's path.
+bool readSource(ShowContext& show, Preparation& p) {
+    QueueState& queue = show.queue;
+    ImageRecord& record = queue.Record;
+    if (p.folderQueue) {
+        const auto& files = show.ctx.startup.FolderFileList;
+        if (p.source < 1 || p.source > int(files.size())) return false;
+        p.path = queue.ImageFolder + files[std::size_t(p.source - 1)];
+        queue.Parts = SplitPath(p.path);
+        record.SetFileStamp(1);
+        record.SetHasThumbnail(0);
+        record.SetResizeMode(3);
+    } else {
+        if (!readRecord(show, p.source)) return false;
+        p.path = record.ImagePath();
+        if (FileAge(p.path) != record.FileStamp())
+            record.SetFileStamp(0);  // size and thumbnail are stale
+        queue.Parts = SplitPath(p.path);
+    }
+    return true;
+}
+
+// The full picture in host.main, where the saver shows it or the record needs a thumbnail:
+// the look-ahead's, or loaded here; the thumbnail and the picture's size go into the record.
+bool loadPicture(ShowContext& show, ShowHost& host, Preparation& p) {
+    ProcessContext& ctx = show.ctx;
+    RunFlags& flags = ctx.flags;
+    QueueState& queue = show.queue;
+    ImageRecord& record = queue.Record;
+    LoadingState& loading = show.loading;
+    EventPump& pump = ctx.platform.eventPump();
+    // A picture the look-ahead made, or the one shown last, when the choice fell on it.
+    const bool needThumbnail = record.HasThumbnail() == 0 || record.FileStamp() == 0;
+    if (p.saver && host.lookAhead) {
+        p.ready = readyPicture(show, host, p.path, needThumbnail && !p.folderQueue);
+        if (stopped(flags)) return false;
+    }
+    if (const FittedPicture* ready = p.ready) {
+        if (flags.StopShow || host.main.Contents() != 0) return false;
+        TakeFittedPicture(*ready, host.main);
+        if (needThumbnail) {
+            if (!p.folderQueue)
+                StoreThumbnail(ctx, queue, loading, *ready->thumbnail, ready->width, ready->height,
+                               ready->depth);
+            pump.processMessages();
+            if (stopped(flags)) return false;
+            record.SetPictureWidth(ready->width);
+            record.SetPictureHeight(ready->height);
+        }
+    } else if (p.saver || needThumbnail) {
+        if (!LoadPictureForShow(ctx, host.main, p.path) || stopped(flags)) return false;
+        p.fullWidth = host.main.Xresolution();
+        p.fullHeight = host.main.Yresolution();
+        p.fullDepth = host.main.ColorDepth();
+        if (needThumbnail) {
+            CaptureThumbnail(ctx, queue, loading, host.main, host.scratch);
+            pump.processMessages();
+            if (stopped(flags)) return false;
+            record.SetPictureWidth(host.main.Xresolution());
+            record.SetPictureHeight(host.main.Yresolution());
+            host.scratch.SetAssignMode(0);
+            host.scratch.ClearImage();
+        }
+    }
+    return true;
+}
+
+// The small hosts always show the stored thumbnail, never the full picture; one they
+// fitted before, from the same thumbnail, is taken again.
+void takeThumbnail(ShowContext& show, ShowHost& host, Preparation& p) {
+    if (p.saver) return;
+    p.keptSmall = keptThumbnail(show, host, p.path);
+    if (p.keptSmall)
+        TakeFittedPicture(*p.keptSmall, host.main);
+    else
+        LoadThumbnail(show.ctx, show.queue, host.main);
+}
+
+// Fits host.main to the target size, small or large by the picture's own size, never by the
+// thumbnail a small host holds; what was fitted here is kept, to be taken again when the
+// choice comes back to it.
+bool fitToHost(ShowContext& show, ShowHost& host, Preparation& p) {
+    ProcessContext& ctx = show.ctx;
+    QueueState& queue = show.queue;
+    const ImageRecord& record = queue.Record;
+    LoadingState& loading = show.loading;
+    bool fit;
+    if (const FittedPicture* ready = p.ready) {
+        fit = ready->choice.fit;
+        loading.TargetWidth = ready->choice.width;
+        loading.TargetHeight = ready->choice.height;
+        loading.StretchToTarget = ready->choice.stretch;
+    } else if (p.saver || record.PictureWidth() <= 0 || record.PictureHeight() <= 0) {
+        fit = ComputeTargetSize(ctx.settings, queue, loading, host.main);
+    } else {
+        fit = ComputeTargetSize(ctx.settings, queue, loading, record.PictureWidth(),
+                                record.PictureHeight());
+    }
+    if ((fit || !p.saver) && !p.ready && !p.keptSmall) {
+        if (!fit) {
+            loading.TargetWidth = record.PictureWidth();
+            loading.TargetHeight = record.PictureHeight();
+        }
+        if (!p.saver) scaleToHost(ctx.settings, loading, host);
+        FitPicture(host.main, host.scratch, loading.TargetWidth, loading.TargetHeight,
+                   loading.StretchToTarget);
+        ctx.platform.eventPump().processMessages();
+        if (stopped(ctx.flags)) return false;
+        host.scratch.SetAssignMode(0);
+        host.scratch.ClearImage();
+    }
+    if (!p.ready && !p.keptSmall && host.main.Contents() == 1) {
+        if (p.saver && host.lookAhead)
+            host.lookAhead->Keep(
+                fittedHere(host, p.path,
+                           fit ? FitChoice{true, loading.TargetWidth, loading.TargetHeight,
+                                           loading.StretchToTarget}
+                               : FitChoice{},
+                           p.fullWidth, p.fullHeight, p.fullDepth));
+        else if (!p.saver && host.fitted)
+            keepThumbnail(show, host, p.path);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool IsFolderQueue(const QueueState& queue) {
@@ -312,9 +449,7 @@ bool PreparePicture(ShowContext& show, int source, ShowHost& host) {
     ProcessContext& ctx = show.ctx;
     RunFlags& flags = ctx.flags;
     QueueState& queue = show.queue;
-    ImageRecord& record = queue.Record;
     EventPump& pump = ctx.platform.eventPump();
-    const bool saver = ctx.startup.RunMode == ModeSaver;
     auto fail = [&flags] {
         flags.LoadingControls = false;
         return false;
@@ -322,113 +457,18 @@ bool PreparePicture(ShowContext& show, int source, ShowHost& host) {
 
     if (queue.QueueFileBusy || flags.LoadingControls) return false;
 
-    const bool folderQueue = IsFolderQueue(queue);
-    std::string path;
-    if (folderQueue) {
-        const auto& files = ctx.startup.FolderFileList;
-        if (source < 1 || source > int(files.size())) return fail();
-        path = queue.ImageFolder + files[std::size_t(source - 1)];
-        queue.Parts = SplitPath(path);
-        record.SetFileStamp(1);
-        record.SetHasThumbnail(0);
-        record.SetResizeMode(3);
-    } else {
-        if (!readRecord(show, source)) return fail();
-        path = record.ImagePath();
-        if (FileAge(path) != record.FileStamp())
-            record.SetFileStamp(0);  // size and thumbnail are stale
-        queue.Parts = SplitPath(path);
-    }
+    Preparation p;
+    p.source = source;
+    p.saver = ctx.startup.RunMode == ModeSaver;
+    p.folderQueue = IsFolderQueue(queue);
+    if (!readSource(show, p)) return fail();
 
     flags.Closing = false;
 
-    LoadingState& loading = show.loading;
-    // A picture the look-ahead made, or the one shown last, when the choice fell on it.
-    const bool needThumbnail = record.HasThumbnail() == 0 || record.FileStamp() == 0;
-    const FittedPicture* ready = nullptr;
-    if (saver && host.lookAhead) {
-        ready = readyPicture(show, host, path, needThumbnail && !folderQueue);
-        if (stopped(flags)) return fail();
-    }
-    int fullWidth = 0, fullHeight = 0, fullDepth = 0;
-    if (ready) {
-        if (flags.StopShow || host.main.Contents() != 0) return fail();
-        TakeFittedPicture(*ready, host.main);
-        if (needThumbnail) {
-            if (!folderQueue)
-                StoreThumbnail(ctx, queue, loading, *ready->thumbnail, ready->width, ready->height,
-                               ready->depth);
-            pump.processMessages();
-            if (stopped(flags)) return fail();
-            record.SetPictureWidth(ready->width);
-            record.SetPictureHeight(ready->height);
-        }
-    } else if (saver || needThumbnail) {
-        if (!LoadPictureForShow(ctx, host.main, path) || stopped(flags)) return fail();
-        fullWidth = host.main.Xresolution();
-        fullHeight = host.main.Yresolution();
-        fullDepth = host.main.ColorDepth();
-        if (needThumbnail) {
-            CaptureThumbnail(ctx, queue, loading, host.main, host.scratch);
-            pump.processMessages();
-            if (stopped(flags)) return fail();
-            record.SetPictureWidth(host.main.Xresolution());
-            record.SetPictureHeight(host.main.Yresolution());
-            host.scratch.SetAssignMode(0);
-            host.scratch.ClearImage();
-        }
-    }
-
-    // The small hosts always show the stored thumbnail, never the full picture; one they
-    // fitted before, from the same thumbnail, is taken again.
-    const FittedPicture* keptSmall = nullptr;
-    if (!saver) {
-        keptSmall = keptThumbnail(show, host, path);
-        if (keptSmall)
-            TakeFittedPicture(*keptSmall, host.main);
-        else
-            LoadThumbnail(ctx, queue, host.main);
-    }
-
+    if (!loadPicture(show, host, p)) return fail();
+    takeThumbnail(show, host, p);
     pump.processMessages();
-    // Small or large by the picture's own size, never by the thumbnail a small host holds.
-    bool fit;
-    if (ready) {
-        fit = ready->choice.fit;
-        loading.TargetWidth = ready->choice.width;
-        loading.TargetHeight = ready->choice.height;
-        loading.StretchToTarget = ready->choice.stretch;
-    } else if (saver || record.PictureWidth() <= 0 || record.PictureHeight() <= 0) {
-        fit = ComputeTargetSize(ctx.settings, queue, loading, host.main);
-    } else {
-        fit = ComputeTargetSize(ctx.settings, queue, loading, record.PictureWidth(),
-                                record.PictureHeight());
-    }
-    if ((fit || !saver) && !ready && !keptSmall) {
-        if (!fit) {
-            loading.TargetWidth = record.PictureWidth();
-            loading.TargetHeight = record.PictureHeight();
-        }
-        if (!saver) scaleToHost(ctx.settings, loading, host);
-        FitPicture(host.main, host.scratch, loading.TargetWidth, loading.TargetHeight,
-                   loading.StretchToTarget);
-        pump.processMessages();
-        if (stopped(flags)) return fail();
-        host.scratch.SetAssignMode(0);
-        host.scratch.ClearImage();
-    }
-    // What was fitted here is kept, to be taken again when the choice comes back to it.
-    if (!ready && !keptSmall && host.main.Contents() == 1) {
-        if (saver && host.lookAhead)
-            host.lookAhead->Keep(
-                fittedHere(host, path,
-                           fit ? FitChoice{true, loading.TargetWidth, loading.TargetHeight,
-                                           loading.StretchToTarget}
-                               : FitChoice{},
-                           fullWidth, fullHeight, fullDepth));
-        else if (!saver && host.fitted)
-            keepThumbnail(show, host, path);
-    }
+    if (!fitToHost(show, host, p)) return fail();
 
     if (queue.Header.GammaOn() && ctx.settings.GammaValue != 1.0) {
         host.main.ApplyGamma(GammaParameter(ctx.settings.GammaValue));
@@ -440,7 +480,8 @@ bool PreparePicture(ShowContext& show, int source, ShowHost& host) {
     if (flags.StopShow) return true;
     host.main.SetAssignMode(0);
 
-    if (folderQueue) {
+    LoadingState& loading = show.loading;
+    if (p.folderQueue) {
         loading.RecordChanged = false;
     } else if (loading.RecordChanged) {
         writeThumbnail(show, source);

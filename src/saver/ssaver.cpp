@@ -115,9 +115,7 @@ void TLumoSaverForm::takeBackOwnScreen() {
     // on its own screen.
     setWindowState(Qt::WindowNoState);
     CoverScreen(*this, *screen, ScreenCoverStyle{true, false});
-    ctx_.platform.windows().setWindowClass(*windowHandle(), "TLumoSaverForm");
-    ctx_.platform.windows().setSearchTitle(*windowHandle(), searchTitle_);
-    ctx_.platform.windows().hideFromTaskbar(*windowHandle());
+    markWindow();
     show();
     raise();
     activateWindow();
@@ -130,7 +128,13 @@ void TLumoSaverForm::releaseInput() {
     if (QWidget::mouseGrabber() == this) releaseMouse();
 }
 
-void TLumoSaverForm::FormCreate() {
+void TLumoSaverForm::markWindow() {
+    ctx_.platform.windows().setWindowClass(*windowHandle(), "TLumoSaverForm");
+    ctx_.platform.windows().setSearchTitle(*windowHandle(), searchTitle_);
+    ctx_.platform.windows().hideFromTaskbar(*windowHandle());
+}
+
+QSize TLumoSaverForm::coverPrimaryScreen() {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect bounds = screen
                              ? screen->geometry()
@@ -142,7 +146,40 @@ void TLumoSaverForm::FormCreate() {
         setGeometry(bounds);
     image1_->setGeometry(0, 0, bounds.width(), bounds.height());
     // Pictures are fitted, composed and shown in device pixels.
-    const QSize shownSize = image1_->deviceSize();
+    return image1_->deviceSize();
+}
+
+void TLumoSaverForm::showDesktopSnapshot(const QSize& shownSize) {
+    QImage desktop = ctx_.platform.desktopSession().grabDesktop();
+    if (desktop.size() != shownSize) {
+        QImage sized(shownSize, QImage::Format_RGB32);
+        sized.fill(Qt::black);
+        if (!desktop.isNull())
+            sized = desktop.scaled(shownSize).convertToFormat(QImage::Format_RGB32);
+        desktop = sized;
+    }
+    image1_->image() = std::move(desktop);  // no second owner: the first effect draws in place
+}
+
+void TLumoSaverForm::becomeActive() {
+    controller_.ApplyShowTiming();
+    image1_->setBackground(
+        BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
+    ctx_.flags.SaverActive = true;
+    if (ctx_.settings.UseGreenTime) timer3_.start();
+
+    ctx_.flags.TransitionRunning = true;
+    raise();
+    ctx_.platform.desktopSession().setScreenSaverRunning(true);
+    ctx_.flags.TransitionRunning = false;
+
+    ShowCursorUntil(ctx_.platform.cursor(), false, -5);
+
+    LoadExitSettings(ctx_.settings, ctx_.store);
+}
+
+void TLumoSaverForm::FormCreate() {
+    const QSize shownSize = coverPrimaryScreen();
 
     LoadAllSettings(ctx_.settings, ctx_.store, ctx_.startup, ctx_.platform.screens());
     presentation_.Frame = ScreenImage(shownSize.width(), shownSize.height());
@@ -153,20 +190,10 @@ void TLumoSaverForm::FormCreate() {
 
     if (LoadQueueFile(ctx_, queue_, this) == LoadResult::Unusable) return;
 
-    QImage desktop = ctx_.platform.desktopSession().grabDesktop();
-    if (desktop.size() != shownSize) {
-        QImage sized(shownSize, QImage::Format_RGB32);
-        sized.fill(Qt::black);
-        if (!desktop.isNull())
-            sized = desktop.scaled(shownSize).convertToFormat(QImage::Format_RGB32);
-        desktop = sized;
-    }
-    image1_->image() = std::move(desktop);  // no second owner: the first effect draws in place
+    showDesktopSnapshot(shownSize);
 
     winId();
-    ctx_.platform.windows().setWindowClass(*windowHandle(), "TLumoSaverForm");
-    ctx_.platform.windows().setSearchTitle(*windowHandle(), searchTitle_);
-    ctx_.platform.windows().hideFromTaskbar(*windowHandle());
+    markWindow();
 
     ctx_.flags.TransitionRunning = true;
     show();
@@ -183,20 +210,7 @@ void TLumoSaverForm::FormCreate() {
         return;
     }
 
-    controller_.ApplyShowTiming();
-    image1_->setBackground(
-        BackgroundFill(ctx_.settings.BackgroundColor, ctx_.platform.desktopColor()));
-    ctx_.flags.SaverActive = true;
-    if (ctx_.settings.UseGreenTime) timer3_.start();
-
-    ctx_.flags.TransitionRunning = true;
-    raise();
-    ctx_.platform.desktopSession().setScreenSaverRunning(true);
-    ctx_.flags.TransitionRunning = false;
-
-    ShowCursorUntil(ctx_.platform.cursor(), false, -5);
-
-    LoadExitSettings(ctx_.settings, ctx_.store);
+    becomeActive();
 
     ctx_.flags.TransitionRunning = true;  // until the first picture is prepared: the snapshot stays
 

@@ -60,6 +60,15 @@ protected:
 
 private:
     void FormCreate();
+    // The steps of FormCreate. Covers the primary screen (the stored screen size without
+    // one) and gives the size pictures are shown at, in device pixels.
+    QSize coverPrimaryScreen();
+    // The desktop as it was, at the shown size (black where it cannot be had).
+    void showDesktopSnapshot(const QSize& shownSize);
+    // The show's timing, background, green time, cursor and the desktop's saver state.
+    void becomeActive();
+    // The class and title the running-instance checks know the window by; off the taskbar.
+    void markWindow();
     void Timer1Timer();
     void ShowTick();
     // Starts making the next picture while this one is shown.

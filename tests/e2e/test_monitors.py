@@ -25,6 +25,10 @@ class MonitorsTest(TwoMonitorDesk, E2ETest):
             harness.MAKE_QUEUE = build_tool("MORAVIN_MAKE_QUEUE", "tools/moravin-make-queue")
         # A green desktop over both monitors, so that any of it left showing is seen.
         self.desktop = Host("--size", "2048x768", "--position", "0x0", "--colour", "00ff00")
+        deadline = time.monotonic() + 5  # its first paint may come after its window is up
+        while time.monotonic() < deadline and not (
+                self.colour(LEFT_CENTRE) == self.colour(RIGHT_CENTRE) == "lime"):
+            time.sleep(0.02)
 
     def tearDown(self):
         self.desktop.close()

@@ -58,12 +58,15 @@ class QueueCommandsTest(E2ETest):
         pictures = make_pictures(s.root, ["red", "lime"])
         long_name = os.path.join(s.root, "a picture with spaces, 'quotes' and a name past " + "x" * 100 + ".jpg")
         os.rename(pictures[1], long_name)
+        # A name that is not UTF-8 (Latin-1 "é") arrives as its bytes.
+        odd = os.path.join(os.fsencode(s.root), b"caf\xe9.jpg")
+        os.rename(pictures[0], odd)
         folder = os.path.join(s.root, "a folder")
         os.makedirs(folder)
         process, window = self.open(s, queue)
         self.assertEqual(i16(queue_bytes(queue), 268), 0)
 
-        source = subprocess.Popen([DRAG_SOURCE, pictures[0], folder, long_name, "https://example.org/x.jpg"],
+        source = subprocess.Popen([DRAG_SOURCE, odd, folder, long_name, "https://example.org/x.jpg"],
                                   env=s.env())
         s.processes.append(source)
         source_window = wait_window("moravin drag source")
@@ -80,7 +83,7 @@ class QueueCommandsTest(E2ETest):
         time.sleep(0.3)
         xdotool("mouseup", "1")
         self.assertTrue(wait_for(lambda: i16(queue_bytes(queue), 268) == 2), stored_paths(queue))
-        self.assertEqual(stored_paths(queue), [os.fsencode(pictures[0]), os.fsencode(long_name)])
+        self.assertEqual(stored_paths(queue), [odd, os.fsencode(long_name)])
         source.kill()
         source.wait()
         self.close(process, window)

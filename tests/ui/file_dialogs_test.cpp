@@ -29,6 +29,7 @@
 #include "config/FileDlgs.h"
 #include "config/file_dialog_service.h"
 #include "config/preview_box.h"
+#include "file_dialog_lists.h"
 #include "platform/fake/fake_platform.h"
 
 using namespace moravin;
@@ -73,10 +74,6 @@ T* Get(QWidget& dialog, const char* name) {
     return found;
 }
 
-QFileSystemModel* Model(QFileDialog& dialog) {
-    return dialog.findChild<QFileSystemModel*>();
-}
-
 // Shows the dialog and waits until its list has read the folder.
 void ShowListed(QFileDialog& dialog, int atLeast = 1) {
     dialog.show();
@@ -99,11 +96,8 @@ std::unique_ptr<TOpenFileDialog> OpenDialog(FakePlatform& platform, const Folder
 
 // Clicks a file or folder of the list shown, as a user would.
 void ClickFile(QFileDialog& dialog, const QString& path) {
-    QAbstractItemView* view =
-        dialog.viewMode() == QFileDialog::Detail
-            ? static_cast<QAbstractItemView*>(dialog.findChild<QTreeView*>("treeView"))
-            : dialog.findChild<QListView*>("listView");
-    const QModelIndex index = Model(dialog)->index(path);
+    QAbstractItemView* view = ShownView(dialog);
+    const QModelIndex index = ListedIndex(dialog, path);
     QVERIFY2(index.isValid(), qPrintable(path));
     view->scrollTo(index);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -116,15 +110,6 @@ void PressOk(QFileDialog& dialog) {
     for (QAbstractButton* button : buttons->buttons())
         if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) return button->click();
     QFAIL("no OK button");
-}
-
-QStringList ListedNames(QFileDialog& dialog) {
-    QFileSystemModel* model = Model(dialog);
-    const QModelIndex root = model->index(model->rootPath());
-    QStringList names;
-    for (int row = 0; row < model->rowCount(root); ++row)
-        names << model->fileName(model->index(row, 0, root));
-    return names;
 }
 
 // Runs body once the next modal dialog is up; a dialog body left open (a failed check) is
@@ -231,7 +216,7 @@ private slots:
         auto* list = dialog->findChild<QTreeView*>("treeView");
         for (const char* name :
              {"a.jpg", "say \"cheese\".jpg", "two \"quoted\" \"names\".jpg", "B.PNG"}) {
-            const QModelIndex index = Model(*dialog)->index(dialog->directory().filePath(name));
+            const QModelIndex index = ListedIndex(*dialog, dialog->directory().filePath(name));
             list->selectionModel()->select(index,
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
@@ -415,7 +400,7 @@ private slots:
             first.setLstyle(style);
             first.resize(700, 500);
             ShowListed(first, 300);
-            QTRY_COMPARE(Model(first)->index(chosen).row(), 250);  // sorted by name
+            QTRY_COMPARE(ListedIndex(first, chosen).row(), 250);  // sorted by name
             ClickFile(first, chosen);
             QTest::qWait(20);
             PressOk(first);
@@ -434,12 +419,11 @@ private slots:
         QAbstractItemView* view =
             style == 1 ? static_cast<QAbstractItemView*>(Get<QTreeView>(second, "treeView"))
                        : Get<QListView>(second, "listView");
-        QFileSystemModel* model = Model(second);
-        const QModelIndex item = model->index(chosen);
+        const QModelIndex item = ListedIndex(second, chosen);
         QTRY_VERIFY(view->viewport()->rect().intersects(view->visualRect(item)));
         // Scrolled away from the start, the placeholder used up.
         QVERIFY(!view->viewport()->rect().intersects(
-            view->visualRect(model->index(dir.filePath("p000.jpg")))));
+            view->visualRect(ListedIndex(second, dir.filePath("p000.jpg")))));
         QCOMPARE(second.listPosition().placeholder, 0);
     }
 
@@ -544,9 +528,9 @@ private slots:
             for (const QString& name : ListedNames(*dialog))
                 if (name.startsWith("zcaf")) {
                     const QString shown = dialog->directory().filePath(name);
-                    QTRY_VERIFY(Model(*dialog)->index(shown).row() > 0);  // sorted, after "sub"
+                    QTRY_VERIFY(ListedIndex(*dialog, shown).row() > 0);  // sorted, after "sub"
                     ClickFile(*dialog, shown);
-                    oddRow = Model(*dialog)->index(shown).row();
+                    oddRow = ListedIndex(*dialog, shown).row();
                 }
             QTRY_VERIFY(!dialog->currentPreview().empty());
             PressOk(*dialog);

@@ -11,9 +11,11 @@
 #include <QDir>
 #include <QImage>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -47,7 +49,8 @@ std::string fakeDecoder(const std::string& name, const std::string& reply,
         std::snprintf(octal, sizeof octal, "\\%03o", c);
         escaped += octal;
     }
-    const std::string path = ::testing::TempDir() + "/" + name;
+    // Named for this process: the sanitizer build's run of these tests may be going on beside it.
+    const std::string path = ::testing::TempDir() + "/" + name + "-" + std::to_string(::getpid());
     std::ofstream(path) << "#!/bin/sh\nprintf '" << escaped << "'\n" << then << "\n";
     ::chmod(path.c_str(), 0755);
     return path;
@@ -170,24 +173,32 @@ TEST(HeifIsolatedDecode, ADecoderThatFailsCostsOnlyThePicture) {
 // is no longer wanted, and the decoder is killed and reaped.
 TEST(HeifIsolatedDecode, ACancelEndsTheWaitForAStalledDecoder) {
     const RegularFile file = RegularFile::open(fixture("heic_colour.heic"));
-    const std::string pidFile = ::testing::TempDir() + "/stalled-decoder.pid";
+    // Of this process: the sanitizer build's run of this test may be going on beside it.
+    const std::string pidFile =
+        ::testing::TempDir() + "/stalled-decoder-" + std::to_string(::getpid()) + ".pid";
+    std::filesystem::remove(pidFile);
     const std::string decoder = fakeDecoder("stalls", sizeMessage(10000, 10000),
                                             "echo $$ > " + pidFile + "; exec sleep 60");
     const DecodeCancel cancel = DecodeCancel::Make();
+    // The cancel comes once the decoder is running and has stalled, however slowly it started.
+    std::atomic<std::chrono::steady_clock::time_point> raised{};
     std::thread later([&] {
-        std::this_thread::sleep_for(300ms);
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!std::filesystem::exists(pidFile) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(100ms);
+        raised = std::chrono::steady_clock::now();
         cancel.raise();
     });
-    const auto started = std::chrono::steady_clock::now();
     try {
         DecodeHeifWithDecoder(file, decoder, {}, cancel);
         ADD_FAILURE() << "decoded";
     } catch (const PictureBufferError& error) {
         EXPECT_EQ(error.number(), picture_error::LoadAbandoned) << error.what();
     }
-    const auto took = std::chrono::steady_clock::now() - started;
+    const auto ended = std::chrono::steady_clock::now();
     later.join();
-    EXPECT_LT(took, 600ms);
+    EXPECT_LT(ended - raised.load(), 300ms);
     int pid = 0;
     std::ifstream(pidFile) >> pid;
     ASSERT_GT(pid, 0);

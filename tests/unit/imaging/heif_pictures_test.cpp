@@ -2,6 +2,7 @@
 // colours and alpha, and a damaged file is an error, never a crash.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QImage>
@@ -84,7 +85,8 @@ TEST(HeifPictures, ADamagedFileIsAnErrorNeverACrash) {
     const QByteArray bytes = whole.readAll();
     const std::string dir = ::testing::TempDir();
     for (qsizetype cut : {qsizetype(16), bytes.size() / 3, bytes.size() / 2, bytes.size() - 40}) {
-        const std::string path = dir + "/cut.heic";
+        // Named for this process: the sanitizer build's run may be going on beside it.
+        const std::string path = dir + "/cut-" + std::to_string(::getpid()) + ".heic";
         QFile out(QString::fromStdString(path));
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(bytes.left(cut));

@@ -173,7 +173,8 @@ TEST_F(SoundOutputPulseTest, MidiSamplesArriveAndTheEndIsNoticed) {
 
 TEST_F(SoundOutputPulseTest, Mp3PlaysNothing) {
     // A WAV file under another ending: the ending decides, so nothing may be heard.
-    const std::string path = testing::TempDir() + "moravin-tone.mp3";
+    const std::string path =
+        testing::TempDir() + "moravin-tone-" + std::to_string(::getpid()) + ".mp3";
     std::filesystem::copy_file(kSounds + "tone.wav", path,
                                std::filesystem::copy_options::overwrite_existing);
     // An idle null sink may deliver no samples at all: only what arrives is looked at.

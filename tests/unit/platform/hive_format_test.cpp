@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -183,6 +185,14 @@ std::string utf16le(const std::string& utf8WithBom) {
 
 }  // namespace
 
+namespace {
+std::chrono::nanoseconds threadTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+}  // namespace
+
 TEST(HiveFormat, LargeHivesParseInLinearTimeAndRewriteEachNamedKeyOnce) {
     // One key 20,000 levels deep, and 30,000 keys side by side.
     std::string deep = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER";
@@ -192,11 +202,12 @@ TEST(HiveFormat, LargeHivesParseInLinearTimeAndRewriteEachNamedKeyOnce) {
     for (int i = 0; i < 30000; ++i)
         wide += "[HKEY_CURRENT_USER\\Software\\K" + std::to_string(i) + "]\n\"V\"=\"1\"\n";
     for (const std::string* text : {&deep, &wide}) {
-        const auto started = std::chrono::steady_clock::now();
+        // This thread's processor time, which other work on the machine does not stretch.
+        const auto started = threadTime();
         const Hive hive = parsed(*text);
         const std::string once = serializeHive(hive);
         EXPECT_EQ(serializeHive(parsed(once)), once);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+        EXPECT_LT(threadTime() - started, std::chrono::seconds(3));
         // The parents a key implies exist without being written out again and again.
         EXPECT_LE(once.size(), text->size() + hive.listedKeys().size() + 64);
     }

@@ -161,6 +161,9 @@ TEST_F(FolderTreeTest, ATreeWatcherFollowsNewSubfolders) {
     EXPECT_TRUE(noticed([&] { fs::rename(moved, root + "moved"); }));
     EXPECT_TRUE(noticed([&] { touch("moved/inner/d.jpg"); }));
     EXPECT_TRUE(noticed([&] { fs::remove_all(root + "2019"); }));
+    // A removed tree's last events may come in later reads: they are let pass first.
+    for (int quiet = 0; quiet < 50 && noticed([] {}); ++quiet) {
+    }
     EXPECT_FALSE(noticed([&] { touch(".hidden/y.jpg"); }));
     EXPECT_TRUE(queue.Watching);
     // Without subfolders, changes below the folder go unnoticed, as before.

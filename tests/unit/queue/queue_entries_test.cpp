@@ -172,6 +172,22 @@ TEST_F(QueueEntriesTest, APathOf255BytesIsAddedWholeAndOneOf256IsRefusedWithItsM
     EXPECT_EQ(list.Lines.size(), 1u);
 }
 
+TEST_F(QueueEntriesTest, AnyBytesOfANameAreStoredAsTheyAreAndANameThatWouldReadBackOtherIsRefused) {
+    startup.QueueFileName = file("bytes.qu3");
+    ASSERT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Loaded);
+    const std::string latin1 = picture("caf\xe9 \xff\x01x.jpg ");
+    const std::string controlled = picture("bell.jpg\x07");
+    const std::string deleted = picture("del.jpg\x7f");
+    EntryCommand add = command();
+    EXPECT_EQ(AddImageFile(add, latin1), AddResult::Added);
+    EXPECT_EQ(AddImageFile(add, controlled), AddResult::NotKept);
+    EXPECT_EQ(AddImageFile(add, deleted), AddResult::NotKept);
+    EXPECT_EQ(storedPaths(), std::vector<std::string>{latin1});
+    EXPECT_EQ(messages(), (std::vector<std::string>{controlled + kPathNotKeptTail,
+                                                    deleted + kPathNotKeptTail}));
+    EXPECT_EQ(list.Lines.size(), 1u);
+}
+
 TEST_F(QueueEntriesTest, NoToTheNamingQuestionIsNotAskedAgainByTheNextPicture) {
     ASSERT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Loaded);
     platform.fakeDialogs.answers = {MessageResult::No};

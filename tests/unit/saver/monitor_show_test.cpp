@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <filesystem>
 #include <set>
 
 #include "platform/fake/fake_process.h"
@@ -49,7 +50,7 @@ protected:
     }
     std::string folder() const { return dir_.path().toStdString(); }
     // A queue of pictures of these colours, 1600 x 1200 each, large ones fitted to the screen.
-    void makeQueue(const std::vector<QColor>& colours, int order = 1) {
+    void makeQueue(const std::vector<QColor>& colours, int order = 1, const char* format = "png") {
         QueueState making;
         ASSERT_EQ(LoadQueueFile(ctx, making), LoadResult::Loaded);
         making.Header.SetDisplayOrder(order);
@@ -57,10 +58,8 @@ protected:
         making.Header.SetLargeFixedSize(0);
         int n = 0;
         for (const QColor& colour : colours) {
-            const std::string path = folder() + "/p" + std::to_string(++n) + ".png";
-            QImage image(1600, 1200, QImage::Format_RGB32);
-            image.fill(colour);
-            ASSERT_TRUE(image.save(QString::fromStdString(path)));
+            const std::string path = picturePath(++n, format);
+            paint(path, colour);
             making.Header.SetEntryCount(n);
             ASSERT_TRUE(making.Record.InitNewRecord(path, making.Header, 1024, 768));
             ASSERT_TRUE(WriteImageRecord(ctx, making, AllocateSlot(making)));
@@ -69,6 +68,14 @@ protected:
         ASSERT_EQ(LoadQueueFile(ctx, queue), LoadResult::Loaded);
         flags.ListFilled = false;
         ASSERT_EQ(FillQueueList(ctx, queue, list), FillResult::Filled);
+    }
+    std::string picturePath(int n, const char* format = "png") const {
+        return folder() + "/p" + std::to_string(n) + "." + format;
+    }
+    void paint(const std::string& path, QColor colour) {
+        QImage image(1600, 1200, QImage::Format_RGB32);
+        image.fill(colour);
+        ASSERT_TRUE(image.save(QString::fromStdString(path)));
     }
     // One change of the primary show, as the saver window makes it; its colour.
     QRgb primaryChange() {
@@ -207,6 +214,27 @@ TEST_F(MonitorShowTest, RandomOrderSharesItsShownPicturesAcrossTheMonitors) {
         seen.insert(shownAt(200, 150));
     }
     EXPECT_EQ(seen.size(), 4u);  // four changes over both monitors, no picture twice
+}
+
+TEST_F(MonitorShowTest, ItsOwnNextPictureIsMadeWhileThisOneIsShown) {
+    // Uncompressed, so that another colour gives a file of the same size.
+    makeQueue({Qt::red, Qt::green, Qt::blue, Qt::yellow}, 1, "bmp");
+    EXPECT_EQ(primaryChange(), kRed);
+    MonitorShow show(ctx, queue, list, saver, window, 400, 300);
+    window.shown.image() = QImage(400, 300, QImage::Format_RGB32);
+    show.Start(1, 2);
+    show.Tick();
+    ASSERT_EQ(shownAt(200, 150), kBlue);
+    // Made ahead: this show's next picture, not the primary's.
+    const std::string fourth = picturePath(4, "bmp");
+    ASSERT_TRUE(show.lookAhead().Ready(fourth, [] { return true; }));
+    // Other pixels in the same file, its stamp kept: the picture made ahead is what shows.
+    const auto stamp = std::filesystem::last_write_time(fourth);
+    paint(fourth, Qt::red);
+    std::filesystem::last_write_time(fourth, stamp);
+    show.Tick();
+    EXPECT_EQ(shownAt(200, 150), 0xFFFF00u);
+    EXPECT_EQ(queue.CurrentPosition, 1);
 }
 
 int main(int argc, char** argv) {
