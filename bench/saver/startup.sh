@@ -3,6 +3,7 @@
 # same files from its start, by a probe of the screen's centre pixel in the same run, under an
 # Xvfb of its own at 1920x1080: a one-picture queue and a 6000-entry queue (first picture red,
 # the rest small grey ones). Medians of MORAVIN_STARTUP_RUNS runs (7), taken in turn.
+# MORAVIN_STARTUP_BEFORE=<another moravin binary> (an earlier build) is measured in the same runs.
 # Usage: startup.sh <moravin binary> <moravin-make-queue binary>
 set -euo pipefail
 moravin=$(realpath "$1")
@@ -10,6 +11,7 @@ make_queue=$(realpath "$2")
 here=$(cd "$(dirname "$0")/.." && pwd)
 source "$here/lib/saver_run.sh"
 runs=${MORAVIN_STARTUP_RUNS:-7}
+before=${MORAVIN_STARTUP_BEFORE:+$(realpath "$MORAVIN_STARTUP_BEFORE")}
 
 bench_setup
 bench_need_feh
@@ -26,10 +28,10 @@ probe() {  # command...
   sleep 0.3  # the screen is back to the empty root
   python3 "$here/lib/xprobe.py" first ff0000 960 540 10 -- "$@"
 }
-saver_first() {  # queue
+saver_first() {  # queue [binary]
   bench_settings "QueueName=$1" "SCTime=30" "EffectDelay=0" "ChangeEffect=3"
   python3 "$here/lib/xprobe.py" unshown "$1"  # the show starts at the first picture
-  probe "$moravin" /s
+  probe "${2:-$moravin}" /s
 }
 feh_first() {  # files...
   probe feh --fullscreen --auto-zoom "$@"
@@ -37,16 +39,23 @@ feh_first() {  # files...
 
 saver_first "$work/one.qu3" >/dev/null  # thumbnails stored, files read once
 saver_first "$work/many.qu3" >/dev/null
-one=() many_s=() feh_one=() feh_many=()
+one=() many_s=() feh_one=() feh_many=() before_one=() before_many=()
 for _ in $(seq "$runs"); do
   one+=("$(saver_first "$work/one.qu3")")
   feh_one+=("$(feh_first "${many[0]}")")
   many_s+=("$(saver_first "$work/many.qu3")")
   feh_many+=("$(feh_first "${many[@]}")")
+  if [ -n "$before" ]; then
+    before_one+=("$(saver_first "$work/one.qu3" "$before")")
+    before_many+=("$(saver_first "$work/many.qu3" "$before")")
+  fi
 done
-report() {  # label ours feh
-  python3 -c "o, f = float('$2'), float('$3'); print(f'%-40s saver {o:.1f} ms  feh {f:.1f} ms  ratio {o / f:.2f}  (goal <= 1.00)' % '$1')"
+report() {  # label ours feh [earlier build]
+  python3 -c "o, f, b = float('$2'), float('$3'), '${4:-}'; print(f'%-40s saver {o:.1f} ms  feh {f:.1f} ms  ratio {o / f:.2f}  (goal <= 1.00)' % '$1' + (f'  earlier build {float(b):.1f} ms' if b else ''))"
 }
+median_or_none() { if [ $# -gt 0 ]; then bench_median "$@"; fi; }
 echo "start to first picture on the screen, 1920x1080, medians of $runs runs:"
-report "one-picture queue" "$(bench_median "${one[@]}")" "$(bench_median "${feh_one[@]}")"
-report "6000-entry queue" "$(bench_median "${many_s[@]}")" "$(bench_median "${feh_many[@]}")"
+report "one-picture queue" "$(bench_median "${one[@]}")" "$(bench_median "${feh_one[@]}")" \
+  "$(median_or_none "${before_one[@]}")"
+report "6000-entry queue" "$(bench_median "${many_s[@]}")" "$(bench_median "${feh_many[@]}")" \
+  "$(median_or_none "${before_many[@]}")"

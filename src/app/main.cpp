@@ -17,6 +17,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "config/file_dialog_service.h"
 #include "imaging/effect_image.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/linux/x11_root_grab.h"
 #include "saver/hack_options.h"
 
 namespace {
@@ -92,6 +94,11 @@ int main(int argc, char** argv) {
     }
     // Set in the environment, so that the saver the Test button starts runs on the same one.
     if (!display.platform.empty()) setenv("QT_QPA_PLATFORM", display.platform.c_str(), 1);
+    // The saver's desktop snapshot is read from the X server while the program sets itself up.
+    std::unique_ptr<X11RootGrab> desktopGrab;
+    if (!hack.isHack && CommandSwitch(commandLine) == "/S" &&
+        environmentText("QT_QPA_PLATFORM") == "xcb")
+        desktopGrab = std::make_unique<X11RootGrab>();
 
     GuardedApplication app(argc, argv);
     app.setApplicationName("moravin");
@@ -107,6 +114,7 @@ int main(int argc, char** argv) {
     QtFileDialogs fileDialogs(platform);
     platform.attachFileDialogs(fileDialogs);
     app.setDialogs(&platform.dialogs());
+    if (desktopGrab) platform.attachEarlyDesktopGrab(std::move(desktopGrab));
 
     SettingsStore store(platform.registry());
     StartupValues startup;

@@ -19,8 +19,8 @@
 #include <exception>
 
 #include "config/glyphs.h"
-#include "config/help_window.h"
 #include "config/list_commands.h"
+#include "config/module_help_service.h"
 #include "config/queue_list_model.h"
 #include "config/queue_options.h"
 #include "config/settings_rules.h"
@@ -50,7 +50,7 @@ TConfig::TConfig(ProcessContext& ctx, QueueState& queue, LoadingState& loading, 
     , queue_(queue)
     , loading_(loading)
     , ui_(std::make_unique<Ui::TConfig>())
-    , help_(std::make_unique<QtHelpService>(ctx.startup.TempFolder)) {
+    , help_(std::make_unique<ModuleHelpService>(ctx.startup.TempFolder)) {
     ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(ApplicationIcon());

@@ -44,7 +44,7 @@ namespace moravin {
 
 class PropertiesPanel;
 class QueueListModel;
-class QtHelpService;
+class HelpService;
 
 inline constexpr const char* kConfigFormClass = "TConfig";
 inline constexpr const char* kSaverFormClass = "TLumoSaverForm";
@@ -256,7 +256,7 @@ private:
     QueueState& queue_;
     LoadingState& loading_;
     std::unique_ptr<Ui::TConfig> ui_;
-    std::unique_ptr<QtHelpService> help_;
+    std::unique_ptr<HelpService> help_;
     std::array<QCheckBox*, 15> effectBoxes_{};
     QButtonGroup* backgroundGroup_ = nullptr;
     QButtonGroup* timerGroup_ = nullptr;

@@ -14,7 +14,7 @@
 
 #include "config/configunit.h"
 #include "config/delform.h"
-#include "config/help_window.h"
+#include "config/help.h"
 #include "config/queue_list_model.h"
 #include "queue/queue_file.h"
 #include "settings/conversions.h"

@@ -1,7 +1,7 @@
 // The gamma correction command of the configuration window.
 #include "config/configunit.h"
 #include "config/gamma.h"
-#include "config/help_window.h"
+#include "config/help.h"
 #include "ui_configunit.h"
 
 namespace moravin {

@@ -4,7 +4,7 @@
 
 #include "config/configunit.h"
 #include "config/defresiz.h"
-#include "config/help_window.h"
+#include "config/help.h"
 #include "config/imgresiz.h"
 #include "config/list_commands.h"
 #include "config/queue_list_model.h"

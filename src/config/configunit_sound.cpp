@@ -2,7 +2,7 @@
 // selected pictures, and the properties panel's sound "Change..." button.
 #include "config/configunit.h"
 
-#include "config/help_window.h"
+#include "config/help.h"
 #include "config/soundunit.h"
 
 namespace moravin {

@@ -175,6 +175,10 @@ QByteArray readWhole(const RegularFile& file) {
 // PCX and TGA decode from memory; the signature test has bounded what the file may need.
 DecodedPicture decodeWithMagick(const RegularFile& file, MagickPictureHandler::Kind kind,
                                 int headerDepth) {
+    // Without its decoder module the format is one this installation cannot read, as a picture
+    // whose image plugin is missing.
+    if (!LoadMagickDecoder())
+        fail(picture_error::UnsupportedCompression, "no decoder for this format is installed");
     QByteArray bytes = readWhole(file);
     QBuffer device(&bytes);
     device.open(QIODevice::ReadOnly);

@@ -494,6 +494,26 @@ private slots:
         QVERIFY(!alive || !alive->isVisible());
     }
 
+    // The help window lives in a module of the program: without it F1 opens nothing and the
+    // window goes on working.
+    void withoutItsModuleHelpOpensNoWindow() {
+        const QByteArray saved = qgetenv("MORAVIN_MODULES");
+        QTemporaryDir empty;
+        qputenv("MORAVIN_MODULES", empty.path().toLocal8Bit());
+        {
+            Process p;
+            auto w = std::make_unique<Window>(p);
+            w->window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w->window));
+            QTest::keyClick(w->window, Qt::Key_F1);
+            QTest::qWait(50);
+            for (QWidget* top : QApplication::topLevelWidgets())
+                QVERIFY(top->objectName() != "HelpTopics" || !top->isVisible());
+            QVERIFY(w->window->isVisible());
+        }
+        qputenv("MORAVIN_MODULES", saved);
+    }
+
     void theIndexFindsKeywordsTypedIntoItsFilter() {
         // A private copy: the search index is written beside the collection.
         QTemporaryDir copy;

@@ -17,7 +17,7 @@ LinuxPlatform::LinuxPlatform(const std::string& executableDir, MessageOutput mes
                                   MessageIcon::Warning);
         });
     // The instrument bank for MIDI sounds: "SoundFont" among the program's settings, if set.
-    sound_ = std::make_unique<LinuxSoundOutput>([this]() -> std::string {
+    sound_ = std::make_unique<ModuleSoundOutput>([this]() -> std::string {
         const auto value = registry_->readValue(
             RegistryRoot::CurrentUser, "Software\\VB and VBA Program Settings\\Tavrin\\Moravin",
             "SoundFont");

@@ -7,7 +7,7 @@
 #include "platform/linux/desktop_wallpaper.h"
 #include "platform/linux/file_registry.h"
 #include "platform/linux/linux_services.h"
-#include "platform/linux/linux_sound_output.h"
+#include "platform/linux/module_sound_output.h"
 #include "platform/linux/qt_collation.h"
 #include "platform/linux/saver_instance_lock.h"
 #include "platform/linux/saver_services.h"
@@ -53,6 +53,10 @@ public:
 
     // The program's file dialogs, which main builds above the platform and hands down here.
     void attachFileDialogs(FileDialogs& fileDialogs) { dialogs_.attachFileDialogs(fileDialogs); }
+    // The saver's desktop snapshot, started by main before the application.
+    void attachEarlyDesktopGrab(std::unique_ptr<X11RootGrab> grab) {
+        desktopSession_.attachEarlyGrab(std::move(grab));
+    }
 
 private:
     QtDialogs dialogs_;
@@ -67,7 +71,7 @@ private:
     AbsentPasswordLibraries passwords_;
     LinuxSystemVersion version_;
     QtCollation collation_;
-    std::unique_ptr<LinuxSoundOutput> sound_;
+    std::unique_ptr<ModuleSoundOutput> sound_;
     DesktopWallpaper wallpaper_;
     QtCursor cursor_;
     X11DesktopSession desktopSession_;

@@ -30,8 +30,12 @@ int QtCursor::ShowCursor(bool show) {
 QImage X11DesktopSession::grabDesktop() {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return {};
-    QImage image = screen->grabWindow(0).toImage();
     const QSize size = screen->geometry().size() * screen->devicePixelRatio();
+    if (const std::unique_ptr<X11RootGrab> early = std::move(earlyGrab_);
+        early && screen->devicePixelRatio() == 1.0) {
+        if (QImage taken = early->take(screen->geometry()); taken.size() == size) return taken;
+    }
+    QImage image = screen->grabWindow(0).toImage();
     if (image.isNull() || image.size() != size) {
         QImage black(size, QImage::Format_RGB32);
         black.fill(Qt::black);

@@ -4,9 +4,12 @@
 
 #include <xcb/xcb.h>
 
+#include <memory>
+
 #include "platform/cursor.h"
 #include "platform/desktop_session.h"
 #include "platform/foreign_windows.h"
+#include "platform/linux/x11_root_grab.h"
 
 namespace moravin {
 
@@ -23,8 +26,14 @@ private:
 class X11DesktopSession : public DesktopSession {
 public:
     QImage grabDesktop() override;
+    // A snapshot started before the application: the first grabDesktop takes it when it covers
+    // the primary screen one pixel per device pixel.
+    void attachEarlyGrab(std::unique_ptr<X11RootGrab> grab) { earlyGrab_ = std::move(grab); }
     // X has no such system flag; nothing to tell.
     void setScreenSaverRunning(bool) override {}
+
+private:
+    std::unique_ptr<X11RootGrab> earlyGrab_;
 };
 
 class XcbForeignWindows : public ForeignWindows {

@@ -1,6 +1,6 @@
 // The real wallpaper service: the X root background on the test command's Xvfb (DISPLAY),
 // read back through xcb, and the background settings of desktops handed to gsettings as
-// separate arguments.
+// separate arguments. The saver's early desktop snapshot of that root.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 
 #include "platform/linux/desktop_wallpaper.h"
 #include "platform/linux/x11_root_background.h"
+#include "platform/linux/x11_root_grab.h"
 
 namespace moravin {
 namespace {
@@ -142,6 +143,26 @@ TEST_F(RootBackgroundTest, TiledFromTheCornerAndPublished) {
     if (!view.rootHasViewableChildren()) {
         EXPECT_EQ(view.pixels(view.screen()->root, width, height), background);
     }
+}
+
+// The snapshot read before the application starts gives the root's pixels, of the whole root
+// or of a part, once; an area beyond the root gives none (the snapshot is then taken anew).
+TEST_F(RootBackgroundTest, TheEarlyDesktopSnapshotHoldsTheRootsPixels) {
+    const QImage picture = markedPicture(300, 200);
+    ASSERT_TRUE(SetRootBackground(picture, true));
+    if (view.rootHasViewableChildren())
+        GTEST_SKIP() << "a window of another program covers the root";
+    const QImage expected = ComposeRootBackground(picture, width, height, true);
+    const QRect root(0, 0, width, height);
+    X11RootGrab whole;
+    const QImage taken = whole.take(root);
+    ASSERT_EQ(taken.format(), QImage::Format_RGB32);
+    EXPECT_EQ(taken, expected);
+    EXPECT_EQ(taken.pixel(width - 1, height - 1) >> 24, 0xffu);
+    EXPECT_TRUE(whole.take(root).isNull()) << "a snapshot is taken once";
+    const QRect part(width / 2, 10, width / 2, height - 20);
+    EXPECT_EQ(X11RootGrab().take(part), expected.copy(part));
+    EXPECT_TRUE(X11RootGrab().take(root.translated(1, 0)).isNull());
 }
 
 TEST_F(RootBackgroundTest, CentredOnBlackAndTheEarlierPixmapFreed) {
