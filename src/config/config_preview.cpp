@@ -70,10 +70,22 @@ void ConfigPreview::ShowDesktop() {
 
 void ConfigPreview::Step() {
     try {
+        FitShownToScreen();
         PreviewStep();
     } catch (const std::exception&) {
         ForgetFailedStep();
     }
+}
+
+void ConfigPreview::FitShownToScreen() {
+    // The screen's size in device pixels follows the display's pixel ratio (the window went to
+    // another monitor). What it shows was composed for the old size: scaled to the new one, a
+    // fixed picture or the desktop, which no step composes again, fills the screen as before.
+    const QSize device = screen_.deviceSize();
+    QImage& shown = screen_.image();
+    if (shown.isNull() || device.isEmpty() || shown.size() == device) return;
+    shown = shown.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    screen_.update();
 }
 
 void ConfigPreview::ForgetFailedStep() {

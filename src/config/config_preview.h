@@ -38,7 +38,8 @@ public:
                   QueueHooks* hooks, QObject* parent);
 
     QTimer& timer() { return *Timer1_; }
-    // One step of the animation; an error in it is forgotten.
+    // One step of the animation; an error in it is forgotten. What the screen shows first
+    // follows a change of its device size.
     void Step();
     // The preview screen filled with the background, then the desktop's snapshot fitted on it.
     void ShowDesktop();
@@ -59,6 +60,7 @@ public:
 
 private:
     void PreviewStep();
+    void FitShownToScreen();
     void ForgetFailedStep();
 
     ProcessContext& ctx_;

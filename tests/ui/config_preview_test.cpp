@@ -237,6 +237,24 @@ private slots:
         QCOMPARE(seen(w.centre()), Green);
     }
 
+    // The screen's device size changes with the display's pixel ratio (the window moved to
+    // another monitor): the fixed picture, which no step composes again, follows it.
+    void aFixedImageFollowsTheScreensDeviceSize() {
+        Process p;
+        p.addPicture(Qt::red);
+        p.store.WriteSetting(setting::EnterTimer, "Off");
+        Window w(p);
+        auto* screen = w.window->findChild<PictureSurface*>("picture1");
+        w.window->Timer1Timer();
+        QCOMPARE(seen(w.centre()), Red);
+        screen->resize(screen->size() * 2);
+        w.window->Timer1Timer();
+        const QSize device = screen->deviceSize();
+        QCOMPARE(screen->image().size(), device);
+        const QPoint corner(device.width() - 4, device.height() - 4);
+        QCOMPARE(seen(screen->image().pixel(corner)), Red);
+    }
+
     void aDisplayChangeToPaletteColoursDisablesDissolve() {
         Process p;
         p.platform.fakeScreens.bits = 16;
