@@ -102,17 +102,22 @@ void ConfigPreview::PreviewStep() {
     }
     if (!(ctx_.flags.ChoosingPicture || ctx_.flags.Presenting) &&
         !(ctx_.settings.FixedImage && FixedImageShown_)) {
-        FixedImageShown_ = true;
+        const int changes = timerSettingChanges_;
         ShowContext show{ctx_, queue_, loading_};
         // Fitted and composed in device pixels, as the screen shows them.
         const QSize preview = screen_.deviceSize();
         ShowHost host{list_, picknife1_, picknife0_, preview.width(), preview.height()};
         host.fitted = &fitted_;
-        ChooseNextPicture(show, host);
+        const bool chosen = ChooseNextPicture(show, host);
         if (ctx_.flags.Closing) return;
         PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife0_, preview.width(),
                        preview.height());
         if (ctx_.flags.Closing) return;
+        // A prepared picture that got here is on the screen whole. Nothing prepared (a file
+        // that does not load, an empty folder, the queue file busy elsewhere) or an error on
+        // the way shows no picture, and a fixed one is still to come. A change of the timer
+        // setting during the step asks for one more after it.
+        if (chosen && changes == timerSettingChanges_) FixedImageShown_ = true;
     }
     QueueCaption(ctx_, queue_, hooks_, SplitPath(ctx_.startup.QueueFileName).BaseName);
     Timer1_->setInterval(kPreviewStepInterval);

@@ -1,6 +1,7 @@
 #include "imaging/effect_batch.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -33,10 +34,11 @@ struct ClippedCopy {
     bool inPlace() const { return from == to; }
 };
 
-std::optional<ClippedCopy> Clip(const QImage& frame, const QImage& target, const BoxCopy& copy) {
+std::optional<ClippedCopy> Clip(int frameWidth, int frameHeight, const QImage& target,
+                                const BoxCopy& copy) {
     const int dx = copy.to.left - copy.from.left;
     const int dy = copy.to.top - copy.from.top;
-    const Box from = Intersect(copy.from, Box{0, 0, frame.width(), frame.height()});
+    const Box from = Intersect(copy.from, Box{0, 0, frameWidth, frameHeight});
     const Box to = Intersect(Shift(from, dx, dy), Box{0, 0, target.width(), target.height()});
     if (to.empty()) return std::nullopt;
     return ClippedCopy{Shift(to, -dx, -dy), to};
@@ -83,18 +85,93 @@ inline void CopyShort(uchar* to, const uchar* from, std::size_t bytes) {
     for (; bytes > 0; --bytes) *to++ = *from++;
 }
 
+// The rows of a composed frame.
+class FrameRows {
+public:
+    explicit FrameRows(const QImage& frame)
+        : bits_(frame.constBits())
+        , stride_(std::size_t(frame.bytesPerLine()))
+        , bytesPerPixel_(std::size_t(frame.depth() / 8)) {}
+    // Writes `bytes` of the frame's row y from column x on to `to`.
+    void copy(uchar* to, int x, int y, std::size_t bytes, bool narrow) const {
+        const uchar* from = bits_ + std::size_t(y) * stride_ + std::size_t(x) * bytesPerPixel_;
+        if (narrow)
+            CopyShort(to, from, bytes);
+        else
+            std::memcpy(to, from, bytes);  // the frame is another image: never overlapping
+    }
+
+private:
+    const uchar* bits_;
+    std::size_t stride_, bytesPerPixel_;
+};
+
+// The rows of the frame a placed picture stands for: the background, with the picture's
+// rows where it lies (an indexed picture's through its colour table, as drawing it would).
+class PlacedRows {
+public:
+    explicit PlacedRows(const PlacedPicture& placed)
+        : bits_(placed.picture.constBits())
+        , stride_(std::size_t(placed.picture.bytesPerLine()))
+        , x0_(placed.x)
+        , y0_(placed.y)
+        , width_(placed.picture.width())
+        , height_(placed.picture.height())
+        , background_(placed.background)
+        , indexed_(placed.picture.format() == QImage::Format_Indexed8) {
+        if (!indexed_) return;
+        const QList<QRgb> table = placed.picture.colorTable();
+        colours_.fill(0xFF000000u);  // indices beyond the table show black
+        for (qsizetype i = 0; i < table.size() && i < 256; ++i)
+            colours_[std::size_t(i)] = table[i] | 0xFF000000u;
+    }
+    void copy(uchar* to, int x, int y, std::size_t bytes, bool narrow) const {
+        auto* out = reinterpret_cast<QRgb*>(to);
+        const int pixels = int(bytes / sizeof(QRgb));
+        const int row = y - y0_;
+        if (row < 0 || row >= height_) {
+            std::fill_n(out, pixels, background_);
+            return;
+        }
+        // [0, begin) background, [begin, end) the picture, [end, pixels) background.
+        const int begin = std::clamp(x0_ - x, 0, pixels);
+        const int end = std::clamp(x0_ + width_ - x, begin, pixels);
+        std::fill_n(out, begin, background_);
+        if (end > begin) {
+            const int column = x + begin - x0_;
+            const uchar* line = bits_ + std::size_t(row) * stride_;
+            if (indexed_) {
+                for (int i = begin; i < end; ++i) out[i] = colours_[line[column + i - begin]];
+            } else {
+                const uchar* from = line + std::size_t(column) * sizeof(QRgb);
+                const std::size_t run = std::size_t(end - begin) * sizeof(QRgb);
+                if (narrow)
+                    CopyShort(to + std::size_t(begin) * sizeof(QRgb), from, run);
+                else
+                    std::memcpy(to + std::size_t(begin) * sizeof(QRgb), from, run);
+            }
+        }
+        std::fill_n(out + end, pixels - end, background_);
+    }
+
+private:
+    const uchar* bits_;
+    std::size_t stride_;
+    int x0_, y0_, width_, height_;
+    QRgb background_;
+    bool indexed_;
+    std::array<QRgb, 256> colours_{};
+};
+
 // Copies pieces whose destinations do not overlap, so in any order.
-void CopyPieces(const QImage& frame, QImage& target, const std::vector<ClippedCopy>& pieces) {
+template <class Rows>
+void CopyPieces(const Rows& frame, QImage& target, const std::vector<ClippedCopy>& pieces) {
     const auto bytesPerPixel = std::size_t(target.depth() / 8);
     uchar* const targetBits = target.bits();  // detaches once, not once a row
-    const uchar* const frameBits = frame.constBits();
     const auto targetStride = std::size_t(target.bytesPerLine());
-    const auto frameStride = std::size_t(frame.bytesPerLine());
-    auto rowOf = [&](const ClippedCopy& c, int y, uchar*& to, const uchar*& from) {
-        to = targetBits + std::size_t(c.to.top + y) * targetStride +
-             std::size_t(c.to.left) * bytesPerPixel;
-        from = frameBits + std::size_t(c.from.top + y) * frameStride +
-               std::size_t(c.from.left) * bytesPerPixel;
+    auto rowOf = [&](const ClippedCopy& c, int y) {
+        return targetBits + std::size_t(c.to.top + y) * targetStride +
+               std::size_t(c.to.left) * bytesPerPixel;
     };
     std::vector<const ClippedCopy*> narrow;
     for (const ClippedCopy& c : pieces) {
@@ -103,12 +180,8 @@ void CopyPieces(const QImage& frame, QImage& target, const std::vector<ClippedCo
             narrow.push_back(&c);
             continue;
         }
-        for (int y = 0; y < c.to.bottom - c.to.top; ++y) {
-            uchar* to;
-            const uchar* from;
-            rowOf(c, y, to, from);
-            std::memcpy(to, from, bytes);  // the frame is another image: never overlapping
-        }
+        for (int y = 0; y < c.to.bottom - c.to.top; ++y)
+            frame.copy(rowOf(c, y), c.from.left, c.from.top + y, bytes, false);
     }
     // Narrow pieces side by side (a band of the same rows) go row by row across the band.
     for (std::size_t first = 0; first < narrow.size();) {
@@ -119,24 +192,22 @@ void CopyPieces(const QImage& frame, QImage& target, const std::vector<ClippedCo
             ++end;
         for (int y = 0; y < band.bottom - band.top; ++y)
             for (std::size_t k = first; k < end; ++k) {
-                uchar* to;
-                const uchar* from;
-                rowOf(*narrow[k], y, to, from);
-                CopyShort(to, from,
-                          std::size_t(narrow[k]->to.right - narrow[k]->to.left) * bytesPerPixel);
+                const ClippedCopy& c = *narrow[k];
+                frame.copy(rowOf(c, y), c.from.left, c.from.top + y,
+                           std::size_t(c.to.right - c.to.left) * bytesPerPixel, true);
             }
         first = end;
     }
 }
 
-}  // namespace
-
-QRegion DrawStepBatch(const QImage& frame, QImage& target, std::span<const EffectStepRects> steps) {
+template <class Rows>
+QRegion DrawBatch(const Rows& frame, int frameWidth, int frameHeight, QImage& target,
+                  std::span<const EffectStepRects> steps) {
     std::vector<ClippedCopy> clipped;
     bool allInPlace = true;
     for (const EffectStepRects& step : steps)
         for (const BoxCopy& copy : step.copies)
-            if (const auto c = Clip(frame, target, copy)) {
+            if (const auto c = Clip(frameWidth, frameHeight, target, copy)) {
                 clipped.push_back(*c);
                 allInPlace = allInPlace && c->inPlace();
             }
@@ -168,6 +239,17 @@ QRegion DrawStepBatch(const QImage& frame, QImage& target, std::span<const Effec
     }
     CopyPieces(frame, target, pieces);
     return written;
+}
+
+}  // namespace
+
+QRegion DrawStepBatch(const QImage& frame, QImage& target, std::span<const EffectStepRects> steps) {
+    return DrawBatch(FrameRows(frame), frame.width(), frame.height(), target, steps);
+}
+
+QRegion DrawStepBatch(const PlacedPicture& frame, QImage& target,
+                      std::span<const EffectStepRects> steps) {
+    return DrawBatch(PlacedRows(frame), frame.width, frame.height, target, steps);
 }
 
 }  // namespace moravin

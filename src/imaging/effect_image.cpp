@@ -100,7 +100,9 @@ void* ScreenMemoryReuse::take(std::size_t bytes, std::size_t& blockBytes) {
 
 void ScreenMemoryReuse::give(void* memory, std::size_t bytes) {
     const std::lock_guard lock(mutex_);
-    if (kept_ == 0 || bytes > keptBytes_) {
+    // A block is kept for an image of the size the reuse is for, no larger: on a larger screen
+    // the pictures decoded at other sizes would hold memory the screen's own images cannot take.
+    if (kept_ == 0 || bytes > keptBytes_ / kept_) {
         std::free(memory);
         return;
     }

@@ -23,7 +23,7 @@ QImage ScreenImage(int width, int height, QImage::Format format = QImage::Format
 // last `kept` screen images let go, up to `keptBytes` in all, is kept and handed to the next
 // ones of at most its size (and at least half of it) instead of going back to the system.
 // By default two 1920x1080 images: the memory of larger screens' images would outweigh what
-// their faults cost.
+// their faults cost. A block above the share of one image (keptBytes / kept) is not kept.
 class ScreenMemoryReuse {
 public:
     explicit ScreenMemoryReuse(std::size_t kept = 2, std::size_t keptBytes = std::size_t(24) << 20);

@@ -11,6 +11,7 @@
 #include "imaging/effect_batch.h"
 #include "imaging/effect_choice.h"
 #include "imaging/effect_geometry.h"
+#include "imaging/picture_pixels.h"
 
 namespace moravin {
 
@@ -56,18 +57,14 @@ int EffectPause(int effect, const EffectEnvironment& environment, int surfaceWid
            SleepFactor(effect, environment.runMode, environment.displayWidth, surfaceWidth);
 }
 
-bool DrawEffect(int effect, const QImage& frame, DrawingSurface& surface, int width, int height,
-                int step, const EffectEnvironment& environment) {
-    if (effect == Dissolve) return RunDissolve(frame, surface, width, height, environment);
-    const auto steps =
-        EffectGeometry(effect, EffectLayout{width, height, step, environment.runMode,
-                                            environment.screenWidth, environment.screenHeight});
-    if (steps.empty()) return false;
+namespace {
 
-    environment.flags.TransitionRunning = true;
-    PrepareShown(surface, width, height, WorkingFormat(surface.image()));
-    const QImage::Format format = surface.image().format();
-    const QImage source = frame.format() == format ? frame : frame.convertToFormat(format);
+// The step loop shared by a composed frame and a placed picture. draw(target, batch) copies
+// a batch onto the surface's image and returns what it wrote (nothing when it cannot).
+// True when the effect ran to its end.
+template <class Draw>
+bool RunSteps(int effect, const std::vector<EffectStepRects>& steps, DrawingSurface& surface,
+              int width, const EffectEnvironment& environment, const Draw& draw) {
     const std::int64_t pause = std::int64_t(EffectPause(effect, environment, width)) * 1000;
     const std::int64_t refresh = surface.refreshMicroseconds();
     EventPump& pump = environment.pump;
@@ -106,15 +103,91 @@ bool DrawEffect(int effect, const QImage& frame, DrawingSurface& surface, int wi
         const std::int64_t shownAt = pump.nowMicroseconds();
         const std::span<const EffectStepRects> batch(steps.data() + first, i + 1 - first);
         first = i + 1;
-        QImage& target = surface.image();  // a message handler may have replaced the picture
-        if (target.format() != source.format() || target.isNull()) continue;
-        const QRegion written = DrawStepBatch(source, target, batch);
+        // A message handler may have replaced the picture.
+        const QRegion written = draw(surface.image(), batch);
         if (written.isEmpty()) continue;  // steps that draw nothing (a Blind's odd ones)
         surface.changed(written);
         lastShown = shownAt;
         lastCost = pump.nowMicroseconds() - shownAt;
     }
     environment.flags.TransitionRunning = false;
+    return true;
+}
+
+}  // namespace
+
+bool DrawEffect(int effect, const QImage& frame, DrawingSurface& surface, int width, int height,
+                int step, const EffectEnvironment& environment) {
+    if (effect == Dissolve) return RunDissolve(frame, surface, width, height, environment);
+    const auto steps =
+        EffectGeometry(effect, EffectLayout{width, height, step, environment.runMode,
+                                            environment.screenWidth, environment.screenHeight});
+    if (steps.empty()) return false;
+
+    environment.flags.TransitionRunning = true;
+    PrepareShown(surface, width, height, WorkingFormat(surface.image()));
+    const QImage::Format format = surface.image().format();
+    const QImage source = frame.format() == format ? frame : frame.convertToFormat(format);
+    return RunSteps(effect, steps, surface, width, environment,
+                    [&](QImage& target, std::span<const EffectStepRects> batch) {
+                        if (target.format() != source.format() || target.isNull()) return QRegion();
+                        return DrawStepBatch(source, target, batch);
+                    });
+}
+
+bool CanDrawPlaced(int effect, const QImage& picture, DrawingSurface& surface) {
+    if (effect < 1 || effect > kEffectCount || effect == Dissolve ||
+        WorkingFormat(surface.image()) != QImage::Format_RGB32)
+        return false;
+    switch (picture.format()) {
+        case QImage::Format_RGB32:
+            return true;
+        case QImage::Format_ARGB32:
+            return !HasSeeThroughPixel(picture);
+        case QImage::Format_Indexed8:
+            return picture.colorCount() > 0 && !picture.hasAlphaChannel();
+        default:
+            return false;
+    }
+}
+
+bool DrawPlacedEffect(int effect, const PlacedPicture& frame, DrawingSurface& surface, int step,
+                      const EffectEnvironment& environment) {
+    const int width = frame.width, height = frame.height;
+    if (!CanDrawPlaced(effect, frame.picture, surface)) return false;
+    const auto steps =
+        EffectGeometry(effect, EffectLayout{width, height, step, environment.runMode,
+                                            environment.screenWidth, environment.screenHeight});
+    if (steps.empty()) return false;
+
+    environment.flags.TransitionRunning = true;
+    PrepareShown(surface, width, height, QImage::Format_RGB32);
+    const uchar* const drawnInto = surface.image().constBits();
+    QRegion written;
+    const bool finished = RunSteps(effect, steps, surface, width, environment,
+                                   [&](QImage& target, std::span<const EffectStepRects> batch) {
+                                       if (target.format() != QImage::Format_RGB32 ||
+                                           target.isNull() || target.size() != QSize(width, height))
+                                           return QRegion();
+                                       const QRegion batchWritten =
+                                           DrawStepBatch(frame, target, batch);
+                                       written += batchWritten;
+                                       return batchWritten;
+                                   });
+    QImage& shown = surface.image();
+    if (!finished || shown.constBits() != drawnInto || shown.size() != QSize(width, height))
+        return false;
+    // What no step wrote (a Ven Blind's first line) is drawn now, unshown, as the assignment
+    // of a composed frame would.
+    const QRegion rest = QRegion(0, 0, width, height) - written;
+    if (!rest.isEmpty()) {
+        EffectStepRects last;
+        for (const QRect& r : rest) {
+            const Box box{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+            last.copies.push_back(BoxCopy{box, box});
+        }
+        DrawStepBatch(frame, shown, std::span(&last, 1));
+    }
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <QImage>
 
 #include "imaging/drawing_surface.h"
+#include "imaging/effect_batch.h"
 #include "platform/event_pump.h"
 #include "settings/process_context.h"
 #include "settings/process_state.h"
@@ -40,6 +41,17 @@ int EffectPause(int effect, const EffectEnvironment& environment, int surfaceWid
 // with the old one drawn at (0, 0) on black.
 bool DrawEffect(int effect, const QImage& frame, DrawingSurface& surface, int width, int height,
                 int step, const EffectEnvironment& environment);
+
+// Whether DrawPlacedEffect draws this effect from this picture onto the surface as it is: an
+// effect of steps (not the Dissolve, which blends whole frames), an opaque picture (see
+// PlacedPicture), a surface the effects draw on in Format_RGB32.
+bool CanDrawPlaced(int effect, const QImage& picture, DrawingSurface& surface);
+// The effect from a placed picture, without its frame being made. True when it ran to its end
+// on one and the same surface picture, which then holds exactly the frame the placed picture
+// stands for, also where no step wrote; false when it cannot (CanDrawPlaced, no steps), Closing
+// ended it, or the surface's picture was replaced meanwhile (then the surface holds part of it).
+bool DrawPlacedEffect(int effect, const PlacedPicture& frame, DrawingSurface& surface, int step,
+                      const EffectEnvironment& environment);
 
 // The Dissolve alone; the surface's image becomes the frame at the last step.
 bool RunDissolve(const QImage& frame, DrawingSurface& surface, int width, int height,

@@ -274,8 +274,12 @@ void PictureBuffer::CopyImageFrom(bool, PictureBuffer& source, bool, int) {
         QImage result = Resample(pixels, w, h);
         if (bits <= 8) {
             if (pixels.format() == QImage::Format_Indexed8)
-                result = result.convertToFormat(QImage::Format_Indexed8, pixels.colorTable(),
-                                                Qt::DiffuseDither);
+                // Mapped to the colour table from ARGB32, which the resampled picture becomes
+                // where it lies: a large picture is not held twice in full colour.
+                result = std::move(result)
+                             .convertToFormat(QImage::Format_ARGB32)
+                             .convertToFormat(QImage::Format_Indexed8, pixels.colorTable(),
+                                              Qt::DiffuseDither);
             else
                 result = QuantiseColours(result, 1 << bits, true);
         }

@@ -59,6 +59,17 @@ int DepthOfImage(const QImage& storage) {
     return storage.hasAlphaChannel() ? 32 : 24;
 }
 
+bool HasSeeThroughPixel(const QImage& argb) {
+    if (argb.format() != QImage::Format_ARGB32) return false;
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        QRgb all = 0xFFFFFFFFu;
+        for (int x = 0; x < argb.width(); ++x) all &= line[x];
+        if (qAlpha(all) != 255) return true;
+    }
+    return false;
+}
+
 QImage Resample(const QImage& storage, int width, int height) {
     // Qt's scaler works on RGB32 as it is but converts every other form to a full copy first;
     // those are shrunk by our own, which reads them row by row.

@@ -18,6 +18,10 @@ QImage ToStorage(QImage image);
 // size of its palette, 32 with transparency, else 24.
 int DepthOfImage(const QImage& storage);
 
+// Whether a Format_ARGB32 picture has a pixel that is not fully opaque (false for any other
+// format). Stops at the first row that has one.
+bool HasSeeThroughPixel(const QImage& argb);
+
 // Resamples to exactly width x height: area averaging along an axis that shrinks, bilinear
 // along one that grows. Gives RGB32 (ARGB32 for transparent pictures).
 QImage Resample(const QImage& storage, int width, int height);

@@ -65,12 +65,16 @@ int TileCount(int extent, int tile) {
     return count;
 }
 
+bool CoversFrame(const QImage& picture, int width, int height, int x0, int y0) {
+    return x0 == 0 && y0 == 0 && picture.width() == width && picture.height() == height &&
+           picture.format() == QImage::Format_RGB32;
+}
+
 void ComposeFrame(QImage& frame, const QImage& picture, int width, int height,
                   const QColor& background, bool tiled, int x0, int y0) {
     // A picture that covers the frame exactly, opaque, is the frame as it is: the effects only
     // read the frame, and the picture's buffer lets it go right after.
-    if (!tiled && x0 == 0 && y0 == 0 && picture.width() == width && picture.height() == height &&
-        picture.format() == QImage::Format_RGB32) {
+    if (!tiled && CoversFrame(picture, width, height, x0, y0)) {
         frame = picture;
         return;
     }
@@ -165,17 +169,27 @@ void PresentPicture(ProcessContext& context, QueueState& queue, PresentationStat
     // because a picture that cannot be drawn must not stay in the buffer and stall the show.
     ReleaseAtEnd release(flags, source);
 
-    // 9.
+    // 9. A picture that leaves part of the screen to the background is drawn by the effect
+    // from where it lies, without a frame of the screen's size for it; the surface, which
+    // shared the previous picture with the Frame, is then drawn into in place.
+    const QColor background =
+        BackgroundFill(context.settings.BackgroundColor, context.platform.desktopColor());
+    QImage picture;
     if (source.Contents() == 1) {
-        const QImage* picture = nullptr;
         try {
-            picture = &source.Image();
+            picture = source.Image();
         } catch (const PictureBufferError&) {
         }
-        ComposeFrame(
-            state.Frame, picture ? *picture : QImage(), width, height,
-            BackgroundFill(context.settings.BackgroundColor, context.platform.desktopColor()),
-            state.ShowTiled, x0, y0);
+    }
+    bool placed = !state.ShowTiled && !picture.isNull() &&
+                  !CoversFrame(picture, width, height, x0, y0) &&
+                  CanDrawPlaced(state.Effects.CurrentEffect, picture, window.surface());
+    if (placed) {
+        state.Frame = QImage();
+        pump.processMessages();
+    } else if (source.Contents() == 1) {
+        ComposeFrame(state.Frame, picture, width, height, background, state.ShowTiled, x0, y0);
+        picture = QImage();  // the source alone holds it again
         pump.processMessages();
     }
 
@@ -190,8 +204,17 @@ void PresentPicture(ProcessContext& context, QueueState& queue, PresentationStat
 
     // 11.
     DrawingSurface& surface = window.surface();
-    DrawEffect(state.Effects.CurrentEffect, state.Frame, surface, width, height, step,
-               MakeEffectEnvironment(context));
+    if (placed) {
+        const PlacedPicture frame{picture, x0, y0, width, height, background.rgb()};
+        placed = DrawPlacedEffect(state.Effects.CurrentEffect, frame, surface, step,
+                                  MakeEffectEnvironment(context));
+        // The surface changed under the effect: the picture is composed after all.
+        if (!placed && !flags.Closing)
+            ComposeFrame(state.Frame, picture, width, height, background, false, x0, y0);
+    } else {
+        DrawEffect(state.Effects.CurrentEffect, state.Frame, surface, width, height, step,
+                   MakeEffectEnvironment(context));
+    }
 
     // 12. A close request during the effect: the rest of the picture is not shown.
     if (flags.Closing) {
@@ -202,7 +225,10 @@ void PresentPicture(ProcessContext& context, QueueState& queue, PresentationStat
     }
 
     // 13. The caption goes on what is shown, never into the Frame the next effect starts from.
-    surface.image() = state.Frame;
+    if (placed)
+        state.Frame = surface.image();
+    else
+        surface.image() = state.Frame;
     DrawPictureCaption(surface.image(), context.settings.CaptionMode, queue.Parts.FullPath);
     if (context.startup.DisplayColorBits == 8 && runMode == ModeSaver) {
         try {

@@ -3,7 +3,9 @@
 // buffer onto a presenting window. It chooses the transition, starts the picture's sound and
 // refreshes the wallpaper (saver only), composes the picture centred or tiled on the
 // background colour into the off-screen Frame, runs the effect from the Frame onto the
-// window's surface and finally makes the Frame what the surface shows.
+// window's surface and finally makes the Frame what the surface shows. A picture that leaves
+// part of the screen to the background is not composed: the effect draws it from where it
+// lies straight onto the surface, which then becomes the Frame.
 //
 // Guards: Presenting keeps a second presentation from starting while one lets messages run.
 // Once the effect has started (step 11 on) the source buffer is always emptied and the guards
@@ -58,6 +60,9 @@ QColor BackgroundFill(std::uint32_t backgroundColor, DesktopColor& desktop);
 // opaque RGB32 picture of exactly the frame's size at (0, 0) becomes the frame, shared.
 void ComposeFrame(QImage& frame, const QImage& picture, int width, int height,
                   const QColor& background, bool tiled, int x0, int y0);
+
+// Whether the picture, opaque, at (x0, y0) covers a width x height frame exactly.
+bool CoversFrame(const QImage& picture, int width, int height, int x0, int y0);
 
 // Tiles of a w-wide picture over width: Trunc(width / w), plus one when they fall short.
 int TileCount(int extent, int tile);

@@ -12,6 +12,7 @@
 #include "imaging/effect_batch.h"
 #include "imaging/effect_choice.h"
 #include "imaging/effect_runner.h"
+#include "imaging/presentation.h"
 #include "platform/fake/fake_platform.h"
 #include "test_pictures.h"
 
@@ -61,6 +62,78 @@ TEST(EffectRunner, EveryEffectEndsWithTheFrameWithoutPausesAtDelayZero) {
             }
         }
     }
+}
+
+TEST(EffectRunner, APlacedPictureShowsStepByStepWhatItsComposedFrameShows) {
+    // Every effect of steps, paced and not, from a picture centred small, cropped evenly and
+    // set off to one side: each repaint shows the same pixels as drawing from the composed
+    // frame, and the surface ends as that frame, also where no step writes (a Ven Blind's
+    // first line), in the surface's own memory.
+    struct Placement {
+        int w, h, x, y;
+        QImage::Format format;
+    };
+    const int W = 161, H = 121;
+    const QColor background(0x20, 0x40, 0x60);
+    const Placement placements[] = {
+        {61, 43, 50, 39, QImage::Format_RGB32},    {201, 151, -20, -15, QImage::Format_RGB32},
+        {1, 1, 0, 0, QImage::Format_RGB32},        {90, 121, 120, 0, QImage::Format_ARGB32},
+        {61, 43, 50, 39, QImage::Format_Indexed8}, {201, 151, -20, -15, QImage::Format_Indexed8},
+    };
+    for (const Placement& p : placements) {
+        QImage picture = Pattern(p.w, p.h, 1);
+        picture = picture.convertToFormat(p.format);
+        QImage composed;
+        ComposeFrame(composed, picture, W, H, background, false, p.x, p.y);
+        for (int delay : {0, 1})
+            for (int effect = 1; effect <= kEffectCount; ++effect) {
+                if (effect == Dissolve) continue;
+                SCOPED_TRACE(testing::Message()
+                             << "effect " << effect << ", " << p.w << "x" << p.h << " at " << p.x
+                             << "," << p.y << ", delay " << delay);
+                Rig fromFrame, fromPlaced;
+                ImageSurface expected(Pattern(W, H, 2)), shown(Pattern(W, H, 2));
+                DrawEffect(effect, composed, expected, W, H, 3,
+                           fromFrame.environment(ModePreview, delay));
+                const uchar* memory = shown.image().constBits();
+                ASSERT_TRUE(CanDrawPlaced(effect, picture, shown));
+                EXPECT_TRUE(DrawPlacedEffect(
+                    effect, PlacedPicture{picture, p.x, p.y, W, H, background.rgb()}, shown, 3,
+                    fromPlaced.environment(ModePreview, delay)));
+                EXPECT_EQ(shown.changes, expected.changes);
+                EXPECT_TRUE(shown.image() == composed);
+                EXPECT_EQ(shown.image().constBits(), memory);
+                EXPECT_FALSE(fromPlaced.flags.TransitionRunning);
+            }
+    }
+    // The Dissolve and pictures with a see-through pixel are composed first.
+    ImageSurface surface(Pattern(W, H, 2));
+    EXPECT_FALSE(CanDrawPlaced(Dissolve, Pattern(10, 10, 1), surface));
+    EXPECT_FALSE(CanDrawPlaced(NoEffect, Pattern(10, 10, 1), surface));
+    QImage seeThrough = Pattern(10, 10, 1).convertToFormat(QImage::Format_ARGB32);
+    seeThrough.setPixel(9, 9, qRgba(0, 0, 0, 254));
+    EXPECT_FALSE(CanDrawPlaced(TopToBottom, seeThrough, surface));
+    seeThrough = Pattern(10, 10, 1).convertToFormat(QImage::Format_Indexed8);
+    seeThrough.setColor(0, qRgba(0, 0, 0, 0));
+    EXPECT_FALSE(CanDrawPlaced(TopToBottom, seeThrough, surface));
+}
+
+TEST(EffectRunner, APlacedPictureStopsAtACloseAndWhenTheSurfaceIsReplaced) {
+    const int W = 152, H = 114;
+    const QImage picture = Pattern(60, 40, 1);
+    const PlacedPicture placed{picture, 46, 37, W, H, qRgb(1, 2, 3)};
+    Rig rig;
+    ImageSurface surface(Pattern(W, H, 2));
+    rig.platform.fakeEventPump.scriptAt(3, [&] { rig.flags.Closing = true; });
+    EXPECT_FALSE(
+        DrawPlacedEffect(TopToBottom, placed, surface, 3, rig.environment(ModePreview, 4)));
+    EXPECT_EQ(surface.image().pixel(0, H - 1), Pattern(W, H, 2).pixel(0, H - 1));
+
+    Rig other;
+    ImageSurface replaced(Pattern(W, H, 2));
+    other.platform.fakeEventPump.scriptAt(3, [&] { replaced.image() = Pattern(W, H, 3); });
+    EXPECT_FALSE(
+        DrawPlacedEffect(TopToBottom, placed, replaced, 3, other.environment(ModePreview, 4)));
 }
 
 TEST(EffectRunner, PausePerStepByModeAndEffect) {

@@ -229,6 +229,22 @@ TEST_F(PictureMemoryTest, AFittedPngNeverExistsAtItsFullSize) {
     }
 }
 
+// A palette picture shown larger than it is holds the enlarged picture in full colour once,
+// on its way back to its palette, never a second full-colour copy of it.
+TEST_F(PictureMemoryTest, AnEnlargedPalettePictureIsHeldInFullColourOnce) {
+    const std::string path = write("palette.png", bandedPng(1000, 750, 3, 8));
+    const double enlarged = 4000.0 * 3000 * 4 / kMiB;  // 45.8 MiB, and a quarter of it indexed
+    const double peak = childPeakMiB([&] {
+        PictureBuffer buffer, work;
+        buffer.SetFileName(path);
+        if (!RunFormatDetection(buffer)) return false;
+        FitPicture(buffer, work, 4000, 3000, 1);
+        return buffer.Xresolution() == 4000 && buffer.Image().format() == QImage::Format_Indexed8;
+    });
+    ASSERT_GE(peak, 0) << "the picture loads";
+    EXPECT_LT(peak, enlarged * 1.25 + 10);
+}
+
 // A progressive JPEG keeps all its coefficients until the output pass: they are given back as
 // that pass leaves them behind, so the peak of a whole decode stays well under the coefficients
 // and the decoded picture together.

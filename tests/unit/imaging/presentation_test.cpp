@@ -120,6 +120,41 @@ TEST_F(PresentationTest, APictureThatFillsTheScreenIsTheFrameItself) {
     EXPECT_EQ(window.shown.image().pixel(500, 400), background());
 }
 
+// A picture that leaves some of the screen to the background is drawn into the surface's own
+// memory, with no frame composed; the next transition starts from it as shown.
+TEST_F(PresentationTest, ASmallerPictureIsDrawnInPlaceAndTheNextEffectStartsFromIt) {
+    window.shown.image() = old.copy();
+    const uchar* memory = window.shown.image().constBits();
+    const QImage first = Pattern(640, 480, 1);
+    QImage expected;
+    ComposeFrame(expected, first, 1024, 768, QColor(background()), false, 192, 144);
+    source.SetFromBitmap(first);
+    allow(SpiralIn);
+    present();
+    EXPECT_EQ(window.shown.image().constBits(), memory);
+    EXPECT_TRUE(window.shown.image() == expected);
+    EXPECT_EQ(state.Frame.constBits(), memory);  // the Frame is what is shown
+    EXPECT_EQ(source.Contents(), 0);
+
+    // The second picture, on another background, is closed a third of the way down: below
+    // what its effect drew, the first picture and its background are still shown.
+    const QImage second = Pattern(300, 200, 5);  // at (362, 284)
+    source.SetFromBitmap(second);
+    settings.BackgroundColor = 0x00FF00;
+    allow(TopToBottom);
+    settings.EffectDelay = 1;
+    platform.fakeEventPump.scriptAt(platform.fakeEventPump.processCalls + 40,
+                                    [&] { flags.Closing = true; });
+    present();
+    const QImage& shown = window.shown.image();
+    EXPECT_EQ(shown.constBits(), memory);
+    EXPECT_EQ(shown.pixel(5, 10), qRgb(0, 255, 0));              // drawn
+    EXPECT_EQ(shown.pixel(400, 290), second.pixel(38, 6));       // drawn
+    EXPECT_EQ(shown.pixel(600, 500), expected.pixel(600, 500));  // the first picture
+    EXPECT_EQ(shown.pixel(5, 700), background());                // and its background
+    EXPECT_EQ(window.closeRequests, 1);
+}
+
 TEST_F(PresentationTest, TiledPictureStartsAtTheCornerAndIsCutAtTheEdges) {
     EXPECT_EQ(TileCount(768, 200), 4);
     EXPECT_EQ(TileCount(1024, 300), 4);

@@ -62,6 +62,9 @@ TEST(ScreenMemoryReuse, KeepsNoMoreThanItsBytes) {
     EXPECT_EQ(reuse.keptBytes(), std::size_t(16) << 20);
     { const QImage large = ScreenImage(3840, 2160); }
     EXPECT_EQ(reuse.keptBytes(), 0u) << "the large image found no block, and was not kept";
+    // Nor is a picture above one 1920 x 1080 image's share, though two would fit.
+    { const QImage decoded = ScreenImage(2560, 1600); }
+    EXPECT_EQ(reuse.keptBytes(), 0u);
 }
 
 TEST(ScreenMemoryReuse, ImagesBelowTheLargeSizeAndImagesOutlivingTheReuseAreLeftAlone) {
