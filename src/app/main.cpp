@@ -16,8 +16,10 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +63,71 @@ bool waylandReachable() {
     return display != nullptr;
 }
 
+// Chooses the display and names it in the environment; the exit code when the program ends
+// here. Qt aborts when it cannot reach its display: the program says why and ends instead.
+std::optional<int> useDisplay(const std::vector<std::string>& commandLine,
+                              const moravin::HackParse& hack) {
+    using namespace moravin;
+    const bool needsX11 = hack.isHack || CommandSwitch(commandLine) == "/P";
+    const DisplayChoice display =
+        ChooseDisplay({environmentText("QT_QPA_PLATFORM"), environmentText("WAYLAND_DISPLAY"),
+                       environmentText("DISPLAY"), waylandReachable, x11Reachable},
+                      needsX11);
+    if (!display.error.empty()) {
+        // A switch that starts no mode ends silently, with a display or without one.
+        if (!hack.isHack && !IsModeSwitch(CommandSwitch(commandLine))) return 0;
+        std::cerr << "moravin: " << display.error << "\n";
+        return 1;
+    }
+    // Set in the environment, so that the saver the Test button starts runs on the same one.
+    if (!display.platform.empty()) setenv("QT_QPA_PLATFORM", display.platform.c_str(), 1);
+    return std::nullopt;
+}
+
+// The start-up checks, then the mode's window (or the password change, which needs none);
+// false when the process ends here.
+bool startMode(moravin::ProcessContext& ctx, moravin::StartupContext& startupCtx,
+               moravin::QueueState& queue, moravin::LoadingState& loading,
+               const moravin::HackOptions& hackOptions, const std::vector<std::string>& arguments) {
+    using namespace moravin;
+    try {
+        if (!RunStartupChecks(startupCtx, arguments)) return false;
+        if (ctx.startup.RunMode == ModePassword) {
+            RunPasswordChange(ctx);
+            return false;
+        }
+        if (ctx.startup.HackMode ? !CreateHackWindow(ctx, queue, loading, hackOptions)
+                                 : !CreateMainWindow(ctx, queue, loading))
+            return false;
+    } catch (const std::exception& error) {
+        // A settings error before the message loop runs: shown, then the process ends.
+        ctx.platform.dialogs().messageBox(error.what(), kApplicationTitle, MessageButtons::Ok,
+                                          MessageIcon::Error);
+        return false;
+    }
+    return true;
+}
+
+// A signal is a close request: the long operations stop at their next test of Closing and
+// the window closes as it does on user input; a window that cannot close promptly is not
+// waited for longer than a few seconds.
+std::function<void()> closeOnSignal(moravin::RunFlags& flags, bool saverMode) {
+    return [&flags, saverMode] {
+        flags.Closing = true;
+        QApplication::closeAllWindows();
+        QTimer::singleShot(3000, qApp, [] { QCoreApplication::exit(0); });
+        // A hack's daemon kills one that lingers, and an idle manager wants the screen back
+        // at once: within half a second the saver is gone, even from the middle of a decode or
+        // a deferred close. The queue file is whole at any instant (its writes are single
+        // blocks), so nothing is lost by not unwinding.
+        if (saverMode)
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                std::_Exit(0);
+            }).detach();
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,20 +147,7 @@ int main(int argc, char** argv) {
         std::cerr << "moravin: " << hack.error << "\n";
         return 1;
     }
-    // Qt aborts when it cannot reach its display: the program says why and ends instead.
-    const bool needsX11 = hack.isHack || CommandSwitch(commandLine) == "/P";
-    const DisplayChoice display =
-        ChooseDisplay({environmentText("QT_QPA_PLATFORM"), environmentText("WAYLAND_DISPLAY"),
-                       environmentText("DISPLAY"), waylandReachable, x11Reachable},
-                      needsX11);
-    if (!display.error.empty()) {
-        // A switch that starts no mode ends silently, with a display or without one.
-        if (!hack.isHack && !IsModeSwitch(CommandSwitch(commandLine))) return 0;
-        std::cerr << "moravin: " << display.error << "\n";
-        return 1;
-    }
-    // Set in the environment, so that the saver the Test button starts runs on the same one.
-    if (!display.platform.empty()) setenv("QT_QPA_PLATFORM", display.platform.c_str(), 1);
+    if (const std::optional<int> end = useDisplay(commandLine, hack)) return *end;
     // The saver's desktop snapshot is read from the X server while the program sets itself up.
     std::unique_ptr<X11RootGrab> desktopGrab;
     if (!hack.isHack && CommandSwitch(commandLine) == "/S" &&
@@ -126,41 +180,10 @@ int main(int argc, char** argv) {
     ProcessContext ctx{platform, store, startup, settings, flags, random};
     StartupContext startupCtx{platform, store, startup, random};
 
-    const std::vector<std::string>& arguments = commandLine;
-    try {
-        if (!RunStartupChecks(startupCtx, arguments)) return 0;
-        if (startup.RunMode == ModePassword) {
-            RunPasswordChange(ctx);
-            return 0;
-        }
-        if (startup.HackMode ? !CreateHackWindow(ctx, queue, loading, hack.options)
-                             : !CreateMainWindow(ctx, queue, loading))
-            return 0;
-    } catch (const std::exception& error) {
-        // A settings error before the message loop runs: shown, then the process ends.
-        platform.dialogs().messageBox(error.what(), kApplicationTitle, MessageButtons::Ok,
-                                      MessageIcon::Error);
-        return 0;
-    }
-    // A signal is a close request: the long operations stop at their next test of Closing and
-    // the window closes as it does on user input; a window that cannot close promptly is not
-    // waited for longer than a few seconds.
+    if (!startMode(ctx, startupCtx, queue, loading, hack.options, commandLine)) return 0;
     const bool hackMode = startup.HackMode;
     const bool saverMode = startup.RunMode == ModeSaver;
-    SignalBridge signalBridge([&flags, saverMode] {
-        flags.Closing = true;
-        QApplication::closeAllWindows();
-        QTimer::singleShot(3000, qApp, [] { QCoreApplication::exit(0); });
-        // A hack's daemon kills one that lingers, and an idle manager wants the screen back
-        // at once: within half a second the saver is gone, even from the middle of a decode or
-        // a deferred close. The queue file is whole at any instant (its writes are single
-        // blocks), so nothing is lost by not unwinding.
-        if (saverMode)
-            std::thread([] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                std::_Exit(0);
-            }).detach();
-    });
+    SignalBridge signalBridge(closeOnSignal(flags, saverMode));
     const int exitCode = app.exec();
     // A hack tells its daemon why it could not run (a window id naming no window).
     return hackMode ? exitCode : 0;

@@ -70,10 +70,22 @@ void ConfigPreview::ShowDesktop() {
 
 void ConfigPreview::Step() {
     try {
+        FitShownToScreen();
         PreviewStep();
     } catch (const std::exception&) {
         ForgetFailedStep();
     }
+}
+
+void ConfigPreview::FitShownToScreen() {
+    // The screen's size in device pixels follows the display's pixel ratio (the window went to
+    // another monitor). What it shows was composed for the old size: scaled to the new one, a
+    // fixed picture or the desktop, which no step composes again, fills the screen as before.
+    const QSize device = screen_.deviceSize();
+    QImage& shown = screen_.image();
+    if (shown.isNull() || device.isEmpty() || shown.size() == device) return;
+    shown = shown.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    screen_.update();
 }
 
 void ConfigPreview::ForgetFailedStep() {
@@ -102,17 +114,22 @@ void ConfigPreview::PreviewStep() {
     }
     if (!(ctx_.flags.ChoosingPicture || ctx_.flags.Presenting) &&
         !(ctx_.settings.FixedImage && FixedImageShown_)) {
-        FixedImageShown_ = true;
+        const int changes = timerSettingChanges_;
         ShowContext show{ctx_, queue_, loading_};
         // Fitted and composed in device pixels, as the screen shows them.
         const QSize preview = screen_.deviceSize();
         ShowHost host{list_, picknife1_, picknife0_, preview.width(), preview.height()};
         host.fitted = &fitted_;
-        ChooseNextPicture(show, host);
+        const bool chosen = ChooseNextPicture(show, host);
         if (ctx_.flags.Closing) return;
         PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife0_, preview.width(),
                        preview.height());
         if (ctx_.flags.Closing) return;
+        // A prepared picture that got here is on the screen whole. Nothing prepared (a file
+        // that does not load, an empty folder, the queue file busy elsewhere) or an error on
+        // the way shows no picture, and a fixed one is still to come. A change of the timer
+        // setting during the step asks for one more after it.
+        if (chosen && changes == timerSettingChanges_) FixedImageShown_ = true;
     }
     QueueCaption(ctx_, queue_, hooks_, SplitPath(ctx_.startup.QueueFileName).BaseName);
     Timer1_->setInterval(kPreviewStepInterval);

@@ -3,7 +3,8 @@
 // the show from the stored thumbnails, one picture each Timer1 step, as the saver would choose
 // and present it, without sound or wallpaper. It opens on a snapshot of the desktop. A step
 // holds the timer at a minute so that no second step starts inside it; a failed step is
-// forgotten and the next starts clean.
+// forgotten and the next starts clean. In fixed-image mode the one picture is the first one
+// a step shows to its end: a step that shows none leaves the next to try again.
 
 #include <QObject>
 
@@ -37,12 +38,17 @@ public:
                   QueueHooks* hooks, QObject* parent);
 
     QTimer& timer() { return *Timer1_; }
-    // One step of the animation; an error in it is forgotten.
+    // One step of the animation; an error in it is forgotten. What the screen shows first
+    // follows a change of its device size.
     void Step();
     // The preview screen filled with the background, then the desktop's snapshot fitted on it.
     void ShowDesktop();
-    // The timer setting changed: a fixed picture is shown once more.
-    void FixedImageChanged() { FixedImageShown_ = false; }
+    // The timer setting changed: a fixed picture is shown once more, also when the change
+    // comes while a step is showing one.
+    void FixedImageChanged() {
+        FixedImageShown_ = false;
+        ++timerSettingChanges_;
+    }
     // Waits (running messages) while a step holds the record buffer, at most a few seconds.
     void WaitForStep();
 
@@ -54,6 +60,7 @@ public:
 
 private:
     void PreviewStep();
+    void FitShownToScreen();
     void ForgetFailedStep();
 
     ProcessContext& ctx_;
@@ -66,8 +73,9 @@ private:
     QueueHooks* hooks_;
     QTimer* Timer1_;
     PresentationState presentation_;
-    FittedPictureCache fitted_;  // the last thumbnail fitted, taken again while it is the same
-    bool FixedImageShown_ = false;
+    FittedPictureCache fitted_;     // the last thumbnail fitted, taken again while it is the same
+    bool FixedImageShown_ = false;  // the fixed picture is on the screen, whole
+    int timerSettingChanges_ = 0;
 };
 
 }  // namespace moravin

@@ -97,149 +97,215 @@ void ComposeFrame(QImage& frame, const QImage& picture, int width, int height,
     }
 }
 
-void PresentPicture(ProcessContext& context, QueueState& queue, PresentationState& state,
-                    PresentingWindow& window, PictureBuffer& source, PictureBuffer& wallpaperBuffer,
-                    int width, int height) {
-    RunFlags& flags = context.flags;
-    EventPump& pump = context.platform.eventPump();
-    const int runMode = context.startup.RunMode;
+namespace {
 
-    // 1.
-    if (flags.Presenting) return;
-    flags.Presenting = true;
+// One presentation of the prepared picture, in the steps the design numbers.
+class Presenter {
+public:
+    Presenter(ProcessContext& context, QueueState& queue, PresentationState& state,
+              PresentingWindow& window, PictureBuffer& source, PictureBuffer& wallpaperBuffer,
+              int width, int height)
+        : context_(context)
+        , flags_(context.flags)
+        , pump_(context.platform.eventPump())
+        , runMode_(context.startup.RunMode)
+        , queue_(queue)
+        , state_(state)
+        , window_(window)
+        , source_(source)
+        , wallpaperBuffer_(wallpaperBuffer)
+        , width_(width)
+        , height_(height) {}
 
+    void run() {
+        // 1.
+        if (flags_.Presenting) return;
+        flags_.Presenting = true;
+        chooseEffectAndPlace();
+        if (!prepareAround()) return;
+
+        // 11-14 below release the source however they end; composing belongs to the same
+        // stretch, because a picture that cannot be drawn must not stay in the buffer and stall
+        // the show.
+        ReleaseAtEnd release(flags_, source_);
+        background_ =
+            BackgroundFill(context_.settings.BackgroundColor, context_.platform.desktopColor());
+        QImage picture;
+        framePicture(picture);
+        adoptPalette();
+        drawEffect(picture);
+
+        // 12. A close request during the effect: the rest of the picture is not shown.
+        if (flags_.Closing) {
+            flags_.Presenting = false;
+            flags_.TransitionRunning = false;
+            if (flags_.SaverActive) window_.closeSaverWindow();
+            return;
+        }
+        showDrawn();
+    }
+
+private:
     // 2.
-    ChooseEffect(state.Effects, context.settings.AllowedEffects, context.startup.DisplayColorBits,
-                 context.random);
-    const int step = EffectStep(width);
-    state.ShowTiled = queue.Header.FolderQueue() != 0 ? queue.Header.DefaultTiled() != 0
-                                                      : queue.Record.Tiled() != 0;
-    int x0 = 0, y0 = 0;
-    if (!state.ShowTiled) {
-        try {
-            const int w = source.Xresolution(), h = source.Yresolution();
-            x0 = (width - w) / 2;
-            y0 = (height - h) / 2;
-        } catch (const PictureBufferError&) {
+    void chooseEffectAndPlace() {
+        ChooseEffect(state_.Effects, context_.settings.AllowedEffects,
+                     context_.startup.DisplayColorBits, context_.random);
+        step_ = EffectStep(width_);
+        state_.ShowTiled = queue_.Header.FolderQueue() != 0 ? queue_.Header.DefaultTiled() != 0
+                                                            : queue_.Record.Tiled() != 0;
+        if (!state_.ShowTiled) {
+            try {
+                const int w = source_.Xresolution(), h = source_.Yresolution();
+                x0_ = (width_ - w) / 2;
+                y0_ = (height_ - h) / 2;
+            } catch (const PictureBufferError&) {
+            }
         }
     }
 
-    // 3. Nothing was prepared (a failed load): the previous picture stays.
-    if (source.Contents() != 1) {
-        flags.LoadingControls = false;
-        flags.Presenting = false;
-        flags.TransitionRunning = false;
-        source.SetSuppressPaint(false);
-        return;
-    }
-
-    // 4.
-    source.SetSuppressPaint(true);
-    if (context.settings.MakeWallpaper && runMode == ModeSaver) {
-        try {
-            wallpaperBuffer.SetAssignMode(0);
-            wallpaperBuffer.CopyImageFrom(false, source, false, 0);
-            state.WallpaperCopyReady = true;
-        } catch (const PictureBufferError&) {
-            // No copy: the wallpaper keeps the picture it has.
+    // 3 to 8; false when the presentation ends there.
+    bool prepareAround() {
+        // 3. Nothing was prepared (a failed load): the previous picture stays.
+        if (source_.Contents() != 1) {
+            flags_.LoadingControls = false;
+            flags_.Presenting = false;
+            flags_.TransitionRunning = false;
+            source_.SetSuppressPaint(false);
+            return false;
         }
+
+        // 4.
+        source_.SetSuppressPaint(true);
+        if (context_.settings.MakeWallpaper && runMode_ == ModeSaver) {
+            try {
+                wallpaperBuffer_.SetAssignMode(0);
+                wallpaperBuffer_.CopyImageFrom(false, source_, false, 0);
+                state_.WallpaperCopyReady = true;
+            } catch (const PictureBufferError&) {
+                // No copy: the wallpaper keeps the picture it has.
+            }
+        }
+
+        // 5.
+        if ((runMode_ == ModeSaver && !flags_.SaverActive) || flags_.PasswordPromptOpen)
+            return stopBeforeEffect();
+
+        // 6.
+        if (runMode_ == ModeSaver) {
+            const std::string sound = SoundOfPicture(queue_);
+            if (!sound.empty())
+                PlaySoundFile(context_.platform, sound, window_.soundNotifyWindow());
+        }
+
+        // 7.
+        pump_.processMessages();
+        if (flags_.Closing) return stopBeforeEffect();
+
+        // 8.
+        if (context_.settings.MakeWallpaper && state_.WallpaperCopyReady) {
+            SetWallpaperFromPicture(context_, wallpaperBuffer_, state_.ShowTiled);
+            if (flags_.Closing) return stopBeforeEffect();
+        }
+        return true;
     }
 
-    // 5.
-    if ((runMode == ModeSaver && !flags.SaverActive) || flags.PasswordPromptOpen)
-        return StopBeforeEffect(flags, source);
-
-    // 6.
-    if (runMode == ModeSaver) {
-        const std::string sound = SoundOfPicture(queue);
-        if (!sound.empty()) PlaySoundFile(context.platform, sound, window.soundNotifyWindow());
+    bool stopBeforeEffect() {
+        StopBeforeEffect(flags_, source_);
+        return false;
     }
-
-    // 7.
-    pump.processMessages();
-    if (flags.Closing) return StopBeforeEffect(flags, source);
-
-    // 8.
-    if (context.settings.MakeWallpaper && state.WallpaperCopyReady) {
-        SetWallpaperFromPicture(context, wallpaperBuffer, state.ShowTiled);
-        if (flags.Closing) return StopBeforeEffect(flags, source);
-    }
-
-    // 11-14 below release the source however they end; composing belongs to the same stretch,
-    // because a picture that cannot be drawn must not stay in the buffer and stall the show.
-    ReleaseAtEnd release(flags, source);
 
     // 9. A picture that leaves part of the screen to the background is drawn by the effect
     // from where it lies, without a frame of the screen's size for it; the surface, which
     // shared the previous picture with the Frame, is then drawn into in place.
-    const QColor background =
-        BackgroundFill(context.settings.BackgroundColor, context.platform.desktopColor());
-    QImage picture;
-    if (source.Contents() == 1) {
-        try {
-            picture = source.Image();
-        } catch (const PictureBufferError&) {
+    void framePicture(QImage& picture) {
+        if (source_.Contents() == 1) {
+            try {
+                picture = source_.Image();
+            } catch (const PictureBufferError&) {
+            }
         }
-    }
-    bool placed = !state.ShowTiled && !picture.isNull() &&
-                  !CoversFrame(picture, width, height, x0, y0) &&
-                  CanDrawPlaced(state.Effects.CurrentEffect, picture, window.surface());
-    if (placed) {
-        state.Frame = QImage();
-        pump.processMessages();
-    } else if (source.Contents() == 1) {
-        ComposeFrame(state.Frame, picture, width, height, background, state.ShowTiled, x0, y0);
-        picture = QImage();  // the source alone holds it again
-        pump.processMessages();
+        placed_ = !state_.ShowTiled && !picture.isNull() &&
+                  !CoversFrame(picture, width_, height_, x0_, y0_) &&
+                  CanDrawPlaced(state_.Effects.CurrentEffect, picture, window_.surface());
+        if (placed_) {
+            state_.Frame = QImage();
+            pump_.processMessages();
+        } else if (source_.Contents() == 1) {
+            ComposeFrame(state_.Frame, picture, width_, height_, background_, state_.ShowTiled, x0_,
+                         y0_);
+            picture = QImage();  // the source alone holds it again
+            pump_.processMessages();
+        }
     }
 
     // 10.
-    if (context.startup.DisplayColorBits == 8 && runMode != ModePreview) {
+    void adoptPalette() {
+        if (context_.startup.DisplayColorBits != 8 || runMode_ == ModePreview) return;
         try {
-            source.RealizePalette();
-            window.adoptPalette(source.GetPaletteHandle());
+            source_.RealizePalette();
+            window_.adoptPalette(source_.GetPaletteHandle());
         } catch (const PictureBufferError&) {
         }
     }
 
     // 11.
-    DrawingSurface& surface = window.surface();
-    if (placed) {
-        const PlacedPicture frame{picture, x0, y0, width, height, background.rgb()};
-        placed = DrawPlacedEffect(state.Effects.CurrentEffect, frame, surface, step,
-                                  MakeEffectEnvironment(context));
-        // The surface changed under the effect: the picture is composed after all.
-        if (!placed && !flags.Closing)
-            ComposeFrame(state.Frame, picture, width, height, background, false, x0, y0);
-    } else {
-        DrawEffect(state.Effects.CurrentEffect, state.Frame, surface, width, height, step,
-                   MakeEffectEnvironment(context));
-    }
-
-    // 12. A close request during the effect: the rest of the picture is not shown.
-    if (flags.Closing) {
-        flags.Presenting = false;
-        flags.TransitionRunning = false;
-        if (flags.SaverActive) window.closeSaverWindow();
-        return;
+    void drawEffect(const QImage& picture) {
+        DrawingSurface& surface = window_.surface();
+        if (placed_) {
+            const PlacedPicture frame{picture, x0_, y0_, width_, height_, background_.rgb()};
+            placed_ = DrawPlacedEffect(state_.Effects.CurrentEffect, frame, surface, step_,
+                                       MakeEffectEnvironment(context_));
+            // The surface changed under the effect: the picture is composed after all.
+            if (!placed_ && !flags_.Closing)
+                ComposeFrame(state_.Frame, picture, width_, height_, background_, false, x0_, y0_);
+        } else {
+            DrawEffect(state_.Effects.CurrentEffect, state_.Frame, surface, width_, height_, step_,
+                       MakeEffectEnvironment(context_));
+        }
     }
 
     // 13. The caption goes on what is shown, never into the Frame the next effect starts from.
-    if (placed)
-        state.Frame = surface.image();
-    else
-        surface.image() = state.Frame;
-    DrawPictureCaption(surface.image(), context.settings.CaptionMode, queue.Parts.FullPath);
-    if (context.startup.DisplayColorBits == 8 && runMode == ModeSaver) {
-        try {
-            source.RealizePalette();
-        } catch (const PictureBufferError&) {
+    void showDrawn() {
+        DrawingSurface& surface = window_.surface();
+        if (placed_)
+            state_.Frame = surface.image();
+        else
+            surface.image() = state_.Frame;
+        DrawPictureCaption(surface.image(), context_.settings.CaptionMode, queue_.Parts.FullPath);
+        if (context_.startup.DisplayColorBits == 8 && runMode_ == ModeSaver) {
+            try {
+                source_.RealizePalette();
+            } catch (const PictureBufferError&) {
+            }
         }
+        if (runMode_ == ModeSaver) window_.enableSlideTimer();
+        flags_.TransitionRunning = true;
+        surface.changed(QRegion(surface.image().rect()));
+        pump_.processMessages();
     }
-    if (runMode == ModeSaver) window.enableSlideTimer();
-    flags.TransitionRunning = true;
-    surface.changed(QRegion(surface.image().rect()));
-    pump.processMessages();
+
+    ProcessContext& context_;
+    RunFlags& flags_;
+    EventPump& pump_;
+    const int runMode_;
+    QueueState& queue_;
+    PresentationState& state_;
+    PresentingWindow& window_;
+    PictureBuffer& source_;
+    PictureBuffer& wallpaperBuffer_;
+    const int width_, height_;
+    int step_ = 0;
+    int x0_ = 0, y0_ = 0;  // the picture's place on the screen when it is not tiled
+    QColor background_;
+    bool placed_ = false;  // drawn where it lies, without a frame of the screen's size
+};
+
+}  // namespace
+
+void PresentPicture(ProcessContext& context, QueueState& queue, PresentationState& state,
+                    PresentingWindow& window, PictureBuffer& source, PictureBuffer& wallpaperBuffer,
+                    int width, int height) {
+    Presenter(context, queue, state, window, source, wallpaperBuffer, width, height).run();
 }
 
 }  // namespace moravin

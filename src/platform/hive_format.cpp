@@ -1,5 +1,6 @@
 #include "platform/hive_format.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -406,8 +407,14 @@ std::variant<Hive, HiveParseError> parseHive(std::string_view text) {
             continue;
         }
         if (!current) return fail("value outside of any key");
+        const std::string_view fromNextLine = text;
         auto value = valueOfLine(body, text);
         if (auto* refusal = std::get_if<Refusal>(&value)) return fail(std::move(refusal->reason));
+        // The lines a value went on over.
+        const std::string_view continued =
+            fromNextLine.substr(0, fromNextLine.size() - text.size());
+        lineNo += std::size_t(std::count(continued.begin(), continued.end(), '\n'));
+        if (!continued.empty() && continued.back() != '\n') ++lineNo;
         current->values.push_back(std::get<HiveValue>(std::move(value)));
         takeComments(current->values.back().comments);
     }

@@ -88,7 +88,7 @@ DrawingSurface& HackWindow::surface() {
 
 void HackWindow::enableSlideTimer() {
     if (ended_) return;
-    if (ctx_.settings.FixedImage) return;  // one picture, never changed
+    if (ctx_.settings.FixedImage && fixedImageShown_) return;  // one picture, never changed
     showTimer_->start(ctx_.settings.PictureSeconds * 1000);
 }
 
@@ -212,7 +212,6 @@ void HackWindow::ShowTick() {
     BusyScope busy(busy_);
     showTimer_->stop();
     retryTimer_.stop();
-    fixedImageShown_ = true;
     ShowContext show{ctx_, queue_, loading_};
     // Pictures are fitted, composed and shown in device pixels.
     const QSize shownSize = image1_->deviceSize();
@@ -224,6 +223,10 @@ void HackWindow::ShowTick() {
         } else if (!ended_) {
             PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife2_,
                            shownSize.width(), shownSize.height());
+            // The one fixed picture is the first that got to the window: a period with none
+            // to show leaves it to the next.
+            fixedImageShown_ = true;
+            if (ctx_.settings.FixedImage) showTimer_->stop();
             // The next picture is made while this one shows (fitted to the window's size now;
             // a resize before its turn has it made again).
             if (!ended_ && !ctx_.flags.Closing && !ctx_.settings.FixedImage)

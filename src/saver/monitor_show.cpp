@@ -116,7 +116,6 @@ void MonitorShow::Tick() {
 void MonitorShow::Change() {
     const RunFlags& flags = process_.flags;
     ChangeScope change(busy_, saver_.MonitorChanges);
-    if (settings_.FixedImage) fixedImageShown_ = true;
     ShowContext show{ctx_, queue_, loading_};
     ShowHost host{list_, main_, scratch_, width_, height_, false};
     host.lookAhead = &lookAhead_;
@@ -131,6 +130,7 @@ void MonitorShow::Change() {
             main_.ClearImage();
         } else {
             PresentPicture(ctx_, queue_, presentation_, *this, main_, scratch_, width_, height_);
+            fixedImageShown_ = true;  // a period with no picture to show leaves it to the next
             LookAheadTick();
         }
     } catch (const std::exception&) {

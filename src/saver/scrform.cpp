@@ -228,18 +228,20 @@ void TLumoScrForm::PreviewStep() {
     Timer1_->setInterval(kStepInterval);
     if (flags.ChoosingPicture || flags.Presenting || !BoxShown()) return;
     if (ctx_.settings.FixedImage && FixedImageShown_) return;
-    FixedImageShown_ = true;
     // The engine prepares the stored thumbnail at the preview size; its result is not
     // needed: an empty buffer presents nothing.
     ShowContext show{ctx_, queue_, loading_};
     ShowHost host{lstqueue_, Picbuf2_, Picbuf1_, kPreviewPictureWidth, kPreviewPictureHeight};
     host.fitted = &fitted_;
-    ChooseNextPicture(show, host);
+    const bool chosen = ChooseNextPicture(show, host);
     pump.processMessages();
     if (BoxGone()) return;
     const QSize shownSize = picture1_->deviceSize();
     PresentPicture(ctx_, queue_, presentation_, *this, Picbuf2_, Picbuf1_, shownSize.width(),
                    shownSize.height());
+    // The one fixed picture is the first that got to the box: a step with none to show
+    // leaves it to the next.
+    if (chosen && !BoxGone()) FixedImageShown_ = true;
 }
 
 bool TLumoScrForm::BoxGone() {

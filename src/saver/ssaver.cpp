@@ -348,7 +348,6 @@ void TLumoSaverForm::ShowTick() {
     }
     timer1_.stop();
     state.ChangingPicture = true;
-    if (ctx_.settings.FixedImage) state.FixedImageShown = true;
 
     ShowContext show{ctx_, queue_, loading_};
     const QSize shownSize = image1_->deviceSize();
@@ -365,6 +364,9 @@ void TLumoSaverForm::ShowTick() {
             state.TickCount = 0;
             PresentPicture(ctx_, queue_, presentation_, *this, picknife1_, picknife2_,
                            shownSize.width(), shownSize.height());
+            // The one fixed picture is the first that got to the screen: a period with none
+            // to show leaves it to the next.
+            if (ctx_.settings.FixedImage) state.FixedImageShown = true;
             state.MouseMoves = 0;
             LookAheadTick();
         }

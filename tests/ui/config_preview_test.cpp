@@ -4,12 +4,18 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "config/configunit.h"
 #include "platform/fake/fake_process.h"
@@ -36,13 +42,25 @@ struct Process : FakeProcess {
         LoadQueueFile(ctx, making);
     }
     void addPicture(QColor colour) {
-        QueueState making;
-        LoadQueueFile(ctx, making);
         const std::string picture =
             startup.InstallFolder + "/" + colour.name().mid(1).toStdString() + ".png";
         QImage image(64, 48, QImage::Format_RGB32);
         image.fill(colour);
         image.save(QString::fromStdString(picture));
+        addEntry(picture);
+    }
+    // A file that is there but is no picture (still being written, or damaged).
+    void addUnreadablePicture() {
+        const std::string picture = startup.InstallFolder + "/unreadable.png";
+        QFile file(QString::fromStdString(picture));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\x89PNG\r\n\x1a\n and then nothing of a picture");
+        file.close();
+        addEntry(picture);
+    }
+    void addEntry(const std::string& picture) {
+        QueueState making;
+        LoadQueueFile(ctx, making);
         making.Header.SetEntryCount(making.Header.EntryCount() + 1);
         making.Record.InitNewRecord(picture, making.Header, 1024, 768);
         WriteImageRecord(ctx, making, AllocateSlot(making));
@@ -70,10 +88,11 @@ struct Window {
 };
 
 // Stored thumbnails are JPEG: a colour comes back near, not exactly.
-enum Seen { Other, Red, Blue };
+enum Seen { Other, Red, Blue, Green };
 Seen seen(QRgb c) {
     if (qRed(c) > 200 && qGreen(c) < 40 && qBlue(c) < 40) return Red;
     if (qBlue(c) > 200 && qGreen(c) < 40 && qRed(c) < 40) return Blue;
+    if (qGreen(c) > 200 && qRed(c) < 40 && qBlue(c) < 40) return Green;
     return Other;
 }
 
@@ -163,6 +182,77 @@ private slots:
         click("option71");
         w.window->Timer1Timer();
         QCOMPARE(seen(w.centre()), Blue);
+    }
+
+    // In fixed-image mode the one picture is one the preview shows: a step that shows none (a
+    // file that does not load, the queue file or the controls busy elsewhere) leaves the next
+    // step to try again, and the picture shown then stays.
+    void aFixedImageIsTheFirstPictureShown() {
+        const std::vector<std::pair<const char*, std::function<void(Process&)>>> cases = {
+            {"unreadable file", [](Process& p) { p.addUnreadablePicture(); }},
+            {"queue file busy", [](Process& p) { p.queue.QueueFileBusy = true; }},
+            {"controls loading", [](Process& p) { p.flags.LoadingControls = true; }},
+        };
+        for (const auto& [name, failFirstStep] : cases) {
+            Process p;
+            p.platform.fakeDesktop.desktop = QImage(1024, 768, QImage::Format_RGB32);
+            p.platform.fakeDesktop.desktop.fill(QColor(0x11, 0x22, 0x33));
+            p.store.WriteSetting(setting::EnterTimer, "Off");
+            const bool unreadable = std::string(name) == "unreadable file";
+            if (unreadable) failFirstStep(p);
+            p.addPicture(Qt::red);
+            p.addPicture(Qt::blue);
+            Window w(p);
+            if (!unreadable) failFirstStep(p);
+            w.window->Timer1Timer();
+            QVERIFY2(w.centre() == QRgb(0x112233), name);
+            p.queue.QueueFileBusy = false;
+            p.flags.LoadingControls = false;
+            w.window->Timer1Timer();
+            QVERIFY2(seen(w.centre()) == Red, name);
+            QCOMPARE(w.timer->interval(), kPreviewStepInterval);
+            w.window->Timer1Timer();
+            QVERIFY2(seen(w.centre()) == Red, name);
+        }
+    }
+
+    // A change of the timer setting while a step shows a picture asks for one more after it.
+    void aTimerChangeDuringAStepShowsOneMoreAfterIt() {
+        Process p;
+        p.addPicture(Qt::red);
+        p.addPicture(Qt::blue);
+        p.addPicture(Qt::green);
+        Window w(p);
+        w.window->Timer1Timer();
+        QCOMPARE(seen(w.centre()), Red);
+        auto* fixed = w.window->findChild<QRadioButton*>("option71");
+        FakeEventPump& pump = p.platform.fakeEventPump;
+        pump.scriptAt(pump.processCalls + 2, [fixed] { fixed->click(); });
+        w.window->Timer1Timer();
+        QVERIFY(fixed->isChecked());
+        QCOMPARE(seen(w.centre()), Blue);
+        w.window->Timer1Timer();
+        QCOMPARE(seen(w.centre()), Green);
+        w.window->Timer1Timer();
+        QCOMPARE(seen(w.centre()), Green);
+    }
+
+    // The screen's device size changes with the display's pixel ratio (the window moved to
+    // another monitor): the fixed picture, which no step composes again, follows it.
+    void aFixedImageFollowsTheScreensDeviceSize() {
+        Process p;
+        p.addPicture(Qt::red);
+        p.store.WriteSetting(setting::EnterTimer, "Off");
+        Window w(p);
+        auto* screen = w.window->findChild<PictureSurface*>("picture1");
+        w.window->Timer1Timer();
+        QCOMPARE(seen(w.centre()), Red);
+        screen->resize(screen->size() * 2);
+        w.window->Timer1Timer();
+        const QSize device = screen->deviceSize();
+        QCOMPARE(screen->image().size(), device);
+        const QPoint corner(device.width() - 4, device.height() - 4);
+        QCOMPARE(seen(screen->image().pixel(corner)), Red);
     }
 
     void aDisplayChangeToPaletteColoursDisablesDissolve() {

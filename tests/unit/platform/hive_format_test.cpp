@@ -105,6 +105,13 @@ TEST(HiveFormat, DamagedTextsAreRefusedWithTheirLine) {
         {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"A\"=-\n", 3},
         {"Windows Registry Editor Version 5.00\n[-HKEY_CURRENT_USER\\A]\n", 2},
         {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\nA=\"x\"\n", 3},
+        // Lines after a value that goes on over several lines are counted as they stand.
+        {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"A\"=hex:01,\\\n  02,\\\n"
+         "  03\n\"B\"=\"open\n",
+         6},
+        // A value refused over several lines is said at the line it starts.
+        {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"A\"=hex:01,\\\n  0g\n",
+         3},
     };
     for (const Case& c : cases) {
         auto result = parseHive(c.text);

@@ -237,6 +237,24 @@ TEST_F(MonitorShowTest, ItsOwnNextPictureIsMadeWhileThisOneIsShown) {
     EXPECT_EQ(queue.CurrentPosition, 1);
 }
 
+TEST_F(MonitorShowTest, AFixedPictureIsTheFirstThatShows) {
+    makeQueue({Qt::red});
+    settings.FixedImage = true;
+    MonitorShow show(ctx, queue, list, saver, window, 400, 300);
+    window.shown.image() = QImage(400, 300, QImage::Format_RGB32);
+    window.shown.image().fill(Qt::white);
+    show.Start(1, 2);
+    std::filesystem::rename(picturePath(1), picturePath(1) + ".away");
+    show.Tick();  // nothing to show: the turn passes to the next period
+    EXPECT_EQ(shownAt(200, 150), 0xFFFFFFu);
+    std::filesystem::rename(picturePath(1) + ".away", picturePath(1));
+    show.Tick();
+    EXPECT_EQ(shownAt(200, 150), kRed);
+    const std::size_t timers = window.timers.size();
+    show.Tick();  // kept: no further change, no further period
+    EXPECT_EQ(window.timers.size(), timers);
+}
+
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
