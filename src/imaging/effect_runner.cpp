@@ -135,15 +135,17 @@ bool DrawEffect(int effect, const QImage& frame, DrawingSurface& surface, int wi
                     });
 }
 
-bool CanDrawPlaced(int effect, const QImage& picture, DrawingSurface& surface) {
+namespace {
+
+// CanDrawPlaced but for the pixels of an ARGB32 picture, which only its caller reads.
+bool PlaceableForm(int effect, const QImage& picture, DrawingSurface& surface) {
     if (effect < 1 || effect > kEffectCount || effect == Dissolve ||
         WorkingFormat(surface.image()) != QImage::Format_RGB32)
         return false;
     switch (picture.format()) {
         case QImage::Format_RGB32:
-            return true;
         case QImage::Format_ARGB32:
-            return !HasSeeThroughPixel(picture);
+            return true;
         case QImage::Format_Indexed8:
             return picture.colorCount() > 0 && !picture.hasAlphaChannel();
         default:
@@ -151,10 +153,18 @@ bool CanDrawPlaced(int effect, const QImage& picture, DrawingSurface& surface) {
     }
 }
 
+}  // namespace
+
+bool CanDrawPlaced(int effect, const QImage& picture, DrawingSurface& surface) {
+    return PlaceableForm(effect, picture, surface) &&
+           (picture.format() != QImage::Format_ARGB32 || !HasSeeThroughPixel(picture));
+}
+
 bool DrawPlacedEffect(int effect, const PlacedPicture& frame, DrawingSurface& surface, int step,
                       const EffectEnvironment& environment) {
     const int width = frame.width, height = frame.height;
-    if (!CanDrawPlaced(effect, frame.picture, surface)) return false;
+    // The caller has asked CanDrawPlaced: the picture's pixels are not read a second time.
+    if (!PlaceableForm(effect, frame.picture, surface)) return false;
     const auto steps =
         EffectGeometry(effect, EffectLayout{width, height, step, environment.runMode,
                                             environment.screenWidth, environment.screenHeight});

@@ -48,7 +48,8 @@ bool DrawEffect(int effect, const QImage& frame, DrawingSurface& surface, int wi
 bool CanDrawPlaced(int effect, const QImage& picture, DrawingSurface& surface);
 // The effect from a placed picture, without its frame being made. True when it ran to its end
 // on one and the same surface picture, which then holds exactly the frame the placed picture
-// stands for, also where no step wrote; false when it cannot (CanDrawPlaced, no steps), Closing
+// stands for, also where no step wrote. The caller has made sure of CanDrawPlaced, whose
+// reading of a picture's alpha is not repeated here. False when it cannot (no steps), Closing
 // ended it, or the surface's picture was replaced meanwhile (then the surface holds part of it).
 bool DrawPlacedEffect(int effect, const PlacedPicture& frame, DrawingSurface& surface, int step,
                       const EffectEnvironment& environment);
