@@ -32,6 +32,7 @@
 #include "app/startup_checks.h"
 #include "config/file_dialog_service.h"
 #include "imaging/effect_image.h"
+#include "platform/linux/autolaunched_session_bus.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/x11_root_grab.h"
 #include "saver/hack_options.h"
@@ -148,11 +149,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (const std::optional<int> end = useDisplay(commandLine, hack)) return *end;
+    // Before any thread starts: the environment is changed.
+    if (environmentText("QT_QPA_PLATFORM") == "xcb") UseAutolaunchedSessionBus();
     // The saver's desktop snapshot is read from the X server while the program sets itself up.
     std::unique_ptr<X11RootGrab> desktopGrab;
     if (!hack.isHack && CommandSwitch(commandLine) == "/S" &&
         environmentText("QT_QPA_PLATFORM") == "xcb")
-        desktopGrab = std::make_unique<X11RootGrab>();
+        desktopGrab = std::make_unique<X11RootGrab>([&screenMemory](int width, int height) {
+            screenMemory.prepare(ScreenImageBlockBytes(width, height));
+        });
 
     GuardedApplication app(argc, argv);
     app.setApplicationName("moravin");

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -33,24 +34,34 @@ void Release(void* info) {
     delete allocation;
 }
 
+void* NewBlock(std::size_t bytes) {
+    void* memory = std::aligned_alloc(kLargePage, bytes);
+    // Only advice: where large pages are off, the memory is ordinary memory.
+    if (memory) ::madvise(memory, bytes, MADV_HUGEPAGE);
+    return memory;
+}
+
 }  // namespace
 
-QImage ScreenImage(int width, int height, QImage::Format format) {
-    if (width <= 0 || height <= 0) return {};
+std::size_t ScreenImageBlockBytes(int width, int height) {
+    if (width <= 0 || height <= 0) return 0;
     const std::size_t stride = std::size_t(width) * 4;
     const std::size_t bytes = stride * std::size_t(height);
-    if (bytes < kLargePagesFrom || stride > std::size_t(INT32_MAX))
-        return QImage(width, height, format);
-    const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    if (bytes < kLargePagesFrom || stride > std::size_t(INT32_MAX)) return 0;
+    return (bytes + kLargePage - 1) / kLargePage * kLargePage;
+}
+
+QImage ScreenImage(int width, int height, QImage::Format format) {
+    const std::size_t rounded = ScreenImageBlockBytes(width, height);
+    if (rounded == 0) return width > 0 && height > 0 ? QImage(width, height, format) : QImage();
+    const std::size_t stride = std::size_t(width) * 4;
     std::size_t blockBytes = rounded;
     ScreenMemoryReuse* reuse = installed.load();
     void* memory = reuse ? reuse->take(rounded, blockBytes) : nullptr;
     if (!memory) {
         blockBytes = rounded;
-        memory = std::aligned_alloc(kLargePage, rounded);
+        memory = NewBlock(rounded);
         if (!memory) return {};
-        // Only advice: where large pages are off, the memory is ordinary memory.
-        ::madvise(memory, rounded, MADV_HUGEPAGE);
     }
     auto* allocation = new Allocation{memory, blockBytes};
     QImage image(static_cast<uchar*>(memory), width, height, qsizetype(stride), format, Release,
@@ -66,6 +77,8 @@ ScreenMemoryReuse::ScreenMemoryReuse(std::size_t kept, std::size_t keptBytes)
 }
 
 ScreenMemoryReuse::~ScreenMemoryReuse() {
+    ending_ = true;
+    for (std::thread& thread : preparing_) thread.join();
     ScreenMemoryReuse* self = this;
     installed.compare_exchange_strong(self, nullptr);
     const std::lock_guard lock(mutex_);
@@ -102,6 +115,28 @@ void ScreenMemoryReuse::letGo() {
     const std::lock_guard lock(mutex_);
     for (const Block& block : blocks_) std::free(block.memory);
     blocks_.clear();
+}
+
+void ScreenMemoryReuse::prepare(std::size_t blockBytes) {
+    if (!preparing_.empty() || kept_ == 0 || blockBytes == 0 || blockBytes > keptBytes_ / kept_)
+        return;
+    for (std::size_t made = 0; made < kept_; ++made)
+        preparing_.emplace_back([this, blockBytes] {
+            auto* memory = static_cast<unsigned char*>(NewBlock(blockBytes));
+            if (!memory) return;
+            // A large page the system must first gather or zero costs milliseconds alone:
+            // the pages of a block are touched side by side, each by a thread of its own.
+            const auto touch = [this, memory, blockBytes](std::size_t from) {
+                const std::size_t to = std::min(blockBytes, from + kLargePage);
+                for (std::size_t at = from; at < to && !ending_; at += 4096) memory[at] = 0;
+            };
+            std::vector<std::thread> pages;
+            for (std::size_t from = kLargePage; from < blockBytes; from += kLargePage)
+                pages.emplace_back(touch, from);
+            touch(0);
+            for (std::thread& page : pages) page.join();
+            give(memory, blockBytes);
+        });
 }
 
 void LetGoOfKeptScreenMemory() {

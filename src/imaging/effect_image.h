@@ -7,8 +7,10 @@
 
 #include <QImage>
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace moravin {
@@ -16,6 +18,8 @@ namespace moravin {
 // A width x height image of 32 bits a pixel (uninitialised); null when either side is 0 or
 // the memory is not there. format: Format_RGB32 or Format_ARGB32.
 QImage ScreenImage(int width, int height, QImage::Format format = QImage::Format_RGB32);
+// The bytes of the block a ScreenImage of that size takes; 0 when it takes ordinary memory.
+std::size_t ScreenImageBlockBytes(int width, int height);
 
 // Every picture change lets go of a screen-sized picture and a Frame and makes new ones of
 // the same size: fresh memory costs the system a page fault and the zeroing of every page,
@@ -40,6 +44,12 @@ public:
     void give(void* memory, std::size_t bytes);
     // Frees every kept block.
     void letGo();
+    // Makes blocks of blockBytes ready, each on a thread of its own, as many as are kept, their
+    // pages touched: the first images of a show then take memory the system has already
+    // given, where a large page fresh from the system can take it milliseconds (when the
+    // system must first gather the page, or a virtual machine's host must first provide it).
+    // Once, from one thread; blocks above one image's share are not made.
+    void prepare(std::size_t blockBytes);
 
 private:
     struct Block {
@@ -49,6 +59,8 @@ private:
     mutable std::mutex mutex_;  // images are let go on the decoding thread too
     std::size_t kept_, keptBytes_;
     std::vector<Block> blocks_;  // oldest first
+    std::atomic<bool> ending_{false};
+    std::vector<std::thread> preparing_;
 };
 
 // Gives the memory the installed reuse keeps back to the system: a decode about to take much

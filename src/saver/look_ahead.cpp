@@ -10,6 +10,8 @@ namespace moravin {
 
 namespace {
 constexpr auto kWaitStep = std::chrono::milliseconds(20);
+// How long the end of a show waits for a worker it told to stop.
+constexpr auto kEndWait = std::chrono::milliseconds(300);
 }  // namespace
 
 struct LookAhead::Job {
@@ -22,6 +24,14 @@ struct LookAhead::Job {
 };
 
 LookAhead::~LookAhead() {
+    // A worker told to stop ends its decoder (for some formats another process) at its next
+    // test of the flag: the show waits that long, no longer, so that none is left running
+    // after the program.
+    if (job_) {
+        job_->cancel->store(true);
+        std::unique_lock lock(job_->mutex);
+        job_->doneChanged.wait_for(lock, kEndWait, [this] { return job_->done; });
+    }
     Drop();
 }
 

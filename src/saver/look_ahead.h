@@ -8,7 +8,8 @@
 // without decoding it again.
 //
 // A worker that is no longer wanted is told so through its cancel flag, which its decoders
-// test, and left to end on its own copies; nobody waits for it.
+// test, and left to end on its own copies; nobody waits for it, except the end of the show,
+// briefly, so that no decoder process outlives the program.
 
 #include <functional>
 #include <memory>

@@ -395,6 +395,20 @@ bool ChooseNextPicture(ShowContext& show, ShowHost& host) {
     return prepared;
 }
 
+std::optional<FitRequest> PeekFirstPicture(ShowContext& show, ShowHost& host) {
+    const QueueHeader& header = show.queue.Header;
+    if (!IsFolderQueue(show.queue) && header.SortedByName() != 0) return std::nullopt;
+    // The lines a fill makes, as far as a choice reads them: one per entry, in entry order.
+    QueueList inEntryOrder;
+    inEntryOrder.Lines.resize(std::size_t(std::clamp(header.EntryCount(), 0, kMaxEntries)));
+    for (std::size_t k = 0; k < inEntryOrder.Lines.size(); ++k)
+        inEntryOrder.Lines[k].EntryNumber = int(k) + 1;
+    ShowHost unfilled{inEntryOrder,   host.main,   host.scratch,
+                      host.width,     host.height, host.storesLastPosition,
+                      host.lookAhead, host.fitted};
+    return PeekNextPicture(show, unfilled);
+}
+
 std::optional<FitRequest> PeekNextPicture(ShowContext& show, ShowHost& host) {
     const ProcessContext& ctx = show.ctx;
     QueueState& queue = show.queue;

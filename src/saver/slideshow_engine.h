@@ -53,6 +53,10 @@ bool PreparePicture(ShowContext& show, int source, ShowHost& host);
 // flags), as a request to prepare it ahead of its turn. Changes nothing; the record buffer
 // is left as it was. Nothing when no picture would be chosen.
 std::optional<FitRequest> PeekNextPicture(ShowContext& show, ShowHost& host);
+// The same before the queue list is filled, when the list's order is known without it: a
+// folder queue, or a queue not sorted by name, whose list is in entry order. host.list is
+// not read. Nothing for a queue sorted by name.
+std::optional<FitRequest> PeekFirstPicture(ShowContext& show, ShowHost& host);
 
 // Whether the queue is a folder queue: no entries, and the folder flag set.
 bool IsFolderQueue(const QueueState& queue);

@@ -189,6 +189,8 @@ void TLumoSaverForm::FormCreate() {
     }
 
     if (LoadQueueFile(ctx_, queue_, this) == LoadResult::Unusable) return;
+    // The first picture is decoded while the desktop snapshot goes up and the list fills.
+    startFirstLookAhead(shownSize);
 
     showDesktopSnapshot(shownSize);
 
@@ -389,6 +391,14 @@ void TLumoSaverForm::LookAheadTick() {
     ShowHost host{lstqueue_, picknife1_, picknife2_, shownSize.width(), shownSize.height()};
     if (std::optional<FitRequest> next = PeekNextPicture(show, host))
         lookAhead_.Start(std::move(*next));
+}
+
+void TLumoSaverForm::startFirstLookAhead(const QSize& shownSize) {
+    if (isEmptyQueue() || ctx_.flags.Closing) return;
+    ShowContext show{ctx_, queue_, loading_};
+    ShowHost host{lstqueue_, picknife1_, picknife2_, shownSize.width(), shownSize.height()};
+    if (std::optional<FitRequest> first = PeekFirstPicture(show, host))
+        lookAhead_.Start(std::move(*first));
 }
 
 void TLumoSaverForm::startShowTimer() {

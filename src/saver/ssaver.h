@@ -73,6 +73,7 @@ private:
     void ShowTick();
     // Starts making the next picture while this one is shown.
     void LookAheadTick();
+    void startFirstLookAhead(const QSize& shownSize);
     // Switches the show timer on; the picture period counts from now.
     void startShowTimer();
     bool isEmptyQueue() const;

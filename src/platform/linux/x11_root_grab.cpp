@@ -2,9 +2,11 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace moravin {
 namespace {
@@ -12,6 +14,13 @@ namespace {
 struct ConnectionClose {
     void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
 };
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+
+// 64 rows of a 1920-pixel screen are half a megabyte.
+constexpr int kBandRows = 64;
 
 // True when a pixel of the root's depth is a 32-bit word of 8-bit red, green and blue in the
 // machine's byte order, as Format_RGB32 holds it.
@@ -35,37 +44,53 @@ bool isRgb32Layout(const xcb_setup_t* setup, const xcb_screen_t& screen, std::ui
 
 }  // namespace
 
-QImage ReadX11Root() {
+QImage ReadX11Root(const std::function<void(int width, int height)>& rootSize) {
     int number = 0;
     std::unique_ptr<xcb_connection_t, ConnectionClose> connection(xcb_connect(nullptr, &number));
-    if (!connection || xcb_connection_has_error(connection.get())) return {};
-    const xcb_setup_t* setup = xcb_get_setup(connection.get());
+    xcb_connection_t* c = connection.get();
+    if (!c || xcb_connection_has_error(c)) return {};
+    const xcb_setup_t* setup = xcb_get_setup(c);
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
     for (int i = 0; screens.rem && i < number; ++i) xcb_screen_next(&screens);
     if (!screens.rem) return {};
     const xcb_screen_t& screen = *screens.data;
     const int width = screen.width_in_pixels, height = screen.height_in_pixels;
-    auto* reply =
-        xcb_get_image_reply(connection.get(),
-                            xcb_get_image(connection.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, screen.root,
-                                          0, 0, std::uint16_t(width), std::uint16_t(height), ~0u),
-                            nullptr);
-    if (!reply) return {};
-    std::uint8_t* pixels = xcb_get_image_data(reply);
-    if (!isRgb32Layout(setup, screen, reply->depth) ||
-        xcb_get_image_data_length(reply) != width * height * 4) {
-        std::free(reply);
-        return {};
+    if (width <= 0 || height <= 0) return {};
+    if (rootSize) rootSize(width, height);
+    if (!isRgb32Layout(setup, screen, screen.root_depth)) return {};
+    // In bands, all asked for at once: the X server answers the program's own set-up between
+    // them instead of after the whole screen, and each band's reply fits memory already used
+    // by the one before.
+    std::vector<xcb_get_image_cookie_t> bands;
+    for (int top = 0; top < height; top += kBandRows)
+        bands.push_back(xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen.root, 0,
+                                      std::int16_t(top), std::uint16_t(width),
+                                      std::uint16_t(std::min(kBandRows, height - top)), ~0u));
+    QImage root(width, height, QImage::Format_RGB32);
+    bool whole = !root.isNull();
+    for (std::size_t band = 0; band < bands.size(); ++band) {
+        const std::unique_ptr<xcb_get_image_reply_t, FreeReply> reply(
+            xcb_get_image_reply(c, bands[band], nullptr));
+        const int top = int(band) * kBandRows, rows = std::min(kBandRows, height - top);
+        if (!whole || !reply || reply->depth != screen.root_depth ||
+            xcb_get_image_data_length(reply.get()) != width * rows * 4) {
+            whole = false;  // the rest is still collected, so that no reply is left behind
+            continue;
+        }
+        // The pad byte of each pixel is as the server keeps it; RGB32 wants it opaque.
+        const auto* from = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(reply.get()));
+        for (int y = 0; y < rows; ++y) {
+            auto* to = reinterpret_cast<std::uint32_t*>(root.scanLine(top + y));
+            for (int x = 0; x < width; ++x)
+                to[x] = from[std::size_t(y) * std::size_t(width) + std::size_t(x)] | 0xff000000u;
+        }
     }
-    // The pad byte of each pixel is as the server keeps it; RGB32 wants it opaque.
-    auto* words = reinterpret_cast<std::uint32_t*>(pixels);
-    for (std::size_t i = 0, n = std::size_t(width) * std::size_t(height); i < n; ++i)
-        words[i] |= 0xff000000u;
-    // The reply's memory becomes the picture's, freed with it.
-    return QImage(pixels, width, height, width * 4, QImage::Format_RGB32, &std::free, reply);
+    return whole ? root : QImage();
 }
 
-X11RootGrab::X11RootGrab() : root_(std::async(std::launch::async, ReadX11Root)) {}
+X11RootGrab::X11RootGrab(std::function<void(int width, int height)> rootSize)
+    : root_(std::async(std::launch::async,
+                       [rootSize = std::move(rootSize)] { return ReadX11Root(rootSize); })) {}
 
 X11RootGrab::~X11RootGrab() {
     if (root_.valid()) root_.wait();

@@ -8,14 +8,16 @@
 #include <QImage>
 #include <QRect>
 
+#include <functional>
 #include <future>
 
 namespace moravin {
 
 class X11RootGrab {
 public:
-    // Starts reading the root window of the X display named by DISPLAY.
-    X11RootGrab();
+    // Starts reading the root window of the X display named by DISPLAY; rootSize hears the
+    // root's size in pixels (on the worker) as soon as it is known, before the read.
+    explicit X11RootGrab(std::function<void(int width, int height)> rootSize = {});
     // Waits for the worker if it is still reading.
     ~X11RootGrab();
     X11RootGrab(const X11RootGrab&) = delete;
@@ -30,6 +32,6 @@ private:
 };
 
 // The root window of the display DISPLAY names, as Format_RGB32; null on any failure.
-QImage ReadX11Root();
+QImage ReadX11Root(const std::function<void(int width, int height)>& rootSize = {});
 
 }  // namespace moravin

@@ -6,6 +6,9 @@
 #include <QImage>
 #include <QImageWriter>
 
+#include <chrono>
+#include <thread>
+
 #include "imaging/effect_image.h"
 #include "imaging/jpeg_codec.h"
 
@@ -68,6 +71,39 @@ TEST(ScreenMemoryReuse, KeepsNoMoreThanItsBytes) {
     // Nor is a picture above one 1920 x 1080 image's share, though two would fit.
     { const QImage decoded = ScreenImage(2560, 1600); }
     EXPECT_EQ(reuse.keptBytes(), 0u);
+}
+
+// A show's first images take blocks made ready before they were asked for; blocks the reuse
+// would not keep are not made.
+TEST(ScreenMemoryReuse, BlocksMadeReadyAheadAreTakenByTheFirstImages) {
+    const std::size_t block = ScreenImageBlockBytes(1920, 1080);
+    EXPECT_EQ(block, std::size_t(8) << 20);
+    EXPECT_EQ(ScreenImageBlockBytes(640, 480), 0u) << "small images take ordinary memory";
+    {
+        ScreenMemoryReuse reuse;
+        reuse.prepare(block);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (reuse.keptBytes() < 2 * block && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(reuse.keptBytes(), 2 * block);
+        QImage frame = ScreenImage(1920, 1080), picture = ScreenImage(1920, 1080);
+        EXPECT_EQ(reuse.keptBytes(), 0u);
+        frame.fill(0xFF102030u);
+        picture.fill(0xFF405060u);
+        EXPECT_EQ(frame.pixel(1919, 1079), 0xFF102030u);
+        EXPECT_EQ(picture.pixel(0, 0), 0xFF405060u);
+    }
+    {
+        ScreenMemoryReuse reuse;  // a 3840 x 2160 block is above one image's share
+        reuse.prepare(ScreenImageBlockBytes(3840, 2160));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(reuse.keptBytes(), 0u);
+    }
+    // Ending while the blocks are still being made waits for them, and frees them.
+    for (int i = 0; i < 20; ++i) {
+        ScreenMemoryReuse reuse;
+        reuse.prepare(block);
+    }
 }
 
 // A progressive JPEG whose coefficients take much memory lets go of what is kept first, even

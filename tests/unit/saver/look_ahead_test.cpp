@@ -103,6 +103,49 @@ TEST_F(LookAheadShow, ThePictureAskedForAheadIsTheOneChosenAtItsTurn) {
     }
 }
 
+// The saver asks for its first picture before the list is filled: the same one, except where
+// only the filled list knows it (a queue sorted by name).
+TEST_F(LookAheadShow, TheFirstPictureIsAskedForBeforeTheListIsFilled) {
+    struct Case {
+        const char* name;
+        int order;
+        bool missing;  // the first picture's file is gone
+        bool sorted;
+    };
+    const Case cases[] = {{"sequential", 1, false, false},
+                          {"sequential, the first file missing", 1, true, false},
+                          {"random", 2, false, false},
+                          {"random, the first file missing", 2, true, false},
+                          {"sorted by name", 1, false, true}};
+    for (const Case& c : cases) {
+        fs::remove(startup.QueueFileName);
+        const std::vector<std::string> files = {
+            picture("d.bmp", Qt::yellow, 64, 48), picture("a.bmp", Qt::red, 64, 48),
+            picture("c.bmp", Qt::blue, 64, 48), picture("b.bmp", Qt::green, 64, 48)};
+        makeQueue(files, c.order);
+        if (c.sorted) {
+            queue.Header.SetSortedByName(1);
+            flags.ListFilled = false;
+            ASSERT_EQ(FillQueueList(ctx, queue, list), FillResult::Filled);
+        }
+        if (c.missing) fs::remove(files[0]);
+        QueueList unfilled;
+        ShowHost beforeFill{unfilled, main, scratch, 1024, 768};
+        const ImageRecord heldRecord = queue.Record;
+        const std::optional<FitRequest> first = PeekFirstPicture(show, beforeFill);
+        EXPECT_TRUE(queue.Record.raw() == heldRecord.raw()) << c.name;
+        if (c.sorted) {
+            EXPECT_FALSE(first) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(first) << c.name;
+        const std::optional<FitRequest> afterFill = PeekNextPicture(show, host);
+        ASSERT_TRUE(afterFill) << c.name;
+        EXPECT_EQ(first->path, afterFill->path) << c.name;
+        EXPECT_EQ(next(), colours[first->path]) << c.name;
+    }
+}
+
 TEST_F(LookAheadShow, AFolderQueuesNextFileIsAskedForAhead) {
     const std::string pictures = folder() + "/pictures/";
     fs::create_directories(pictures);
