@@ -67,6 +67,11 @@ private:
     int held_ = 0;
 };
 
+// A fill that lets messages run does so before its first entry and then after every run of
+// this many: a key or a close is still answered within a fraction of a millisecond, and a
+// list of thousands is not held up by a turn of the message loop for each entry.
+constexpr int kEntriesBetweenMessages = 64;
+
 // Restores the window on every way out of a fill.
 class FillScope {
 public:
@@ -172,7 +177,7 @@ FillResult FillQueueList(ProcessContext& ctx, QueueState& queue, QueueList& list
         if (last) std::memcpy(queue.Record.raw().data(), last, kRecordSize);
     };
     for (int k = 1; k <= count; ++k) {
-        if (pumping) {
+        if (pumping && (k - 1) % kEntriesBetweenMessages == 0) {
             // Other code may run now: it finds a whole record in the buffer.
             completeLast();
             ctx.platform.eventPump().processMessages();

@@ -180,6 +180,9 @@ void TLumoSaverForm::becomeActive() {
 
 void TLumoSaverForm::FormCreate() {
     const QSize shownSize = coverPrimaryScreen();
+    // The window exists from now on, unseen until shown: its memory is made ready meanwhile.
+    winId();
+    windowMemory_.prepare(*this);
 
     LoadAllSettings(ctx_.settings, ctx_.store, ctx_.startup, ctx_.platform.screens());
     presentation_.Frame = ScreenImage(shownSize.width(), shownSize.height());
@@ -194,7 +197,6 @@ void TLumoSaverForm::FormCreate() {
 
     showDesktopSnapshot(shownSize);
 
-    winId();
     markWindow();
 
     ctx_.flags.TransitionRunning = true;

@@ -22,6 +22,7 @@
 #include "saver/look_ahead.h"
 #include "saver/picture_surface.h"
 #include "saver/saver_controller.h"
+#include "saver/window_memory.h"
 #include "settings/process_context.h"
 
 class QPainter;
@@ -127,6 +128,7 @@ private:
     PictureBuffer picknife2_;
     PresentationState presentation_;
     LookAhead lookAhead_;
+    WindowMemory windowMemory_;  // before the window's own, which it waits for
     QTimer timer1_;
     QTimer timer2_;
     QTimer timer3_;

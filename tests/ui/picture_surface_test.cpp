@@ -1,14 +1,23 @@
 // The picture surface on a scaled display (QT_SCALE_FACTOR 2 unless the environment sets
 // another): it reports its size in device pixels and paints its image one pixel per device
-// pixel, neither zoomed nor cropped; the background fills only what the image does not cover.
+// pixel, neither zoomed nor cropped; the background fills only what the image does not cover;
+// its window's memory can be made ready before the first paint.
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
+#include <vector>
 
 #include "saver/picture_surface.h"
+#include "saver/window_memory.h"
 
 using namespace moravin;
 
@@ -74,6 +83,39 @@ private slots:
             QCOMPARE(logical, c.logical);
             QVERIFY(DeviceRect(logical, c.ratio).contains(c.device));
         }
+    }
+
+    // The saver's window memory is made ready before its first paint: every page of the
+    // backing store is there, the store has the window's size, and the paint is as before.
+    void theWindowMemoryIsReadyBeforeTheFirstPaint() {
+        PictureSurface surface;
+        surface.resize(800, 600);
+        surface.image() = Noise(surface.deviceSize());
+        surface.winId();
+        const QImage* memory = nullptr;
+        {
+            WindowMemory ready;
+            ready.prepare(surface);
+            surface.backingStore()->beginPaint(QRegion());
+            QPaintDevice* device = surface.backingStore()->paintDevice();
+            QVERIFY(device && device->devType() == QInternal::Image);
+            memory = static_cast<const QImage*>(device);
+            QCOMPARE(memory->size(), surface.deviceSize());
+            surface.backingStore()->endPaint();
+        }  // the worker is done
+        const long page = sysconf(_SC_PAGESIZE);
+        const auto begin = reinterpret_cast<std::uintptr_t>(memory->constBits()) / page * page;
+        const auto end = reinterpret_cast<std::uintptr_t>(memory->constBits()) +
+                         std::uintptr_t(memory->sizeInBytes());
+        std::vector<unsigned char> resident((end - begin + page - 1) / page);
+        QCOMPARE(mincore(reinterpret_cast<void*>(begin), end - begin, resident.data()), 0);
+        QVERIFY2(
+            std::all_of(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }),
+            "a page of the backing store is not there yet");
+
+        surface.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&surface));
+        QVERIFY(surface.grab().toImage().convertToFormat(QImage::Format_RGB32) == surface.image());
     }
 };
 

@@ -139,21 +139,40 @@ TEST_F(QueueListTest, AFolderQueueShowsItsTwoLinesAndCountsTheFolderFiles) {
     EXPECT_EQ(hooks.calls, (std::vector<std::string>{"hourglass", "normal cursor"}));
 }
 
+// Messages run before the first entry and after every 64, not at each entry of thousands.
 TEST_F(QueueListTest, TheSaverFillLetsMessagesRunAndStopsWhenClosing) {
-    writeThreeEntries(false);
+    HandQueue q;
+    std::vector<int> order;
+    for (int slot = 1; slot <= 130; ++slot) {
+        q.addRecord(slot, "/p/" + std::to_string(slot) + ".jpg");
+        q.record(slot)[1119] = std::uint8_t(slot);  // tells the thumbnails apart
+        q.commit();
+        order.push_back(slot);
+    }
+    q.entries(order);
+    startup.QueueFileName = file("Many.qu3");
+    writeFile(startup.QueueFileName, q.bytes);
+    ASSERT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Loaded);
     startup.RunMode = ModeSaver;
+
+    ASSERT_EQ(FillQueueList(ctx, *queue, list), FillResult::Filled);
+    EXPECT_EQ(list.Lines.size(), 130u);
+    EXPECT_EQ(platform.fakeEventPump.processCalls, 3) << "before entries 1, 65 and 129";
+
     std::string pathSeen;
     int thumbnailSeen = -1;
+    platform.fakeEventPump.processCalls = 0;
     platform.fakeEventPump.scriptAt(2, [&] {
-        // Code that runs between two records finds the first one whole in the record buffer.
+        // Code that runs between two records finds the last one read whole in the buffer.
         pathSeen = queue->Record.ImagePath();
         thumbnailSeen = queue->Record.Thumbnail()[0];
         flags.Closing = true;
     });
+    flags.ListFilled = false;
     EXPECT_EQ(FillQueueList(ctx, *queue, list), FillResult::Stopped);
-    EXPECT_EQ(pathSeen, "/y/b.jpg ");
-    EXPECT_EQ(thumbnailSeen, 2);
-    EXPECT_EQ(list.Lines.size(), 1u);
+    EXPECT_EQ(pathSeen, "/p/64.jpg");
+    EXPECT_EQ(thumbnailSeen, 64);
+    EXPECT_EQ(list.Lines.size(), 64u);
     EXPECT_EQ(platform.fakeEventPump.processCalls, 2);
     EXPECT_FALSE(flags.ListFilling);
     EXPECT_FALSE(flags.ListFilled);
