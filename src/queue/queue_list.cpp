@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "queue/queue_io.h"
+#include "queue/queue_lines_ahead.h"
+#include "queue/record_run.h"
 
 namespace moravin {
 
@@ -26,46 +30,6 @@ int iconFor(const QueueHeader& h, const ImageRecord& r, int kept, int resized) {
     if (h.LargeResizeMode() == ResizeNone && !small) return kept;
     return resized;
 }
-
-// The bytes of a record that a list line is made from: every field before the thumbnail.
-constexpr int kLineFieldsSize = 533;
-static_assert(kRecordLayout[static_cast<int>(RecordField::Reserved533)].offset == kLineFieldsSize);
-
-// Reads the records of a fill in runs: entries usually list consecutive slots, so one read
-// brings the records of up to kRunRecords entries; every record is still read once.
-class RecordRun {
-public:
-    static constexpr int kRunRecords = 64;
-    RecordRun() : bytes_(std::size_t(kRunRecords) * kRecordSize) {}
-
-    bool holds(int slot) const { return slot >= first_ && slot < first_ + held_; }
-    // The record of the slot of entry index (0-based), or null with error set.
-    const std::uint8_t* find(const FileHandle& file, const QueueHeader& header, int index,
-                             int count, int& error) {
-        const int slot = header.EntryOrder(index);
-        if (!holds(slot)) {
-            int length = 1;
-            while (length < kRunRecords && index + length < count &&
-                   header.EntryOrder(index + length) == slot + length &&
-                   slot + length <= kMaxEntries)
-                ++length;
-            held_ = 0;
-            first_ = slot;
-            // A run cut short by the end of the file still serves the records it holds whole.
-            std::size_t got = 0;
-            const bool whole = ReadBlock(file, RecordOffset(slot), bytes_.data(),
-                                         std::size_t(length) * kRecordSize, error, &got);
-            held_ = whole ? length : int(got / kRecordSize);
-            if (held_ == 0) return nullptr;
-        }
-        return bytes_.data() + std::size_t(slot - first_) * kRecordSize;
-    }
-
-private:
-    std::vector<std::uint8_t> bytes_;
-    int first_ = 0;
-    int held_ = 0;
-};
 
 // A fill that lets messages run does so before its first entry and then after every run of
 // this many: a key or a close is still answered within a fraction of a millisecond, and a
@@ -98,19 +62,26 @@ private:
 }  // namespace
 
 int ListIconFor(const QueueState& queue) {
-    const QueueHeader& h = queue.Header;
-    const ImageRecord& r = queue.Record;
+    return ListIconFor(queue.Header, queue.Record);
+}
+
+int ListIconFor(const QueueHeader& h, const ImageRecord& r) {
     if (h.FolderQueue() == 1) return IconFolderQueue;
     if (r.Tiled() != 0) return iconFor(h, r, IconTiledNotResized, IconTiledResized);
     return iconFor(h, r, IconSingleNotResized, IconSingleResized);
 }
 
 QueueListLine QueueLineFor(const ProcessContext& ctx, const QueueState& queue, int entryNumber) {
+    return QueueLineFor(queue.Header, queue.Record, ctx.settings.FileNameOnly, entryNumber);
+}
+
+QueueListLine QueueLineFor(const QueueHeader& header, const ImageRecord& record, bool fileNameOnly,
+                           int entryNumber) {
     QueueListLine line;
-    const std::string path = queue.Record.ImagePath();
-    line.Caption = ctx.settings.FileNameOnly ? SplitPath(path).FileName : path;
+    const std::string path = record.ImagePath();
+    line.Caption = fileNameOnly ? SplitPath(path).FileName : path;
     line.EntryNumber = entryNumber;
-    line.ImageIndex = ListIconFor(queue);
+    line.ImageIndex = ListIconFor(header, record);
     return line;
 }
 
@@ -145,8 +116,54 @@ void QueueCaption(const ProcessContext& ctx, const QueueState& queue, QueueHooks
     hooks->showQueueCaption(QueueCaptionText(name, count));
 }
 
-FillResult FillQueueList(ProcessContext& ctx, QueueState& queue, QueueList& list,
-                         QueueHooks* hooks) {
+namespace {
+
+// The end of every fill that read all entries: the sort, the caption, the menus.
+FillResult finishFill(ProcessContext& ctx, QueueState& queue, QueueList& list, QueueHooks* hooks,
+                      FileHandle& file, bool configure) {
+    QueueHooks none;
+    QueueHooks& h = hooks ? *hooks : none;
+    const QueueHeader& header = queue.Header;
+    const bool folderQueue = header.FolderQueue() == 1;
+    if (header.SortedByName() != 0 && !folderQueue)
+        SortQueueListByName(list, ctx.platform.collation());
+
+    QueueCaption(ctx, queue, hooks, SplitPath(ctx.startup.QueueFileName).BaseName);
+    file = FileHandle();
+
+    if (configure) {
+        if (folderQueue) {
+            list.Lines.clear();
+            list.Lines.push_back(QueueListLine{kFolderQueueLine, 0, IconNone, false});
+            list.Lines.push_back(
+                QueueListLine{TrimPathText(header.ImageFolder()), 0, IconNone, false});
+        }
+        h.showQueueKindMenus(folderQueue);
+    }
+    ctx.flags.ListFilled = true;
+    return FillResult::Filled;
+}
+
+// The saver's fill from the lines read ahead: messages run while the worker still reads.
+FillResult takeLinesAhead(ProcessContext& ctx, QueueState& queue, QueueList& list,
+                          QueueHooks& hooks, QueueLinesAhead& ahead, int& error) {
+    while (!ahead.done()) {
+        ctx.platform.eventPump().processMessages();
+        if (ctx.flags.Closing) return FillResult::Stopped;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    QueueLinesAhead::Read read = ahead.take();
+    if (!read.lastRecord.empty())
+        std::memcpy(queue.Record.raw().data(), read.lastRecord.data(), kRecordSize);
+    for (QueueListLine& line : read.lines) AppendQueueLine(list, std::move(line), &hooks);
+    error = read.error;
+    return read.failed ? FillResult::Failed : FillResult::Filled;
+}
+
+}  // namespace
+
+FillResult FillQueueList(ProcessContext& ctx, QueueState& queue, QueueList& list, QueueHooks* hooks,
+                         QueueLinesAhead* ahead) {
     if (ctx.flags.ListFilling || ctx.flags.ListFilled) return FillResult::Ignored;
     QueueHooks none;
     QueueHooks& h = hooks ? *hooks : none;
@@ -170,6 +187,13 @@ FillResult FillQueueList(ProcessContext& ctx, QueueState& queue, QueueList& list
     const QueueHeader& header = queue.Header;
     const int count = std::clamp(header.EntryCount(), 0, kMaxEntries);
     list.Lines.reserve(std::size_t(count));
+    if (ahead && mode == ModeSaver && ahead->isFor(header)) {
+        int error = 0;
+        const FillResult read = takeLinesAhead(ctx, queue, list, h, *ahead, error);
+        if (read == FillResult::Stopped) return read;
+        if (read == FillResult::Failed) return fail(error);
+        return finishFill(ctx, queue, list, hooks, file, configure);
+    }
     RecordRun run;
     const std::uint8_t* last = nullptr;
     // On every way out the record buffer holds the last record read, whole.
@@ -200,25 +224,7 @@ FillResult FillQueueList(ProcessContext& ctx, QueueState& queue, QueueList& list
         AppendQueueLine(list, QueueLineFor(ctx, queue, k), &h);
     }
     completeLast();
-
-    const bool folderQueue = header.FolderQueue() == 1;
-    if (header.SortedByName() != 0 && !folderQueue)
-        SortQueueListByName(list, ctx.platform.collation());
-
-    QueueCaption(ctx, queue, hooks, SplitPath(ctx.startup.QueueFileName).BaseName);
-    file = FileHandle();
-
-    if (configure) {
-        if (folderQueue) {
-            list.Lines.clear();
-            list.Lines.push_back(QueueListLine{kFolderQueueLine, 0, IconNone, false});
-            list.Lines.push_back(
-                QueueListLine{TrimPathText(header.ImageFolder()), 0, IconNone, false});
-        }
-        h.showQueueKindMenus(folderQueue);
-    }
-    ctx.flags.ListFilled = true;
-    return FillResult::Filled;
+    return finishFill(ctx, queue, list, hooks, file, configure);
 }
 
 }  // namespace moravin

@@ -13,6 +13,8 @@
 
 namespace moravin {
 
+class QueueLinesAhead;
+
 inline constexpr const char* kFolderQueueLine = "Queue is derived from folder";
 
 // Icon indexes into the list's image list.
@@ -50,15 +52,22 @@ enum class FillResult {
 // Callers clear ListFilled first when they want a refill. hooks may be null. Whenever other
 // code can run (messages in the saver and preview, and after the fill) the record buffer
 // holds the record read last, whole.
+// A saver's fill takes the lines read ahead, when they were read for this queue's header:
+// messages run while they are awaited.
 FillResult FillQueueList(ProcessContext& ctx, QueueState& queue, QueueList& list,
-                         QueueHooks* hooks = nullptr);
+                         QueueHooks* hooks = nullptr, QueueLinesAhead* ahead = nullptr);
 
 // The icon for the image record in the record buffer.
 int ListIconFor(const QueueState& queue);
+// The icon for record in the queue of header.
+int ListIconFor(const QueueHeader& header, const ImageRecord& record);
 
 // The line of entry number k for the record in the record buffer: the file name alone when
 // FileNameOnly is set, else the whole trimmed path.
 QueueListLine QueueLineFor(const ProcessContext& ctx, const QueueState& queue, int entryNumber);
+// The same for record in the queue of header.
+QueueListLine QueueLineFor(const QueueHeader& header, const ImageRecord& record, bool fileNameOnly,
+                           int entryNumber);
 // Appends a line, widening the column when its caption is wider.
 void AppendQueueLine(QueueList& list, QueueListLine line, QueueHooks* hooks);
 

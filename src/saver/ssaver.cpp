@@ -192,8 +192,10 @@ void TLumoSaverForm::FormCreate() {
     }
 
     if (LoadQueueFile(ctx_, queue_, this) == LoadResult::Unusable) return;
-    // The first picture is decoded while the desktop snapshot goes up and the list fills.
+    // The first picture is decoded, and the list's lines read, while the desktop snapshot
+    // goes up.
     startFirstLookAhead(shownSize);
+    linesAhead_.start(ctx_.startup.QueueFileName, queue_.Header, ctx_.settings.FileNameOnly);
 
     showDesktopSnapshot(shownSize);
 
@@ -206,7 +208,7 @@ void TLumoSaverForm::FormCreate() {
     repaint();
     ctx_.platform.eventPump().processMessages();
     ctx_.flags.ListFilled = false;
-    FillQueueList(ctx_, queue_, lstqueue_, this);
+    FillQueueList(ctx_, queue_, lstqueue_, this, &linesAhead_);
     ctx_.flags.TransitionRunning = false;
 
     if (ctx_.flags.Closing) {  // input arrived while loading

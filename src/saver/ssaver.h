@@ -17,6 +17,7 @@
 #include "imaging/picture_loading.h"
 #include "imaging/presentation.h"
 #include "queue/queue_hooks.h"
+#include "queue/queue_lines_ahead.h"
 #include "queue/queue_list.h"
 #include "queue/queue_state.h"
 #include "saver/look_ahead.h"
@@ -128,6 +129,7 @@ private:
     PictureBuffer picknife2_;
     PresentationState presentation_;
     LookAhead lookAhead_;
+    QueueLinesAhead linesAhead_;
     WindowMemory windowMemory_;  // before the window's own, which it waits for
     QTimer timer1_;
     QTimer timer2_;

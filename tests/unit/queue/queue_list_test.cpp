@@ -1,8 +1,12 @@
 // Filling a queue list: order, captions, icons, the sort by name, the caption text, folder
-// queues, the configuration window's hooks, and the stops of the saver and preview fills.
+// queues, the configuration window's hooks, the stops of the saver and preview fills, and the
+// saver's lines read ahead.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "queue/queue_lines_ahead.h"
 #include "queue/queue_list.h"
 #include "queue_fixture.h"
 
@@ -242,6 +246,84 @@ TEST_F(QueueListTest, EveryLineMatchesItsRecordWhateverTheOrderOfTheSlots) {
     EXPECT_EQ(queue->Record.ImagePath(), "/p/101.jpg");
     EXPECT_EQ(queue->Record.Thumbnail()[0], 0xFF);
     EXPECT_EQ(queue->Record.Thumbnail()[5000 - 1119], 0x42);
+}
+
+// The lines a saver has read ahead (in parts, for a long queue) are the lines, icons, order
+// and last record its own fill reads; a read that fails is reported the same way.
+TEST_F(QueueListTest, TheSaversLinesReadAheadAreTheLinesItsFillReads) {
+    struct Case {
+        const char* name;
+        int entries;
+        bool sorted, fileNameOnly, cut;
+    };
+    const Case cases[] = {{"a few entries", 130, false, false, false},
+                          {"read in four parts", 1100, false, false, false},
+                          {"sorted by name, file names only", 700, true, true, false},
+                          {"records cut off from the third part on", 1100, false, false, true}};
+    startup.RunMode = ModeSaver;
+    for (const Case& c : cases) {
+        // Slots in falling order after the first half: the runs break where parts meet too.
+        std::vector<int> order;
+        for (int slot = 1; slot <= c.entries / 2; ++slot) order.push_back(slot);
+        for (int slot = c.entries; slot > c.entries / 2; --slot) order.push_back(slot);
+        HandQueue q;
+        for (int slot = 1; slot <= c.entries; ++slot) {
+            q.addRecord(slot, "/p" + std::to_string(slot % 7) + "/" + std::to_string(slot) + ".jpg",
+                        slot % 2, slot % 4);
+            q.record(slot)[1119] = std::uint8_t(slot);
+            q.commit();
+        }
+        q.entries(order);
+        q.bytes[266] = c.sorted ? 1 : 0;
+        writeFile(startup.QueueFileName, q.bytes);
+        ASSERT_EQ(LoadQueueFile(ctx, *queue), LoadResult::Loaded) << c.name;
+        // Another process cut the file after the load: slots from 1000 on are gone, the
+        // first of them at entry 551 (slot 1100), where the third part begins.
+        if (c.cut) std::filesystem::resize_file(startup.QueueFileName, RecordOffset(1000) + 100);
+        settings.FileNameOnly = c.fileNameOnly;
+
+        flags.ListFilled = false;
+        const FillResult readHere = FillQueueList(ctx, *queue, list);
+        const QueueList expected = list;
+        const ImageRecord expectedRecord = queue->Record;
+        const std::size_t messagesBefore = messages().size();
+
+        QueueLinesAhead ahead;
+        ahead.start(startup.QueueFileName, queue->Header, settings.FileNameOnly);
+        queue->Record = ImageRecord();
+        flags.ListFilled = false;
+        list = QueueList{};
+        EXPECT_EQ(FillQueueList(ctx, *queue, list, nullptr, &ahead), readHere) << c.name;
+        EXPECT_FALSE(ahead.isFor(queue->Header)) << c.name << ": taken once";
+        ASSERT_EQ(list.Lines.size(), expected.Lines.size()) << c.name;
+        for (std::size_t i = 0; i < list.Lines.size(); ++i) {
+            ASSERT_EQ(list.Lines[i].Caption, expected.Lines[i].Caption) << c.name << " " << i;
+            ASSERT_EQ(list.Lines[i].EntryNumber, expected.Lines[i].EntryNumber) << c.name;
+            ASSERT_EQ(list.Lines[i].ImageIndex, expected.Lines[i].ImageIndex) << c.name;
+        }
+        EXPECT_EQ(list.ColumnWidth, expected.ColumnWidth) << c.name;
+        EXPECT_TRUE(queue->Record.raw() == expectedRecord.raw()) << c.name;
+        if (c.cut) {
+            EXPECT_EQ(readHere, FillResult::Failed);
+            EXPECT_EQ(expected.Lines.size(), 550u);
+            ASSERT_EQ(messages().size(), messagesBefore + 1);
+            EXPECT_EQ(messages().back(), messages()[messagesBefore - 1]);
+        }
+    }
+}
+
+// Lines read for another header (the queue changed and was loaded again) are not taken.
+TEST_F(QueueListTest, LinesReadAheadForAnotherHeaderAreNotTaken) {
+    writeThreeEntries(false);
+    startup.RunMode = ModeSaver;
+    QueueHeader before = queue->Header;
+    before.SetDisplayOrder(before.DisplayOrder() == 1 ? 2 : 1);
+    QueueLinesAhead ahead;
+    ahead.start(startup.QueueFileName, before, false);
+    EXPECT_FALSE(ahead.isFor(queue->Header));
+    ASSERT_EQ(FillQueueList(ctx, *queue, list, nullptr, &ahead), FillResult::Filled);
+    EXPECT_EQ(list.Lines.size(), 3u);
+    EXPECT_TRUE(ahead.isFor(before)) << "still there, not taken";
 }
 
 TEST(QueueCaptionText, RunsTheNumberInto) {
