@@ -19,8 +19,10 @@ struct FreeReply {
     void operator()(void* reply) const { std::free(reply); }
 };
 
-// 64 rows of a 1920-pixel screen are half a megabyte.
-constexpr int kBandRows = 64;
+// 32 rows of a 1920-pixel screen are a quarter of a megabyte; the next band is asked for while
+// one is on its way, no more.
+constexpr int kBandRows = 32;
+constexpr int kBandsInFlight = 2;
 
 // True when a pixel of the root's depth is a 32-bit word of 8-bit red, green and blue in the
 // machine's byte order, as Format_RGB32 holds it.
@@ -58,20 +60,27 @@ QImage ReadX11Root(const std::function<void(int width, int height)>& rootSize) {
     if (width <= 0 || height <= 0) return {};
     if (rootSize) rootSize(width, height);
     if (!isRgb32Layout(setup, screen, screen.root_depth)) return {};
-    // In bands, all asked for at once: the X server answers the program's own set-up between
-    // them instead of after the whole screen, and each band's reply fits memory already used
-    // by the one before.
-    std::vector<xcb_get_image_cookie_t> bands;
-    for (int top = 0; top < height; top += kBandRows)
-        bands.push_back(xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen.root, 0,
-                                      std::int16_t(top), std::uint16_t(width),
-                                      std::uint16_t(std::min(kBandRows, height - top)), ~0u));
+    // In bands, the next asked for as one arrives: the X server, which serves a client with
+    // requests waiting for long stretches, answers the program's own set-up between them
+    // instead of after the whole screen; and each band's reply fits memory already used by
+    // the one before.
+    const int inFlight = kBandsInFlight, bandRows = kBandRows;
+    const int count = (height + bandRows - 1) / bandRows;
+    std::vector<xcb_get_image_cookie_t> bands(static_cast<std::size_t>(count));
+    const auto ask = [&](int band) {
+        const int top = band * bandRows;
+        bands[std::size_t(band)] = xcb_get_image(
+            c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen.root, 0, std::int16_t(top), std::uint16_t(width),
+            std::uint16_t(std::min(bandRows, height - top)), ~0u);
+    };
+    for (int band = 0; band < std::min(inFlight, count); ++band) ask(band);
     QImage root(width, height, QImage::Format_RGB32);
     bool whole = !root.isNull();
-    for (std::size_t band = 0; band < bands.size(); ++band) {
+    for (int band = 0; band < count; ++band) {
         const std::unique_ptr<xcb_get_image_reply_t, FreeReply> reply(
-            xcb_get_image_reply(c, bands[band], nullptr));
-        const int top = int(band) * kBandRows, rows = std::min(kBandRows, height - top);
+            xcb_get_image_reply(c, bands[std::size_t(band)], nullptr));
+        if (band + inFlight < count) ask(band + inFlight);
+        const int top = band * bandRows, rows = std::min(bandRows, height - top);
         if (!whole || !reply || reply->depth != screen.root_depth ||
             xcb_get_image_data_length(reply.get()) != width * rows * 4) {
             whole = false;  // the rest is still collected, so that no reply is left behind
