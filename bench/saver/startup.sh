@@ -4,6 +4,7 @@
 # Xvfb of its own at 1920x1080: a one-picture queue and a 6000-entry queue (first picture red,
 # the rest small grey ones). Medians of MORAVIN_STARTUP_RUNS runs (7), taken in turn.
 # MORAVIN_STARTUP_BEFORE=<another moravin binary> (an earlier build) is measured in the same runs.
+# MORAVIN_STARTUP_SCREEN=WxH measures another screen size (the first picture is of that size).
 # MORAVIN_STARTUP_SESSION_BUS=1 gives the run a D-Bus session bus of its own, as a desktop session
 # has: without one, Qt's accessibility bridge has libdbus start dbus-launch at every start of the
 # saver (about 5 ms; feh uses no bus).
@@ -18,14 +19,16 @@ before=${MORAVIN_STARTUP_BEFORE:+$(realpath "$MORAVIN_STARTUP_BEFORE")}
 
 bench_setup
 bench_need_feh
-bench_xvfb 1920x1080
+screen=${MORAVIN_STARTUP_SCREEN:-1920x1080}
+bench_xvfb "$screen"
+centre_x=$(( ${screen%x*} / 2 )) centre_y=$(( ${screen#*x} / 2 ))
 if [ "${MORAVIN_STARTUP_SESSION_BUS:-}" = 1 ]; then
   { read -r DBUS_SESSION_BUS_ADDRESS; read -r bus_pid; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
   export DBUS_SESSION_BUS_ADDRESS
   trap 'kill "$bus_pid" 2>/dev/null; bench_stop_xvfb; rm -rf "$work"' EXIT
 fi
 mkdir -p "$work/many"
-/usr/bin/convert -size 1920x1080 xc:red -quality 90 "$work/many/00000-first.jpg"
+/usr/bin/convert -size "$screen" xc:red -quality 90 "$work/many/00000-first.jpg"
 /usr/bin/convert -size 64x48 xc:gray "$work/grey.jpg"
 for i in $(seq 1 5999); do ln "$work/grey.jpg" "$work/many/$(printf %05d "$i").jpg"; done
 mapfile -t many < <(ls "$work/many"/*.jpg | sort)
@@ -34,7 +37,7 @@ mapfile -t many < <(ls "$work/many"/*.jpg | sort)
 
 probe() {  # command...
   sleep 0.3  # the screen is back to the empty root
-  python3 "$here/lib/xprobe.py" first ff0000 960 540 10 -- "$@"
+  python3 "$here/lib/xprobe.py" first ff0000 "$centre_x" "$centre_y" 10 -- "$@"
 }
 saver_first() {  # queue [binary]
   bench_settings "QueueName=$1" "SCTime=30" "EffectDelay=0" "ChangeEffect=3"
@@ -62,7 +65,7 @@ report() {  # label ours feh [earlier build]
   python3 -c "o, f, b = float('$2'), float('$3'), '${4:-}'; print(f'%-40s saver {o:.1f} ms  feh {f:.1f} ms  ratio {o / f:.2f}  (goal <= 1.00)' % '$1' + (f'  earlier build {float(b):.1f} ms' if b else ''))"
 }
 median_or_none() { if [ $# -gt 0 ]; then bench_median "$@"; fi; }
-echo "start to first picture on the screen, 1920x1080, medians of $runs runs${DBUS_SESSION_BUS_ADDRESS:+, with a session bus}:"
+echo "start to first picture on the screen, $screen, medians of $runs runs${DBUS_SESSION_BUS_ADDRESS:+, with a session bus}:"
 report "one-picture queue" "$(bench_median "${one[@]}")" "$(bench_median "${feh_one[@]}")" \
   "$(median_or_none "${before_one[@]}")"
 report "6000-entry queue" "$(bench_median "${many_s[@]}")" "$(bench_median "${feh_many[@]}")" \

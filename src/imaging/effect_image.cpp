@@ -135,8 +135,22 @@ void ScreenMemoryReuse::prepare(std::size_t blockBytes) {
                 pages.emplace_back(touch, from);
             touch(0);
             for (std::thread& page : pages) page.join();
-            give(memory, blockBytes);
+            const std::lock_guard lock(mutex_);
+            blocks_.push_back(Block{memory, blockBytes, true});
         });
+}
+
+void ScreenMemoryReuse::letGoOfPrepared() {
+    const std::lock_guard lock(mutex_);
+    std::erase_if(blocks_, [](const Block& block) {
+        if (!block.prepared) return false;
+        std::free(block.memory);
+        return true;
+    });
+}
+
+void LetGoOfPreparedScreenMemory() {
+    if (ScreenMemoryReuse* reuse = installed.load()) reuse->letGoOfPrepared();
 }
 
 void LetGoOfKeptScreenMemory() {

@@ -48,13 +48,16 @@ public:
     // pages touched: the first images of a show then take memory the system has already
     // given, where a large page fresh from the system can take it milliseconds (when the
     // system must first gather the page, or a virtual machine's host must first provide it).
-    // Once, from one thread; blocks above one image's share are not made.
+    // Once, from one thread; blocks above one image's share are not made. The blocks no image
+    // took are let go at letGoOfPrepared().
     void prepare(std::size_t blockBytes);
+    void letGoOfPrepared();
 
 private:
     struct Block {
         void* memory;
         std::size_t bytes;
+        bool prepared = false;  // made by prepare(), not let go by an image
     };
     mutable std::mutex mutex_;  // images are let go on the decoding thread too
     std::size_t kept_, keptBytes_;
@@ -66,5 +69,8 @@ private:
 // Gives the memory the installed reuse keeps back to the system: a decode about to take much
 // memory of its own (a progressive picture's coefficients) does not add it to what is kept.
 void LetGoOfKeptScreenMemory();
+// Gives the blocks made ready for a show's first images that none of them took back to the
+// system: once the first picture is on the screen, they would only add to what is kept.
+void LetGoOfPreparedScreenMemory();
 
 }  // namespace moravin

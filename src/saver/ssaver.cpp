@@ -373,6 +373,7 @@ void TLumoSaverForm::ShowTick() {
             // The one fixed picture is the first that got to the screen: a period with none
             // to show leaves it to the next.
             if (ctx_.settings.FixedImage) state.FixedImageShown = true;
+            LetGoOfPreparedScreenMemory();
             state.MouseMoves = 0;
             LookAheadTick();
         }

@@ -94,6 +94,21 @@ TEST(ScreenMemoryReuse, BlocksMadeReadyAheadAreTakenByTheFirstImages) {
         EXPECT_EQ(picture.pixel(0, 0), 0xFF405060u);
     }
     {
+        // A block no first image took goes once the first picture is shown; blocks images let
+        // go stay.
+        ScreenMemoryReuse reuse;
+        reuse.prepare(block);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (reuse.keptBytes() < 2 * block && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        QImage frame = ScreenImage(1920, 1080);
+        LetGoOfPreparedScreenMemory();
+        EXPECT_EQ(reuse.keptBytes(), 0u);
+        frame = QImage();
+        LetGoOfPreparedScreenMemory();
+        EXPECT_EQ(reuse.keptBytes(), block);
+    }
+    {
         ScreenMemoryReuse reuse;  // a 3840 x 2160 block is above one image's share
         reuse.prepare(ScreenImageBlockBytes(3840, 2160));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
