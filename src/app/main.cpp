@@ -51,11 +51,17 @@ std::string environmentText(const char* name) {
     return value ? value : "";
 }
 
-bool x11Reachable() {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const bool ok = c && !xcb_connection_has_error(c);
-    if (c) xcb_disconnect(c);
-    return ok;
+struct XcbDisconnect {
+    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
+};
+using XcbConnection = std::unique_ptr<xcb_connection_t, XcbDisconnect>;
+
+// The connection is kept for the session bus lookup that follows, which then makes none.
+bool x11Reachable(XcbConnection& kept) {
+    XcbConnection c(xcb_connect(nullptr, nullptr));
+    if (!c || xcb_connection_has_error(c.get())) return false;
+    kept = std::move(c);
+    return true;
 }
 
 bool waylandReachable() {
@@ -67,13 +73,13 @@ bool waylandReachable() {
 // Chooses the display and names it in the environment; the exit code when the program ends
 // here. Qt aborts when it cannot reach its display: the program says why and ends instead.
 std::optional<int> useDisplay(const std::vector<std::string>& commandLine,
-                              const moravin::HackParse& hack) {
+                              const moravin::HackParse& hack, XcbConnection& x11) {
     using namespace moravin;
     const bool needsX11 = hack.isHack || CommandSwitch(commandLine) == "/P";
-    const DisplayChoice display =
-        ChooseDisplay({environmentText("QT_QPA_PLATFORM"), environmentText("WAYLAND_DISPLAY"),
-                       environmentText("DISPLAY"), waylandReachable, x11Reachable},
-                      needsX11);
+    const DisplayChoice display = ChooseDisplay(
+        {environmentText("QT_QPA_PLATFORM"), environmentText("WAYLAND_DISPLAY"),
+         environmentText("DISPLAY"), waylandReachable, [&x11] { return x11Reachable(x11); }},
+        needsX11);
     if (!display.error.empty()) {
         // A switch that starts no mode ends silently, with a display or without one.
         if (!hack.isHack && !IsModeSwitch(CommandSwitch(commandLine))) return 0;
@@ -148,9 +154,11 @@ int main(int argc, char** argv) {
         std::cerr << "moravin: " << hack.error << "\n";
         return 1;
     }
-    if (const std::optional<int> end = useDisplay(commandLine, hack)) return *end;
+    XcbConnection x11;
+    if (const std::optional<int> end = useDisplay(commandLine, hack, x11)) return *end;
     // Before any thread starts: the environment is changed.
-    if (environmentText("QT_QPA_PLATFORM") == "xcb") UseAutolaunchedSessionBus();
+    if (environmentText("QT_QPA_PLATFORM") == "xcb") UseAutolaunchedSessionBus(x11.get());
+    x11.reset();
     // The saver's desktop snapshot is read from the X server while the program sets itself up.
     std::unique_ptr<X11RootGrab> desktopGrab;
     if (!hack.isHack && CommandSwitch(commandLine) == "/S" &&

@@ -83,19 +83,21 @@ std::string AutolaunchedSessionBusAddress(xcb_connection_t* connection, const st
     return plausibleAddress(address) ? address : std::string();
 }
 
-void UseAutolaunchedSessionBus() {
-    UseAutolaunchedSessionBus(userName(), machineId());
+void UseAutolaunchedSessionBus(xcb_connection_t* connection) {
+    UseAutolaunchedSessionBus(userName(), machineId(), connection);
 }
 
-void UseAutolaunchedSessionBus(const std::string& user, const std::string& machineId) {
+void UseAutolaunchedSessionBus(const std::string& user, const std::string& machineId,
+                               xcb_connection_t* connection) {
     const char* set = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if ((set && *set) || runtimeBusExists()) return;
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    if (!xcb_connection_has_error(connection)) {
-        const std::string address = AutolaunchedSessionBusAddress(connection, user, machineId);
+    xcb_connection_t* own = connection ? nullptr : xcb_connect(nullptr, nullptr);
+    xcb_connection_t* used = connection ? connection : own;
+    if (!xcb_connection_has_error(used)) {
+        const std::string address = AutolaunchedSessionBusAddress(used, user, machineId);
         if (!address.empty()) ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
     }
-    xcb_disconnect(connection);
+    if (own) xcb_disconnect(own);
 }
 
 }  // namespace moravin

@@ -21,9 +21,11 @@ std::string AutolaunchedSessionBusAddress(xcb_connection_t* connection, const st
 
 // Sets DBUS_SESSION_BUS_ADDRESS to the autolaunched bus of the X display DISPLAY names for this
 // user and machine, when libdbus would autolaunch: no address set, and no "bus" socket in
-// XDG_RUNTIME_DIR. Call it before any thread that reads the environment starts.
-void UseAutolaunchedSessionBus();
+// XDG_RUNTIME_DIR. Call it before any thread that reads the environment starts. connection:
+// one to that display already made, or null to make one.
+void UseAutolaunchedSessionBus(xcb_connection_t* connection = nullptr);
 // The same for the given user and machine id.
-void UseAutolaunchedSessionBus(const std::string& user, const std::string& machineId);
+void UseAutolaunchedSessionBus(const std::string& user, const std::string& machineId,
+                               xcb_connection_t* connection = nullptr);
 
 }  // namespace moravin

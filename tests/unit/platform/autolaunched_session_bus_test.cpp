@@ -113,6 +113,10 @@ TEST_F(PublishedBus, TheEnvironmentGetsTheAddressOnlyWhereLibdbusWouldAutolaunch
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     UseAutolaunchedSessionBus("someone", machine);
     EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), published.c_str());
+    // Through a connection already made, as the display check leaves one.
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    UseAutolaunchedSessionBus("someone", machine, reader_);
+    EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), published.c_str());
 
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/tmp/the-sessions-own", 1);
     UseAutolaunchedSessionBus("someone", machine);
