@@ -168,6 +168,7 @@ int main(int argc, char** argv) {
         });
 
     GuardedApplication app(argc, argv);
+    const SessionBusConnectionAhead sessionBus;
     app.setApplicationName("moravin");
     // No display name: Qt would append it to every title, and the running-instance checks
     // compare titles exactly.

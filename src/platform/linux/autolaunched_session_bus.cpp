@@ -1,5 +1,7 @@
 #include "platform/linux/autolaunched_session_bus.h"
 
+#include <QDBusConnection>
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,6 +100,13 @@ void UseAutolaunchedSessionBus(const std::string& user, const std::string& machi
         if (!address.empty()) ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
     }
     if (own) xcb_disconnect(own);
+}
+
+SessionBusConnectionAhead::SessionBusConnectionAhead()
+    : connecting_([] { QDBusConnection::sessionBus(); }) {}
+
+SessionBusConnectionAhead::~SessionBusConnectionAhead() {
+    connecting_.join();
 }
 
 }  // namespace moravin

@@ -9,6 +9,7 @@
 #include <xcb/xcb.h>
 
 #include <string>
+#include <thread>
 
 namespace moravin {
 
@@ -27,5 +28,19 @@ void UseAutolaunchedSessionBus(xcb_connection_t* connection = nullptr);
 // The same for the given user and machine id.
 void UseAutolaunchedSessionBus(const std::string& user, const std::string& machineId,
                                xcb_connection_t* connection = nullptr);
+
+// Connects to the session bus on a thread of its own while the program sets itself up: Qt's
+// accessibility bridge connects when the message loop starts and waits for the connection
+// there. Made after the application object; its end waits for the connection.
+class SessionBusConnectionAhead {
+public:
+    SessionBusConnectionAhead();
+    ~SessionBusConnectionAhead();
+    SessionBusConnectionAhead(const SessionBusConnectionAhead&) = delete;
+    SessionBusConnectionAhead& operator=(const SessionBusConnectionAhead&) = delete;
+
+private:
+    std::thread connecting_;
+};
 
 }  // namespace moravin
