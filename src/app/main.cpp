@@ -35,6 +35,7 @@
 #include "platform/linux/autolaunched_session_bus.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/x11_root_grab.h"
+#include "platform/linux/xcb_handles.h"
 #include "saver/hack_options.h"
 
 namespace {
@@ -51,14 +52,9 @@ std::string environmentText(const char* name) {
     return value ? value : "";
 }
 
-struct XcbDisconnect {
-    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
-};
-using XcbConnection = std::unique_ptr<xcb_connection_t, XcbDisconnect>;
-
 // The connection is kept for the session bus lookup that follows, which then makes none.
-bool x11Reachable(XcbConnection& kept) {
-    XcbConnection c(xcb_connect(nullptr, nullptr));
+bool x11Reachable(moravin::XcbConnection& kept) {
+    moravin::XcbConnection c(xcb_connect(nullptr, nullptr));
     if (!c || xcb_connection_has_error(c.get())) return false;
     kept = std::move(c);
     return true;
@@ -73,7 +69,7 @@ bool waylandReachable() {
 // Chooses the display and names it in the environment; the exit code when the program ends
 // here. Qt aborts when it cannot reach its display: the program says why and ends instead.
 std::optional<int> useDisplay(const std::vector<std::string>& commandLine,
-                              const moravin::HackParse& hack, XcbConnection& x11) {
+                              const moravin::HackParse& hack, moravin::XcbConnection& x11) {
     using namespace moravin;
     const bool needsX11 = hack.isHack || CommandSwitch(commandLine) == "/P";
     const DisplayChoice display = ChooseDisplay(

@@ -11,19 +11,15 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/linux/xcb_handles.h"
+
 namespace moravin {
 namespace {
 
 constexpr std::size_t kLongestAddress = 1024;
 
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename Reply>
-using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
-
 xcb_atom_t existingAtom(xcb_connection_t* connection, const std::string& name) {
-    const ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+    const XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 1, std::uint16_t(name.size()), name.c_str()),
         nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
@@ -68,10 +64,10 @@ std::string AutolaunchedSessionBusAddress(xcb_connection_t* connection, const st
     if (selection == XCB_ATOM_NONE) return {};
     const xcb_atom_t addressAtom = existingAtom(connection, "_DBUS_SESSION_BUS_ADDRESS");
     if (addressAtom == XCB_ATOM_NONE) return {};
-    const ReplyPtr<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+    const XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
         connection, xcb_get_selection_owner(connection, selection), nullptr));
     if (!owner || owner->owner == XCB_WINDOW_NONE) return {};
-    const ReplyPtr<xcb_get_property_reply_t> property(
+    const XcbReply<xcb_get_property_reply_t> property(
         xcb_get_property_reply(connection,
                                xcb_get_property(connection, 0, owner->owner, addressAtom,
                                                 XCB_ATOM_STRING, 0, kLongestAddress / 4 + 1),

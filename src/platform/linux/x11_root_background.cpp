@@ -12,14 +12,13 @@
 #include <memory>
 #include <vector>
 
+#include "platform/linux/xcb_handles.h"
+
 namespace moravin {
 
 namespace {
 
-struct ConnectionCloser {
-    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
-};
-using Connection = std::unique_ptr<xcb_connection_t, ConnectionCloser>;
+using Connection = XcbConnection;
 
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;

@@ -8,16 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "platform/linux/xcb_handles.h"
+
 namespace moravin {
 namespace {
-
-struct ConnectionClose {
-    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
-};
-
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
 
 // 32 rows of a 1920-pixel screen are a quarter of a megabyte; the next band is asked for while
 // one is on its way, no more.
@@ -48,7 +42,7 @@ bool isRgb32Layout(const xcb_setup_t* setup, const xcb_screen_t& screen, std::ui
 
 QImage ReadX11Root(const std::function<void(int width, int height)>& rootSize) {
     int number = 0;
-    std::unique_ptr<xcb_connection_t, ConnectionClose> connection(xcb_connect(nullptr, &number));
+    const XcbConnection connection(xcb_connect(nullptr, &number));
     xcb_connection_t* c = connection.get();
     if (!c || xcb_connection_has_error(c)) return {};
     const xcb_setup_t* setup = xcb_get_setup(c);
@@ -64,23 +58,22 @@ QImage ReadX11Root(const std::function<void(int width, int height)>& rootSize) {
     // requests waiting for long stretches, answers the program's own set-up between them
     // instead of after the whole screen; and each band's reply fits memory already used by
     // the one before.
-    const int inFlight = kBandsInFlight, bandRows = kBandRows;
-    const int count = (height + bandRows - 1) / bandRows;
+    const int count = (height + kBandRows - 1) / kBandRows;
     std::vector<xcb_get_image_cookie_t> bands(static_cast<std::size_t>(count));
     const auto ask = [&](int band) {
-        const int top = band * bandRows;
+        const int top = band * kBandRows;
         bands[std::size_t(band)] = xcb_get_image(
             c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen.root, 0, std::int16_t(top), std::uint16_t(width),
-            std::uint16_t(std::min(bandRows, height - top)), ~0u);
+            std::uint16_t(std::min(kBandRows, height - top)), ~0u);
     };
-    for (int band = 0; band < std::min(inFlight, count); ++band) ask(band);
+    for (int band = 0; band < std::min(kBandsInFlight, count); ++band) ask(band);
     QImage root(width, height, QImage::Format_RGB32);
     bool whole = !root.isNull();
     for (int band = 0; band < count; ++band) {
-        const std::unique_ptr<xcb_get_image_reply_t, FreeReply> reply(
+        const XcbReply<xcb_get_image_reply_t> reply(
             xcb_get_image_reply(c, bands[std::size_t(band)], nullptr));
-        if (band + inFlight < count) ask(band + inFlight);
-        const int top = band * bandRows, rows = std::min(bandRows, height - top);
+        if (band + kBandsInFlight < count) ask(band + kBandsInFlight);
+        const int top = band * kBandRows, rows = std::min(kBandRows, height - top);
         if (!whole || !reply || reply->depth != screen.root_depth ||
             xcb_get_image_data_length(reply.get()) != width * rows * 4) {
             whole = false;  // the rest is still collected, so that no reply is left behind
